@@ -1,0 +1,63 @@
+// Discovery of Zolts on USB HID and the process-wide table of their command
+// interfaces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "device/hid.h"
+
+namespace usb {
+constexpr uint16_t VendorId = 0x04D8;
+constexpr uint16_t ProductId = 0xEF74;
+constexpr uint16_t FallbackProductId = 0x00F8;
+constexpr uint16_t UsagePage = 0xFF00;
+constexpr uint16_t CommandUsage = 1;
+constexpr uint16_t HighestDataUsage = 4;
+}  // namespace usb
+
+constexpr int MaxDevices = 5;
+constexpr int MaxDataChannels = 4;
+
+struct DeviceSlot {
+    hid::Device* handle = nullptr;  // command interface; null if not open
+    int32_t serial = 0;             // USB serial string read as hexadecimal
+};
+
+struct CommandChannelTable {
+    std::array<DeviceSlot, MaxDevices> slots{};
+    int deviceCount = 0;
+    hid::DeviceList enumeration;  // list of the last discovery
+};
+
+// Process-wide state of the device link's transport.
+extern CommandChannelTable CommandChannel;
+extern std::array<uint8_t, hid::OutputReportSize> ReportBuffer;
+
+// Closes every command handle and forgets the last enumeration.
+void CloseAllDevices();
+
+// Finds up to five Zolts and opens their command interfaces; returns the count.
+int DiscoverDevices();
+
+// Command handle of a device index, or null for an index outside 0..4.
+hid::Device* CommandHandle(int deviceIndex);
+
+// Reads a USB serial number string as a hexadecimal number: leading white
+// space, a sign and a "0x" prefix are accepted; stops at the first non-hex
+// character; 0 when there are no digits.
+int32_t ParseSerial(const std::wstring& text);
+
+// Result of searching a device's data interfaces.
+struct DataChannelSearch {
+    std::array<hid::Device*, MaxDataChannels> handles{};
+    int count = 0;
+    bool openFailed = false;  // some matching interface could not be opened
+};
+
+// Opens up to four collections (usage 0..4 on usagePage) of the device whose
+// serial matches, enumerating productId and, if that finds nothing, the
+// fallback product id.
+DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint16_t usagePage,
+                                     int32_t serial);

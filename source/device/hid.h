@@ -1,0 +1,66 @@
+// The narrow HID interface the device link talks through. Two backends
+// implement it: hidapi (real devices) and the simulated Zolt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hid {
+
+// One HID top-level collection as enumeration reports it.
+struct DeviceInfo {
+    std::string path;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::wstring serialNumber;
+    uint16_t usagePage = 0;
+    uint16_t usage = 0;
+    int interfaceNumber = -1;
+};
+
+using DeviceList = std::vector<DeviceInfo>;
+
+// An open collection. Backends derive their own handle type from it.
+class Device {
+public:
+    virtual ~Device() = default;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual int init() = 0;
+    virtual int exit() = 0;
+    // All collections with this vendor and product id, in the backend's order.
+    virtual DeviceList enumerate(uint16_t vendorId, uint16_t productId) = 0;
+    virtual Device* openPath(const std::string& path) = 0;
+    // Writes one report; data[0] is the report id. Returns bytes written or -1.
+    virtual int write(Device* device, const uint8_t* data, size_t length) = 0;
+    // Reads one input report. Returns the byte count, 0 when nothing arrived
+    // within timeoutMs, or -1 when the device failed.
+    virtual int read(Device* device, uint8_t* data, size_t length, int timeoutMs) = 0;
+    virtual void close(Device* device) = 0;
+};
+
+// The active backend. hidapi unless something else was installed.
+Backend& backend();
+// Installs a backend (not owned) and returns the previous one; nullptr
+// restores the hidapi backend.
+Backend* setBackend(Backend* replacement);
+
+// Length of a report payload, and of the written report with its id byte.
+constexpr size_t ReportSize = 64;
+constexpr size_t OutputReportSize = ReportSize + 1;
+
+// A silent device gives up a read after this long. Every transaction retries
+// an empty read five times, so a device that never answers is reported after
+// about five seconds, while slow device work (erasing the whole flash, checking
+// a firmware image) still has that long to produce its answer.
+constexpr int ReadTimeoutMs = 1000;
+
+}  // namespace hid
+
+// Writes one 64-byte report with report id 0 through the shared report buffer.
+int my_hid_write(hid::Device* device, const unsigned char* data, unsigned length);

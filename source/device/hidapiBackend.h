@@ -1,0 +1,21 @@
+#pragma once
+
+#include "device/hid.h"
+
+namespace hid {
+
+// The production backend on top of hidapi (hidraw on Linux).
+class HidapiBackend : public Backend {
+public:
+    int init() override;
+    int exit() override;
+    DeviceList enumerate(uint16_t vendorId, uint16_t productId) override;
+    Device* openPath(const std::string& path) override;
+    int write(Device* device, const uint8_t* data, size_t length) override;
+    int read(Device* device, uint8_t* data, size_t length, int timeoutMs) override;
+    void close(Device* device) override;
+};
+
+HidapiBackend& hidapiBackend();
+
+}  // namespace hid

@@ -1,0 +1,124 @@
+// The command protocol: one 64-byte request and one 64-byte answer per
+// command on a Zolt's command interface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Integer result of every device-link operation.
+using ResultCode = int;
+
+namespace Result {
+constexpr ResultCode Success = 0;
+constexpr ResultCode UnknownError = 1;
+constexpr ResultCode CommunicationError = 2;
+constexpr ResultCode FirmwareLoadError = 3;
+constexpr ResultCode FirmwareStorage = 4;
+constexpr ResultCode InvalidFirmware = 5;
+constexpr ResultCode AudioFileNotFound = 6;
+constexpr ResultCode InsufficientMemory = 7;
+constexpr ResultCode InvalidConfigFile = 8;
+constexpr ResultCode UnsupportedConfigFile = 9;
+}  // namespace Result
+
+// The user message of a result code.
+std::wstring ResultMessage(ResultCode code);
+
+// Command codes.
+namespace Cmd {
+constexpr uint8_t Identify = 0x01;
+constexpr uint8_t RestoreDefaults = 0x02;
+constexpr uint8_t ReadSettings = 0x03;
+constexpr uint8_t WriteSettings = 0x04;
+constexpr uint8_t ReadRunState = 0x06;
+constexpr uint8_t ReadName = 0x07;
+constexpr uint8_t Version = 0x08;
+constexpr uint8_t WriteName = 0x09;
+constexpr uint8_t ReadAction = 0x11;
+constexpr uint8_t WriteAction = 0x12;
+constexpr uint8_t ExecuteAction = 0x13;
+constexpr uint8_t RemoteButton = 0x15;
+constexpr uint8_t FirmwareHeader = 0x30;
+constexpr uint8_t FirmwareData = 0x31;
+constexpr uint8_t FirmwareCheck = 0x32;
+constexpr uint8_t Reboot = 0x37;
+constexpr uint8_t RunScript = 0x4B;
+// File store commands (data interfaces).
+constexpr uint8_t OpenFile = 0x40;
+constexpr uint8_t CloseFile = 0x41;
+constexpr uint8_t ReadChunk = 0x42;
+constexpr uint8_t WriteChunk = 0x43;
+constexpr uint8_t Seek = 0x44;
+constexpr uint8_t Directory = 0x45;
+constexpr uint8_t DeleteFile = 0x46;
+constexpr uint8_t EraseAll = 0x47;
+}  // namespace Cmd
+
+// Fixed bytes the device requires before it acts on a command.
+namespace Guard {
+constexpr std::array<uint8_t, 7> Identify{0x51, 0x45, 0x4C, 0x2D, 0x49, 0x44, 0x21};         // "QEL-ID!"
+constexpr std::array<uint8_t, 7> RestoreDefaults{0x51, 0x45, 0x4C, 0x2D, 0x44, 0x45, 0x46};  // "QEL-DEF"
+constexpr std::array<uint8_t, 7> Reboot{0x51, 0x45, 0x4C, 0x2D, 0x52, 0x53, 0x54};           // "QEL-RST"
+constexpr std::array<uint8_t, 3> Version{0x5A, 0x4C, 0x54};                                  // "ZLT"
+constexpr std::array<uint8_t, 3> EraseAll{0x45, 0x52, 0x41};                                 // "ERA"
+}  // namespace Guard
+
+// An interface (ICD) or firmware version.
+struct Version {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    friend auto operator<=>(const Version&, const Version&) = default;
+    // Component-wise "at least": major >= other.major and minor >= other.minor.
+    bool atLeastEach(Version other) const { return major >= other.major && minor >= other.minor; }
+};
+
+// "v.%X.%02X"
+std::wstring FormatVersion(Version v);
+
+namespace Icd {
+constexpr Version Application{3, 0x37};
+constexpr Version OldestCompatible{3, 0x20};
+constexpr Version NewestCompatible{3, 0x37};
+constexpr Version ExtendedSettings{3, 0x26};   // component-wise
+constexpr Version ExtendedFileAnswer{3, 0x34};  // component-wise
+constexpr Version PostWriteNotice{3, 0x35};     // device strictly above
+
+inline bool IsCompatible(Version v) { return v >= OldestCompatible && v <= NewestCompatible; }
+inline bool HasExtendedSettings(Version v) { return v.atLeastEach(ExtendedSettings); }
+inline bool HasExtendedFileAnswer(Version v) { return v.atLeastEach(ExtendedFileAnswer); }
+inline bool UsesPostWriteNotice(Version v) { return v > PostWriteNotice; }
+}  // namespace Icd
+
+// One command transaction.
+class CommandPacket {
+public:
+    CommandPacket(int deviceIndex, int command);
+
+    void append(uint8_t byte);
+    void append(const uint8_t* bytes, size_t count);
+    template <size_t N>
+    void append(const std::array<uint8_t, N>& bytes) { append(bytes.data(), N); }
+    // Appends a big-endian number of 1, 2 or 4 bytes.
+    void appendNumber(uint32_t value, int bytes);
+
+    // Reads an unsigned big-endian number of 1, 2 or 4 bytes at the read cursor.
+    uint32_t read(int bytes);
+    void skip(int bytes) { readCursor += bytes; }
+
+    std::array<uint8_t, 64> response{};
+    int readCursor = 1;
+    int deviceIndex;
+    int command;
+    std::array<uint8_t, 64> request{};
+    int writeCursor = 1;
+};
+
+// Process-wide re-entrant locks. The device-access lock is held by whole
+// multi-command operations and is always taken before the transaction lock.
+std::recursive_mutex& DeviceAccessLock();
+std::recursive_mutex& TransactionLock();
+
+// Sends the request to the packet's device and reads its answer.
+ResultCode Transact(CommandPacket& packet);

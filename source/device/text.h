@@ -1,0 +1,20 @@
+// Conversions between the wide strings shown to the user and the narrow
+// bytes that go to the device, files and libraries (UTF-8 here).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// UTF-8 to wide. Bytes that are not valid UTF-8 are taken as Latin-1, so
+// nothing a device or file sends is lost.
+std::wstring ToWide(const std::string& bytes);
+
+// Wide to UTF-8.
+std::string ToNarrow(const std::wstring& text);
+
+// A fixed-width, zero-padded text field: the bytes up to the first zero.
+std::string FieldText(const uint8_t* field, size_t width);
+
+// Copies text into a fixed-width field, cut to the width and zero-padded.
+void SetField(uint8_t* field, size_t width, const std::string& text);

@@ -1,0 +1,68 @@
+// One Zolt as the application sees it: its status and identity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/protocol.h"
+
+namespace ZoltFlag {
+constexpr int Ready = 1 << 0;
+constexpr int ServiceMode = 1 << 1;
+constexpr int IncompatibleIcd = 1 << 2;
+}  // namespace ZoltFlag
+
+struct ZoltStatus {
+    int flags = 0;
+    int icdMajor = 0;
+    int icdMinor = 0;
+    int mode = 0;
+    int modeDetail = 0;
+    int vendorId = 0;
+    int productId = 0;
+    int productCode = 0;
+    int firmwareMajor = 0;
+    int firmwareMinor = 0;
+    int firmwareBuild = 0;
+    uint32_t serialNumber = 0;
+    std::wstring productName;
+
+    Version icd() const { return {static_cast<uint8_t>(icdMajor), static_cast<uint8_t>(icdMinor)}; }
+    Version firmware() const { return {static_cast<uint8_t>(firmwareMajor), static_cast<uint8_t>(firmwareMinor)}; }
+    bool ready() const { return flags & ZoltFlag::Ready; }
+    bool serviceMode() const { return flags & ZoltFlag::ServiceMode; }
+    bool incompatible() const { return flags & ZoltFlag::IncompatibleIcd; }
+};
+
+// A known hardware model.
+struct ProductInfo {
+    int productCode;
+    const wchar_t* name;
+    uint32_t fileCapacity;
+};
+
+// The models the application knows by code, or null.
+const ProductInfo* FindProduct(int productCode);
+// All known models, in the order of the offline presets.
+const ProductInfo* KnownProducts(int& count);
+
+constexpr uint32_t LargestFileCapacity = 16773120;
+
+class Zolt {
+public:
+    Zolt() = default;
+
+    ZoltStatus status;
+    int deviceIndex = -1;
+    int32_t usbSerial = 0;
+    bool filesChanged = false;
+};
+
+// Version query (0x08, flag 0): fills the ICD version and the IncompatibleIcd flag.
+ResultCode QueryVersion(Zolt& zolt);
+
+// Identify (0x01): fills the identity fields and the mode flags.
+ResultCode Identify(Zolt& zolt);
+
+// Presence check (0x08, flag 1) sent by the status timer and on selection.
+ResultCode CheckPresence(const Zolt& zolt);

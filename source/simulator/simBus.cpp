@@ -1,0 +1,135 @@
+#include "simulator/simBus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+namespace sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PendingAnswer {
+    int commandIndex;
+    Report bytes;
+    Clock::time_point readyAt;
+};
+
+class SimHandle : public hid::Device {
+public:
+    SimHandle(SimulatedZolt* zolt, int usage) : zolt(zolt), usage(usage) {}
+    SimulatedZolt* zolt;
+    int usage;
+    std::deque<PendingAnswer> pending;
+    int emptyReads = 0;
+    Clock::time_point busyUntil{};
+};
+
+constexpr int Usages = 5;
+
+std::string pathOf(size_t device, int usage) {
+    return "sim:" + std::to_string(device) + ":" + std::to_string(usage);
+}
+
+}  // namespace
+
+SimBus::SimBus() = default;
+SimBus::~SimBus() = default;
+
+SimulatedZolt& SimBus::addDevice(SimConfig config) {
+    devices_.push_back(std::make_unique<SimulatedZolt>(std::move(config)));
+    return *devices_.back();
+}
+
+int SimBus::init() {
+    ++initCalls;
+    return 0;
+}
+
+int SimBus::exit() {
+    ++exitCalls;
+    return 0;
+}
+
+hid::DeviceList SimBus::enumerate(uint16_t vendorId, uint16_t productId) {
+    hid::DeviceList list;
+    for (size_t d = 0; d < devices_.size(); ++d) {
+        const SimulatedZolt& zolt = *devices_[d];
+        if (!zolt.plugged || zolt.config.usbVendorId != vendorId || zolt.config.usbProductId != productId)
+            continue;
+        for (int usage = 0; usage < Usages; ++usage) {
+            hid::DeviceInfo info;
+            info.path = pathOf(d, usage);
+            info.vendorId = vendorId;
+            info.productId = productId;
+            info.serialNumber = zolt.config.serialString();
+            info.usagePage = 0xFF00;
+            info.usage = static_cast<uint16_t>(usage);
+            info.interfaceNumber = usage;
+            list.push_back(std::move(info));
+        }
+    }
+    return list;
+}
+
+hid::Device* SimBus::openPath(const std::string& path) {
+    for (size_t d = 0; d < devices_.size(); ++d) {
+        for (int usage = 0; usage < Usages; ++usage) {
+            if (path == pathOf(d, usage)) {
+                if (!devices_[d]->plugged) return nullptr;
+                ++openHandles_;
+                return new SimHandle(devices_[d].get(), usage);
+            }
+        }
+    }
+    return nullptr;
+}
+
+int SimBus::write(hid::Device* device, const uint8_t* data, size_t length) {
+    auto* handle = dynamic_cast<SimHandle*>(device);
+    if (!handle || length < 1) return -1;
+    Report request{};
+    // data[0] is the report id; the payload follows.
+    std::memcpy(request.data(), data + 1, std::min(length - 1, request.size()));
+    int index = handle->zolt->commandCount;
+    std::optional<Report> answer = handle->zolt->receive(handle->usage, request);
+    if (!answer) return -1;
+    Clock::time_point readyAt{};
+    if (frameTime.count() > 0) {
+        readyAt = std::max(Clock::now(), handle->busyUntil) + frameTime;
+        handle->busyUntil = readyAt;
+    }
+    handle->pending.push_back({index, *answer, readyAt});
+    return static_cast<int>(length);
+}
+
+int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
+    auto* handle = dynamic_cast<SimHandle*>(device);
+    if (!handle) return -1;
+    SimulatedZolt& zolt = *handle->zolt;
+    if (!zolt.plugged) return -1;
+    if (handle->pending.empty()) return 0;
+
+    const PendingAnswer& next = handle->pending.front();
+    const SimFaults& f = zolt.faults;
+    if (f.readErrorAfter >= 0 && next.commandIndex >= f.readErrorAfter) return -1;
+    if (f.silentAfter >= 0 && next.commandIndex >= f.silentAfter) return 0;
+    if (handle->emptyReads < f.lateReads) {
+        ++handle->emptyReads;
+        return 0;
+    }
+    handle->emptyReads = 0;
+    if (frameTime.count() > 0) std::this_thread::sleep_until(next.readyAt);
+    size_t count = std::min(length, next.bytes.size());
+    std::memcpy(data, next.bytes.data(), count);
+    handle->pending.pop_front();
+    return static_cast<int>(count);
+}
+
+void SimBus::close(hid::Device* device) {
+    if (dynamic_cast<SimHandle*>(device)) --openHandles_;
+    delete device;
+}
+
+}  // namespace sim

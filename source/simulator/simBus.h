@@ -1,0 +1,56 @@
+// A USB bus of simulated Zolts behind the HID seam.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "device/hid.h"
+#include "simulator/simulatedZolt.h"
+
+namespace sim {
+
+class SimBus : public hid::Backend {
+public:
+    SimBus();
+    ~SimBus() override;
+
+    // Adds a device at the end of the enumeration order.
+    SimulatedZolt& addDevice(SimConfig config = {});
+    SimulatedZolt& device(size_t index) { return *devices_[index]; }
+    size_t deviceCount() const { return devices_.size(); }
+
+    // Timing model for benchmarks: every request/answer exchange occupies its
+    // collection for this long; collections work in parallel. 0 turns it off.
+    std::chrono::microseconds frameTime{0};
+
+    int initCalls = 0;
+    int exitCalls = 0;
+    int openHandles() const { return openHandles_; }
+
+    int init() override;
+    int exit() override;
+    hid::DeviceList enumerate(uint16_t vendorId, uint16_t productId) override;
+    hid::Device* openPath(const std::string& path) override;
+    int write(hid::Device* device, const uint8_t* data, size_t length) override;
+    int read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) override;
+    void close(hid::Device* device) override;
+
+private:
+    std::vector<std::unique_ptr<SimulatedZolt>> devices_;
+    int openHandles_ = 0;
+};
+
+// Installs a backend for the lifetime of the object.
+class ScopedBackend {
+public:
+    explicit ScopedBackend(hid::Backend& backend) : previous_(hid::setBackend(&backend)) {}
+    ~ScopedBackend() { hid::setBackend(previous_); }
+    ScopedBackend(const ScopedBackend&) = delete;
+    ScopedBackend& operator=(const ScopedBackend&) = delete;
+
+private:
+    hid::Backend* previous_;
+};
+
+}  // namespace sim

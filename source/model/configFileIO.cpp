@@ -1,0 +1,138 @@
+#include "model/configFileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr size_t BlockSize = 1 << 20;
+}
+
+ConfigFileWriter::ConfigFileWriter(std::string path) : path_(std::move(path)) {}
+
+ConfigFileWriter::~ConfigFileWriter() {
+    if (file_) {
+        std::fclose(file_);
+        std::remove(tempPath_.c_str());
+    }
+}
+
+bool ConfigFileWriter::create(const char* magic) {
+    tempPath_ = path_ + ".XXXXXX";
+    std::vector<char> name(tempPath_.begin(), tempPath_.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        failed_ = true;
+        return false;
+    }
+    tempPath_ = name.data();
+    // Keep the permissions a newly created file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        ::close(fd);
+        std::remove(tempPath_.c_str());
+        failed_ = true;
+        return false;
+    }
+    buffer_.reserve(BlockSize);
+    writeBytes(magic, std::strlen(magic));
+    return true;
+}
+
+void ConfigFileWriter::flushBuffer() {
+    if (!file_ || buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+}
+
+void ConfigFileWriter::writeByte(uint8_t value) {
+    if (buffer_.size() >= BlockSize) flushBuffer();
+    buffer_.push_back(value);
+}
+
+void ConfigFileWriter::writeNumber(uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) writeByte(static_cast<uint8_t>(value >> shift));
+}
+
+void ConfigFileWriter::writeBytes(const void* data, size_t count) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    if (buffer_.size() + count > BlockSize) {
+        flushBuffer();
+        if (count >= BlockSize) {
+            if (file_ && std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
+            return;
+        }
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+bool ConfigFileWriter::commit() {
+    if (!file_) return false;
+    flushBuffer();
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    if (!failed_ && std::rename(tempPath_.c_str(), path_.c_str()) != 0) failed_ = true;
+    if (failed_) std::remove(tempPath_.c_str());
+    return !failed_;
+}
+
+ConfigFileReader::ConfigFileReader(std::string path) : path_(std::move(path)) {}
+
+ConfigFileReader::~ConfigFileReader() {
+    if (file_) std::fclose(file_);
+}
+
+bool ConfigFileReader::open() {
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (!file_) return false;
+    struct stat info;
+    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    size_ = static_cast<uint64_t>(info.st_size);
+    buffer_.resize(BlockSize);
+    return true;
+}
+
+bool ConfigFileReader::fill() {
+    if (!file_) return false;
+    bufferPos_ = 0;
+    bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    return bufferEnd_ > 0;
+}
+
+uint8_t ConfigFileReader::readByte() {
+    uint8_t value = 0;
+    readBytes(&value, 1);
+    return value;
+}
+
+uint32_t ConfigFileReader::readNumber(int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | readByte();
+    return value;
+}
+
+size_t ConfigFileReader::readBytes(void* data, size_t count) {
+    auto* out = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < count) {
+        if (bufferPos_ == bufferEnd_ && !fill()) break;
+        size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
+        std::memcpy(out + done, buffer_.data() + bufferPos_, n);
+        bufferPos_ += n;
+        done += n;
+    }
+    position_ += done;
+    return done;
+}

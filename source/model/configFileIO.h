@@ -1,0 +1,68 @@
+// Buffered binary file I/O for configuration files. Numbers are big-endian.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Writes into a temporary file beside the target; commit() renames it over the
+// target only when every write succeeded, so a failed export never replaces a
+// file the user already had.
+class ConfigFileWriter {
+public:
+    explicit ConfigFileWriter(std::string path);
+    ~ConfigFileWriter();
+    ConfigFileWriter(const ConfigFileWriter&) = delete;
+    ConfigFileWriter& operator=(const ConfigFileWriter&) = delete;
+
+    // Creates the temporary file and writes the 7-byte magic. False if the
+    // file cannot be created.
+    bool create(const char* magic = "QEL0002");
+
+    void writeByte(uint8_t value);
+    void writeNumber(uint32_t value, int bytes);
+    void writeBytes(const void* data, size_t count);
+
+    // Flushes, closes and moves the file into place. False if any write
+    // failed; the target is then untouched and the temporary file removed.
+    bool commit();
+    bool failed() const { return failed_; }
+
+private:
+    void flushBuffer();
+
+    std::string path_;
+    std::string tempPath_;
+    FILE* file_ = nullptr;
+    std::vector<uint8_t> buffer_;
+    bool failed_ = false;
+};
+
+class ConfigFileReader {
+public:
+    explicit ConfigFileReader(std::string path);
+    ~ConfigFileReader();
+    ConfigFileReader(const ConfigFileReader&) = delete;
+    ConfigFileReader& operator=(const ConfigFileReader&) = delete;
+
+    bool open();
+    // Bytes left between the read position and the end of the file.
+    uint64_t remaining() const { return size_ - position_; }
+
+    uint8_t readByte();
+    uint32_t readNumber(int bytes);
+    // Reads up to count bytes; returns how many were read (short at the end).
+    size_t readBytes(void* data, size_t count);
+
+private:
+    bool fill();
+
+    std::string path_;
+    FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t position_ = 0;
+    std::vector<uint8_t> buffer_;
+    size_t bufferPos_ = 0;
+    size_t bufferEnd_ = 0;
+};

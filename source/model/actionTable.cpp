@@ -6,15 +6,17 @@
 
 namespace {
 
-uint8_t Byte(int value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t Byte(int value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
 
 // Device codes of the model codes. Model code = index.
 constexpr std::array<uint8_t, 10> CommandCodes{0, 8, 1, 5, 6, 7, 4, 2, 3, 9};
 // Motor actions 1..16 (index 0 unused: action 0 writes nothing).
 constexpr std::array<uint8_t, 17> MotorActionNibbles{0, 4, 5, 7, 8, 2, 3, 1, 0, 6, 14, 9, 10, 11, 12, 13, 15};
 // Individual light effects 0..19.
-constexpr std::array<uint8_t, 20> IndividualEffectCodes{1,  11, 12, 16, 17, 15, 13, 14, 5,  6,
-                                                        7,  8,  9,  10, 19, 20, 18, 2,  3,  4};
+constexpr std::array<uint8_t, 20> IndividualEffectCodes{1, 11, 12, 16, 17, 15, 13, 14, 5, 6,
+                                                        7, 8,  9,  10, 19, 20, 18, 2,  3, 4};
 constexpr std::array<uint8_t, 14> SoundActionCodes{0, 4, 5, 6, 7, 10, 9, 8, 12, 13, 11, 1, 2, 3};
 
 // The model code whose device code is `code`, searching from model code `first`;
@@ -28,23 +30,23 @@ int ModelCode(const std::array<uint8_t, N>& codes, int code, size_t first) {
 
 // Parameter kinds of motor actions 0..16.
 constexpr std::array<std::array<int32_t, 3>, 17> MotorActionKinds{{
-    {NoParameter, NoParameter, NoParameter},   // 0
-    {SpeedStep, NoParameter, NoParameter},     // 1
-    {SpeedStep, NoParameter, NoParameter},     // 2
-    {MotorSpeed, NoParameter, NoParameter},    // 3
-    {MotorSpeed, Duration, NoParameter},       // 4
-    {SpeedStep, NoParameter, NoParameter},     // 5
-    {SpeedStep, NoParameter, NoParameter},     // 6
-    {NoParameter, NoParameter, NoParameter},   // 7
-    {NoParameter, NoParameter, NoParameter},   // 8
-    {NoParameter, NoParameter, NoParameter},   // 9
-    {MotorSpeed, MotorPeriod, NoParameter},    // 10
+    {NoParameter, NoParameter, NoParameter},    // 0
+    {SpeedStep, NoParameter, NoParameter},      // 1
+    {SpeedStep, NoParameter, NoParameter},      // 2
+    {MotorSpeed, NoParameter, NoParameter},     // 3
+    {MotorSpeed, Duration, NoParameter},        // 4
+    {SpeedStep, NoParameter, NoParameter},      // 5
+    {SpeedStep, NoParameter, NoParameter},      // 6
+    {NoParameter, NoParameter, NoParameter},    // 7
+    {NoParameter, NoParameter, NoParameter},    // 8
+    {NoParameter, NoParameter, NoParameter},    // 9
+    {MotorSpeed, MotorPeriod, NoParameter},     // 10
     {MotorSpeed, MotorPeriod, MotorOffPeriod},  // 11
     {MotorSpeed, MotorPeriod, MotorOffPeriod},  // 12
     {MotorSpeed, MotorPeriod, MotorOffPeriod},  // 13
-    {MotorSpeed, MotorPeriod, NoParameter},    // 14
-    {MotorSpeed, MotorPeriod, NoParameter},    // 15
-    {Position, NoParameter, NoParameter},      // 16
+    {MotorSpeed, MotorPeriod, NoParameter},     // 14
+    {MotorSpeed, MotorPeriod, NoParameter},     // 15
+    {Position, NoParameter, NoParameter},       // 16
 }};
 
 struct KindValue {
@@ -54,60 +56,60 @@ struct KindValue {
 
 // Kinds and start values of light parameters 1..4 of effects 0..35.
 constexpr std::array<std::array<KindValue, 4>, 36> LightEffectParams{{
-    {{{Options, 0}, {FadeTime, 0}, {FlickerOn, 0}, {}}},                            // 0
-    {{{ShortPeriod, 1}, {FadeFactor, 6}, {}, {}}},                                  // 1
-    {{{ShortPeriod, 2}, {FadeFactor, 3}, {}, {}}},                                  // 2
-    {{{Period, 10}, {}, {}, {}}},                                                   // 3
-    {{{FaultRate, 2}, {FadeTime, 0}, {FaultIntensity, 2}, {}}},                     // 4
-    {{{Period, 8}, {FadeFactor, 10}, {}, {}}},                                      // 5
-    {{{ShortPeriod, 10}, {}, {}, {}}},                                              // 6
-    {{{ShortPeriod, 1}, {}, {}, {}}},                                               // 7
-    {{{Period, 4}, {FadeFactor, 3}, {}, {}}},                                       // 8
-    {{{Period, 4}, {FadeFactor, 3}, {}, {}}},                                       // 9
-    {{{Period, 4}, {DutyCycle, 4}, {BurstCount, 1}, {}}},                           // 10
-    {{{Period, 4}, {DutyCycle, 4}, {BurstCount, 1}, {}}},                           // 11
-    {{{Period, 4}, {FadeFactor, 9}, {}, {}}},                                       // 12
-    {{{Period, 4}, {FadeFactor, 9}, {}, {}}},                                       // 13
-    {{{FadeTime, 2}, {}, {Invert, 0}, {}}},                                         // 14
-    {{{FadeTime, 2}, {MotorActivity, 0}, {Invert, 0}, {}}},                         // 15
-    {{{Source, 1}, {MotorActivity, 0}, {Invert, 0}, {}}},                           // 16
-    {{{}, {}, {}, {}}},                                                             // 17
-    {{{}, {}, {}, {}}},                                                             // 18
-    {{{Brightness, 127}, {}, {}, {}}},                                              // 19
-    {{{Period, 2}, {FadeFactor, 6}, {Size, 0}, {SweepStyle, 1}}},                   // 20
-    {{{Period, 4}, {FadeFactor, 3}, {Size, 0}, {SweepStyle, 1}}},                   // 21
-    {{{Period, 6}, {FadeFactor, 6}, {Size, 0}, {}}},                                // 22
-    {{{TwinsonicStyle, 2}, {Sequence, 1}, {FlashingSpeed, 2}, {}}},                 // 23
-    {{{WhelenStyle, 10}, {Sequence, 2}, {FlashingSpeed, 2}, {}}},                   // 24
-    {{{ShortPeriod, 1}, {FadeFactor, 10}, {}, {}}},                                 // 25
-    {{{ShortPeriod, 1}, {FadeFactor, 9}, {}, {}}},                                  // 26
-    {{{Period, 8}, {FadeFactor, 15}, {}, {}}},                                      // 27
-    {{{TrafficStyle, 4}, {FadeFactor, 6}, {SequenceTime, 1}, {}}},                  // 28
-    {{{SoundBarStyle, 0}, {FadeFactor, 6}, {Size, 0}, {}}},                         // 29
-    {{{Period, 4}, {FadeFactor, 9}, {DutyCycle, 6}, {}}},                           // 30
-    {{{Period, 4}, {Size, 0}, {}, {}}},                                             // 31
-    {{{FlashingSpeed, 3}, {FadeFactor, 6}, {Size, 4}, {SweepStyle, 1}}},            // 32
-    {{{DragsterStyle, 0}, {FadeFactor, 3}, {}, {}}},                                // 33
-    {{{RunwayFlashRate, 2}, {FadeFactor, 3}, {BrightnessLevel, 0}, {}}},            // 34
-    {{{StarterStyle, 0}, {FadeFactor, 3}, {StarterFlashRate, 1}, {}}},              // 35
+    {{{Options, 0}, {FadeTime, 0}, {FlickerOn, 0}, {}}},                  // 0
+    {{{ShortPeriod, 1}, {FadeFactor, 6}, {}, {}}},                        // 1
+    {{{ShortPeriod, 2}, {FadeFactor, 3}, {}, {}}},                        // 2
+    {{{Period, 10}, {}, {}, {}}},                                         // 3
+    {{{FaultRate, 2}, {FadeTime, 0}, {FaultIntensity, 2}, {}}},           // 4
+    {{{Period, 8}, {FadeFactor, 10}, {}, {}}},                            // 5
+    {{{ShortPeriod, 10}, {}, {}, {}}},                                    // 6
+    {{{ShortPeriod, 1}, {}, {}, {}}},                                     // 7
+    {{{Period, 4}, {FadeFactor, 3}, {}, {}}},                             // 8
+    {{{Period, 4}, {FadeFactor, 3}, {}, {}}},                             // 9
+    {{{Period, 4}, {DutyCycle, 4}, {BurstCount, 1}, {}}},                 // 10
+    {{{Period, 4}, {DutyCycle, 4}, {BurstCount, 1}, {}}},                 // 11
+    {{{Period, 4}, {FadeFactor, 9}, {}, {}}},                             // 12
+    {{{Period, 4}, {FadeFactor, 9}, {}, {}}},                             // 13
+    {{{FadeTime, 2}, {}, {Invert, 0}, {}}},                               // 14
+    {{{FadeTime, 2}, {MotorActivity, 0}, {Invert, 0}, {}}},               // 15
+    {{{Source, 1}, {MotorActivity, 0}, {Invert, 0}, {}}},                 // 16
+    {{{}, {}, {}, {}}},                                                   // 17
+    {{{}, {}, {}, {}}},                                                   // 18
+    {{{Brightness, 127}, {}, {}, {}}},                                    // 19
+    {{{Period, 2}, {FadeFactor, 6}, {Size, 0}, {SweepStyle, 1}}},         // 20
+    {{{Period, 4}, {FadeFactor, 3}, {Size, 0}, {SweepStyle, 1}}},         // 21
+    {{{Period, 6}, {FadeFactor, 6}, {Size, 0}, {}}},                      // 22
+    {{{TwinsonicStyle, 2}, {Sequence, 1}, {FlashingSpeed, 2}, {}}},       // 23
+    {{{WhelenStyle, 10}, {Sequence, 2}, {FlashingSpeed, 2}, {}}},         // 24
+    {{{ShortPeriod, 1}, {FadeFactor, 10}, {}, {}}},                       // 25
+    {{{ShortPeriod, 1}, {FadeFactor, 9}, {}, {}}},                        // 26
+    {{{Period, 8}, {FadeFactor, 15}, {}, {}}},                            // 27
+    {{{TrafficStyle, 4}, {FadeFactor, 6}, {SequenceTime, 1}, {}}},        // 28
+    {{{SoundBarStyle, 0}, {FadeFactor, 6}, {Size, 0}, {}}},               // 29
+    {{{Period, 4}, {FadeFactor, 9}, {DutyCycle, 6}, {}}},                 // 30
+    {{{Period, 4}, {Size, 0}, {}, {}}},                                   // 31
+    {{{FlashingSpeed, 3}, {FadeFactor, 6}, {Size, 4}, {SweepStyle, 1}}},  // 32
+    {{{DragsterStyle, 0}, {FadeFactor, 3}, {}, {}}},                      // 33
+    {{{RunwayFlashRate, 2}, {FadeFactor, 3}, {BrightnessLevel, 0}, {}}},  // 34
+    {{{StarterStyle, 0}, {FadeFactor, 3}, {StarterFlashRate, 1}, {}}},    // 35
 }};
 
 // Parameter kinds of sound actions 0..13.
 constexpr std::array<std::array<int32_t, 5>, 14> SoundActionKinds{{
-    {},                                                                      // 0
-    {Retrigger, RelativeVolume, NoParameter, NoParameter, NoParameter},      // 1
-    {NoParameter, RelativeVolume, NoParameter, NoParameter, NoParameter},    // 2
-    {RepeatCount, RelativeVolume, NoParameter, NoParameter, NoParameter},    // 3
-    {Duration, RelativeVolume, NoParameter, NoParameter, NoParameter},       // 4
-    {Motor, Gain, NoParameter, NoParameter, NoParameter},                    // 5
-    {Motor, Gain, NoParameter, NoParameter, NoParameter},                    // 6
-    {Motor, Gain, NoParameter, NoParameter, NoParameter},                    // 7
+    {},                                                                       // 0
+    {Retrigger, RelativeVolume, NoParameter, NoParameter, NoParameter},       // 1
+    {NoParameter, RelativeVolume, NoParameter, NoParameter, NoParameter},     // 2
+    {RepeatCount, RelativeVolume, NoParameter, NoParameter, NoParameter},     // 3
+    {Duration, RelativeVolume, NoParameter, NoParameter, NoParameter},        // 4
+    {Motor, Gain, NoParameter, NoParameter, NoParameter},                     // 5
+    {Motor, Gain, NoParameter, NoParameter, NoParameter},                     // 6
+    {Motor, Gain, NoParameter, NoParameter, NoParameter},                     // 7
     {Motor, VolumeModulation, IndexSpeed, StartupShutdown, StartupOverride},  // 8
-    {Probability, NoParameter, NoParameter, NoParameter, NoParameter},       // 9
-    {},                                                                      // 10
-    {},                                                                      // 11
-    {},                                                                      // 12
-    {NoParameter, Volume, NoParameter, NoParameter, NoParameter},            // 13
+    {Probability, NoParameter, NoParameter, NoParameter, NoParameter},        // 9
+    {},                                                                       // 10
+    {},                                                                       // 11
+    {},                                                                       // 12
+    {NoParameter, Volume, NoParameter, NoParameter, NoParameter},             // 13
 }};
 
 constexpr int MotorIndexedPlayback = 8;
@@ -137,7 +139,8 @@ bool SameAction(const Action& a, const Action& b) {
            SameValues(a.motorParams, b.motorParams) && a.lightAction == b.lightAction &&
            a.lightEffect == b.lightEffect && a.lights == b.lights && a.motorLights == b.motorLights &&
            SameValues(a.lightParams, b.lightParams) && a.soundAction == b.soundAction &&
-           a.soundFile == b.soundFile && a.scriptFile == b.scriptFile && SameValues(a.soundParams, b.soundParams);
+           a.soundFile == b.soundFile && a.scriptFile == b.scriptFile &&
+           SameValues(a.soundParams, b.soundParams);
 }
 
 }  // namespace
@@ -148,18 +151,26 @@ bool SameAction(const Action& a, const Action& b) {
 uint8_t ActionParameter::encode() const {
     const int v = value;
     switch (kind) {
-        case SpeedStep: return Byte(v + 1);
+        case SpeedStep:
+            return Byte(v + 1);
         case MotorSpeed:
             if (v < 7) return Byte(7 - v);
             if (v == 7) return 0;
             return Byte(v + 1);
-        case MotorOffPeriod: return Byte(static_cast<int>(static_cast<unsigned>(v) << 4));
-        case RelativeVolume: return Byte(v <= 7 ? 7 - v : 23 - v);
-        case SoundBarStyle: return Byte(v + 1);
-        case IndexSpeed: return v != 0 ? 0x04 : 0x00;
-        case StartupShutdown: return v == 0 ? 0x04 : 0x00;
-        case StartupOverride: return v == 0 ? 0x08 : 0x00;
-        default: return Byte(v);  // MotorPeriod, Motor, VolumeModulation and the rest
+        case MotorOffPeriod:
+            return Byte(static_cast<int>(static_cast<unsigned>(v) << 4));
+        case RelativeVolume:
+            return Byte(v <= 7 ? 7 - v : 23 - v);
+        case SoundBarStyle:
+            return Byte(v + 1);
+        case IndexSpeed:
+            return v != 0 ? 0x04 : 0x00;
+        case StartupShutdown:
+            return v == 0 ? 0x04 : 0x00;
+        case StartupOverride:
+            return v == 0 ? 0x08 : 0x00;
+        default:
+            return Byte(v);  // MotorPeriod, Motor, VolumeModulation and the rest
     }
 }
 
@@ -180,8 +191,12 @@ void ActionParameter::decode(uint8_t byte) {
             else if (b <= 15)
                 value = b - 1;
             break;
-        case MotorPeriod: value = b & 0x0F; break;
-        case MotorOffPeriod: value = (b >> 4) & 0x0F; break;
+        case MotorPeriod:
+            value = b & 0x0F;
+            break;
+        case MotorOffPeriod:
+            value = (b >> 4) & 0x0F;
+            break;
         case RelativeVolume:
             if (b <= 7)
                 value = 7 - b;
@@ -189,29 +204,58 @@ void ActionParameter::decode(uint8_t byte) {
                 value = 23 - b;
             break;
         case Motor:
-        case VolumeModulation: value = b & 0x03; break;
-        case SoundBarStyle: value = b - 1; break;
-        case IndexSpeed: value = (b & 0x04) ? 1 : 0; break;
-        case StartupShutdown: value = (b & 0x04) ? 0 : 1; break;
-        case StartupOverride: value = (b & 0x08) ? 0 : 1; break;
-        default: value = b; break;
+        case VolumeModulation:
+            value = b & 0x03;
+            break;
+        case SoundBarStyle:
+            value = b - 1;
+            break;
+        case IndexSpeed:
+            value = (b & 0x04) ? 1 : 0;
+            break;
+        case StartupShutdown:
+            value = (b & 0x04) ? 0 : 1;
+            break;
+        case StartupOverride:
+            value = (b & 0x08) ? 0 : 1;
+            break;
+        default:
+            value = b;
+            break;
     }
 }
 
 void ActionParameter::applyDefault() {
     switch (kind) {
-        case SpeedStep: value = 5; break;
+        case SpeedStep:
+            value = 5;
+            break;
         case MotorSpeed:
         case MotorPeriod:
         case MotorOffPeriod:
-        case Motor: value = 0; break;
-        case Volume: value = 127; break;
-        case RelativeVolume: value = 7; break;
-        case RepeatCount: value = 1; break;
-        case Duration: value = 6; break;
-        case Gain: value = 50; break;
-        case Probability: value = 1; break;
-        default: break;
+        case Motor:
+            value = 0;
+            break;
+        case Volume:
+            value = 127;
+            break;
+        case RelativeVolume:
+            value = 7;
+            break;
+        case RepeatCount:
+            value = 1;
+            break;
+        case Duration:
+            value = 6;
+            break;
+        case Gain:
+            value = 50;
+            break;
+        case Probability:
+            value = 1;
+            break;
+        default:
+            break;
     }
 }
 
@@ -267,7 +311,9 @@ void Action::setSoundAction(int code) {
     soundFile = 0;
 }
 
-bool Action::isEmpty() const { return command == 0 && motorAction == 0 && lightAction == 0 && soundAction == 0; }
+bool Action::isEmpty() const {
+    return command == 0 && motorAction == 0 && lightAction == 0 && soundAction == 0;
+}
 
 int Action::activationParameter() const {
     if (lightAction == LightIndividual && lightEffect >= 0 && lightEffect <= 16) return 3;

@@ -132,8 +132,8 @@ struct Action {
 
 constexpr int ActionRows = 4;
 constexpr int ActionSlots = 23;
-constexpr int RemoteEvents = 14;    // events 0..13 of each row
-constexpr int StartupActions = 8;   // row 0, slots 15..22
+constexpr int RemoteEvents = 14;   // events 0..13 of each row
+constexpr int StartupActions = 8;  // row 0, slots 15..22
 constexpr int UsedActionSlots = 64;
 constexpr int FirstStartupSlot = 15;
 
@@ -151,7 +151,7 @@ struct SlotAddress {
 const std::array<SlotAddress, UsedActionSlots>& CanonicalSlots();
 
 class ActionTable {
-public:
+  public:
     ActionTable() { reset(); }
 
     std::array<std::array<Action, ActionSlots>, ActionRows> actions;

@@ -37,7 +37,9 @@ SimActionRecord SimActionMemory::record(uint8_t eventByte, uint8_t channelByte) 
 
 namespace {
 
-void refuse(const Report& request, Report& answer) { answer[0] = static_cast<uint8_t>(request[0] & 0x7F); }
+void refuse(const Report& request, Report& answer) {
+    answer[0] = static_cast<uint8_t>(request[0] & 0x7F);
+}
 
 void readAction(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     const SimActionRecord* record = zolt.actions.find(request[1], request[2]);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "device/fileStore.h"
 #include "device/protocol.h"
+#include "device/zoltConfig.h"
 
 namespace ZoltFlag {
 constexpr int Ready = 1 << 0;
@@ -50,12 +52,21 @@ constexpr uint32_t LargestFileCapacity = 16773120;
 
 class Zolt {
 public:
-    Zolt() = default;
+    Zolt() {
+        deviceConfig.fileStore = &fileStore;
+        workingConfig.fileStore = &fileStore;
+    }
+    Zolt(const Zolt&) = delete;
+    Zolt& operator=(const Zolt&) = delete;
 
     ZoltStatus status;
     int deviceIndex = -1;
     int32_t usbSerial = 0;
     bool filesChanged = false;
+    // Declared before the configurations, whose records refer to it.
+    FileStore fileStore;
+    ZoltConfig deviceConfig;    // as the device holds it
+    ZoltConfig workingConfig;   // as the user edits it
 };
 
 // Version query (0x08, flag 0): fills the ICD version and the IncompatibleIcd flag.

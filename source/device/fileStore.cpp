@@ -1,0 +1,593 @@
+#include "device/fileStore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "device/progress.h"
+#include "device/sleep.h"
+#include "device/text.h"
+#include "model/configFileIO.h"
+
+// ---------------------------------------------------------------------------
+// Attributes, roles and kinds
+
+uint8_t FileTypeFromExtension(const std::string& extension) {
+    std::string ext = extension;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* ext;
+        uint8_t type;
+    } types[] = {{"wav", FileType::Wav}, {"txt", FileType::TextScript}, {"mp3", FileType::Mp3},
+                 {"ogg", FileType::Ogg}, {"au", FileType::Au},          {"gsm", FileType::Gsm},
+                 {"hex", FileType::Hex}, {"zip", FileType::Zip},        {"gz", FileType::Gz},
+                 {"img", FileType::FirmwareImage}};
+    for (const auto& t : types)
+        if (ext == t.ext) return t.type;
+    return FileType::Other;
+}
+
+int RoleFromAttributes(uint16_t attributes) {
+    int code = (attributes >> 2) & 0x1F;
+    if (code <= 3) return 0;
+    if (code <= 7) return code + 21;   // 4..7: Gated 1..4 Loop
+    if (code <= 22) return code - 5;   // 8..15 Notch loops, 16..22 accelerations
+    if (code == 23) return 1;          // Startup
+    if (code <= 30) return code - 6;   // 24..30 decelerations
+    return 2;                          // 31: Shutdown
+}
+
+uint16_t AttributesWithRole(uint16_t attributes, int role) {
+    int code = 0;
+    if (role == 1)
+        code = 23;
+    else if (role == 2)
+        code = 31;
+    else if (role >= 3 && role <= 17)
+        code = role + 5;
+    else if (role >= 18 && role <= 24)
+        code = role + 6;
+    else if (role >= 25 && role <= 28)
+        code = role - 21;
+    return static_cast<uint16_t>((attributes & ~FileAttr::RoleMask) | (code << 2));
+}
+
+std::wstring RoleName(int role) {
+    if (role == 0) return L" ";
+    if (role == 1) return L"Startup";
+    if (role == 2) return L"Shutdown";
+    if (role >= 3 && role <= 10) return L"Notch " + std::to_wstring(role - 2) + L" Loop";
+    if (role >= 11 && role <= 17)
+        return L"Accel " + std::to_wstring(role - 10) + L"-" + std::to_wstring(role - 9);
+    if (role >= 18 && role <= 24)
+        return L"Decel " + std::to_wstring(role - 16) + L"-" + std::to_wstring(role - 17);
+    if (role >= 25 && role <= 28) return L"Gated " + std::to_wstring(role - 24) + L" Loop";
+    return L"Unknown";
+}
+
+// ---------------------------------------------------------------------------
+// FileRecord
+
+int FileRecord::kind() const {
+    uint8_t type = FileAttr::Type(attributes);
+    if ((attributes & FileAttr::Script) || type == FileType::TextScript) return FileKind::Script;
+    if (type != 0 || notAudio) return FileKind::NotPlayable;
+    return FileKind::Audio;
+}
+
+std::string FileRecord::nameText() const { return FieldText(name.data(), name.size()); }
+
+std::wstring FileRecord::displayName() const { return ToWide(nameText()); }
+
+void FileRecord::setName(const std::string& text) { SetField(name.data(), name.size(), text); }
+
+void FileRecord::reset() {
+    FileStore* store = fileStore;
+    *this = FileRecord{};
+    fileStore = store;
+}
+
+void FileRecord::SetFileData(const uint8_t* bytes, size_t length) {
+    data.reset();
+    data.emplace(bytes, bytes + length);
+    size = static_cast<uint32_t>(length);
+}
+
+void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
+    writer.writeByte(static_cast<uint8_t>(id));
+    if (id == EmptyFileId) return;
+    writer.writeNumber(size, 4);
+    writer.writeNumber(static_cast<uint32_t>(sampleRate), 2);
+    writer.writeByte(static_cast<uint8_t>(bits));
+    writer.writeByte(notAudio ? 1 : 0);
+    writer.writeNumber(attributes, 2);
+    writer.writeBytes(name.data(), name.size());
+    // A record without its content still takes its declared size, so the file
+    // stays readable; the content is then zero.
+    size_t have = data ? std::min<size_t>(data->size(), size) : 0;
+    if (have) writer.writeBytes(data->data(), have);
+    static const uint8_t zeros[4096] = {};
+    for (size_t left = size - have; left > 0;) {
+        size_t n = std::min(left, sizeof zeros);
+        writer.writeBytes(zeros, n);
+        left -= n;
+    }
+}
+
+bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize) {
+    data.reset();
+    id = reader.readByte();
+    if (id == EmptyFileId) return true;
+    size = reader.readNumber(4);
+    sampleRate = static_cast<int>(reader.readNumber(2));
+    bits = reader.readByte();
+    notAudio = reader.readByte() != 0;
+    attributes = formatNumber >= 2 ? static_cast<uint16_t>(reader.readNumber(2)) : 0;
+    reader.readBytes(name.data(), name.size());
+    if (size > maxSize) {
+        reset();
+        return false;
+    }
+    data.emplace(size, uint8_t{0});
+    if (size) reader.readBytes(data->data(), size);
+    return true;
+}
+
+uint64_t MemoryUsed(const FileRecord* records, size_t count) {
+    uint64_t used = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (records[i].id != EmptyFileId) used += RoundToBlocks(records[i].size);
+    return used;
+}
+
+// ---------------------------------------------------------------------------
+// FileStore: transport
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+void put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+constexpr int MaxReads = 5;
+
+}  // namespace
+
+FileStore::FileStore() = default;
+
+FileStore::~FileStore() { CloseDataChannels(); }
+
+void FileStore::CloseDataChannels() {
+    for (hid::Device*& handle : handles) {
+        if (handle) hid::backend().close(handle);
+        handle = nullptr;
+    }
+    channelCount = 0;
+}
+
+void FileStore::OpenDataChannels() {
+    CloseDataChannels();
+    DataChannelSearch found = OpenDataInterfaces(vendorId, productId, usagePage, serial);
+    for (int i = 0; i < found.count; ++i) handles[i] = found.handles[i];
+    channelCount = found.count;
+    if (found.openFailed) status = FileStatus::OpenFailed;
+}
+
+bool FileStore::writeReport(int channel, const std::array<uint8_t, 64>& buf) {
+    hid::Device* handle = handles[channel];
+    if (!handle) return false;
+    return my_hid_write(handle, buf.data(), static_cast<unsigned>(buf.size())) >= 0;
+}
+
+bool FileStore::readReport(int channel, std::array<uint8_t, 64>& buf) {
+    hid::Device* handle = handles[channel];
+    if (!handle) return false;
+    std::array<uint8_t, 64> answer{};
+    for (int attempt = 0; attempt < MaxReads; ++attempt) {
+        int count = hid::backend().read(handle, answer.data(), answer.size(), hid::ReadTimeoutMs);
+        if (count < 0) return false;
+        if (count > 0) {
+            std::copy(answer.begin(), answer.begin() + std::min<size_t>(count, answer.size()), buf.begin());
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t FileStore::statusOf(const std::array<uint8_t, 64>& answer, uint8_t requestCode) const {
+    if (answer[0] != (requestCode | 0x80)) return FileStatus::BadAnswer;
+    return Icd::HasExtendedFileAnswer(icd()) ? answer[2] : answer[1];
+}
+
+int FileStore::dataStart() const { return Icd::HasExtendedFileAnswer(icd()) ? 3 : 2; }
+
+uint8_t FileStore::command(int channel, std::array<uint8_t, 64>& buf) {
+    uint8_t code = buf[0];
+    if (writeReport(channel, buf)) readReport(channel, buf);
+    status = statusOf(buf, code);
+    return status;
+}
+
+uint8_t FileStore::startCommand(std::initializer_list<uint8_t> bytes) {
+    commandBuffer.fill(0);
+    std::copy(bytes.begin(), bytes.end(), commandBuffer.begin());
+    return command(0, commandBuffer);
+}
+
+// ---------------------------------------------------------------------------
+// Directory queries and single commands
+
+int FileStore::ReadFileCount() {
+    constexpr int MaxRequests = 100;
+    int count = 0;
+    for (int request = 0; request < MaxRequests; ++request) {
+        if (startCommand({Cmd::Directory, 0}) != 0) {
+            fileCount = 0;
+            return 0;
+        }
+        count = be16(commandBuffer.data() + dataStart());
+        if (count < 61) break;
+    }
+    fileCount = count;
+    return count;
+}
+
+void FileStore::RefreshDirectory() {
+    ReadFileCount();
+    if (status != 0) return;
+    directory.fill(DirectoryEntry{});
+    int next = 0;
+    for (int position = 1; position < MaxFiles; ++position) {
+        if (startCommand({Cmd::Directory, 2, static_cast<uint8_t>(position)}) != 0) break;
+        const uint8_t* e = commandBuffer.data() + dataStart();
+        uint32_t size = be32(e + 1);
+        if (e[0] == 0xFF || size == 0) continue;
+        DirectoryEntry& entry = directory[next++];
+        entry.id = e[0];
+        entry.size = size;
+        entry.extra = be16(e + 5);
+        entry.attributes = be16(e + 7);
+        entry.infoA = be32(e + 9);
+        entry.infoB = be32(e + 13);
+        entry.infoC = be32(e + 17);
+        // The entry's name runs past the end of a legacy answer; the missing
+        // bytes count as zero.
+        size_t offset = static_cast<size_t>(e + 21 - commandBuffer.data());
+        size_t n = std::min<size_t>(FileNameLength, commandBuffer.size() - offset);
+        entry.name.fill(0);
+        std::memcpy(entry.name.data(), e + 21, n);
+    }
+}
+
+uint32_t FileStore::ReadFileSize(int id) {
+    if (startCommand({Cmd::Directory, 3, static_cast<uint8_t>(id)}) != 0) return 0;
+    return be32(commandBuffer.data() + dataStart() + 1);
+}
+
+uint16_t FileStore::ReadFileAttributes(int id) {
+    startCommand({Cmd::Directory, 3, static_cast<uint8_t>(id)});
+    if (commandBuffer[1] != 3) return 0;
+    return be16(commandBuffer.data() + 10);
+}
+
+uint32_t FileStore::ReadCapacity() {
+    if (startCommand({Cmd::Directory, 1}) != 0) return 0;
+    capacity = be32(commandBuffer.data() + dataStart() + 4);
+    return capacity;
+}
+
+bool FileStore::FileExists(int id) {
+    RefreshDirectory();
+    int places = std::clamp(fileCount, 0, MaxFiles);
+    for (int i = 0; i < places; ++i)
+        if (directory[i].id == static_cast<uint32_t>(id)) return true;
+    return false;
+}
+
+uint8_t FileStore::SetFileAttributes(int id, uint16_t value) {
+    uint8_t result = startCommand({Cmd::Directory, 10, static_cast<uint8_t>(id), static_cast<uint8_t>(value >> 8),
+                                   static_cast<uint8_t>(value), 0xFF, 0xFC});
+    for (DirectoryEntry& entry : directory)
+        if (entry.id == static_cast<uint32_t>(id)) entry.attributes = value;
+    return result;
+}
+
+uint8_t FileStore::SendPostWriteNotice(int id) {
+    return startCommand({Cmd::Directory, 4, static_cast<uint8_t>(id)});
+}
+
+uint8_t FileStore::DeleteFile(int id) { return startCommand({Cmd::DeleteFile, static_cast<uint8_t>(id)}); }
+
+uint8_t FileStore::EraseAllFiles() {
+    return startCommand({Cmd::EraseAll, Guard::EraseAll[0], Guard::EraseAll[1], Guard::EraseAll[2]});
+}
+
+void FileStore::EntryToRecord(int index, FileRecord& record) const {
+    if (index < 0 || index >= MaxFiles || directory[index].id > 255) {
+        record.id = EmptyFileId;
+        return;
+    }
+    const DirectoryEntry& e = directory[index];
+    record.id = static_cast<int>(e.id);
+    record.extra = e.extra;
+    record.size = e.size;
+    record.sampleRate = (e.attributes & FileAttr::Rate11025) ? 11025 : 22050;
+    record.bits = (e.attributes & FileAttr::Bits8) ? 8 : 16;
+    record.notAudio = FileAttr::Type(e.attributes) != 0 || e.infoA == 0 || e.infoB == 0;
+    record.attributes = e.attributes;
+    record.name = e.name;
+    record.onDevice = true;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-file transfers
+
+void FileStore::portion(int n) {
+    slotCount = n;
+    uint32_t share = ((total / FlashBlockSize) + 1) / static_cast<uint32_t>(n) * FlashBlockSize;
+    for (int i = 0; i < n; ++i) {
+        TransferSlot& s = slots[i];
+        // A share can exceed a small file; the portions then start past its end
+        // and are empty.
+        s.start = std::min<uint64_t>(static_cast<uint64_t>(i) * share, total);
+        s.end = i == n - 1 ? total : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(i + 1) * share, total));
+        s.start = std::min(s.start, s.end);
+        s.length = s.end - s.start;
+        s.remaining = s.length;
+        s.position = 0;
+        s.finished = false;
+    }
+}
+
+uint8_t FileStore::everySlot(std::initializer_list<uint8_t> prefix, bool withStart) {
+    uint8_t first = 0;
+    for (int i = 0; i < slotCount; ++i) {
+        std::array<uint8_t, 64>& p = slots[i].packet;
+        p.fill(0);
+        std::copy(prefix.begin(), prefix.end(), p.begin());
+        if (withStart) put32(p.data() + prefix.size(), slots[i].start);
+        uint8_t result = command(i, p);
+        if (result != 0 && first == 0) first = result;
+    }
+    status = first;
+    return first;
+}
+
+void FileStore::closeEverySlot(int id) { everySlot({Cmd::CloseFile, static_cast<uint8_t>(id)}, false); }
+
+void FileStore::endTransfer() {
+    transferPhase = TransferPhase::Idle;
+    idlePasses_ = 0;
+}
+
+uint8_t FileStore::WriteStep(int id, const std::string& name) {
+    const uint8_t fileId = static_cast<uint8_t>(id);
+    if (transferPhase != TransferPhase::Writing) {
+        status = 0;
+        if (total == 0 || channelCount < 1 || !buffer || bufferLength < total) {
+            status = FileStatus::BadAnswer;
+            return status;
+        }
+        transferFileId = id;
+        commandBuffer.fill(0);
+        commandBuffer[0] = Cmd::OpenFile;
+        commandBuffer[1] = fileId;
+        commandBuffer[2] = 6;
+        put32(commandBuffer.data() + 3, total);
+        SetField(commandBuffer.data() + 7, FileNameLength, name);
+        if (command(0, commandBuffer) != 0) return status;
+        SleepMs(500);
+        if (startCommand({Cmd::CloseFile, fileId}) != 0) return status;
+
+        portion(channelCount);
+        if (everySlot({Cmd::OpenFile, fileId, 2}, false) != 0) return status;
+        if (everySlot({Cmd::Seek, fileId}, true) != 0) return status;
+        percent = 0;
+        transferPhase = TransferPhase::Writing;
+        return 0;
+    }
+
+    done = 0;
+    lastPass = 0;
+    for (int i = 0; i < slotCount; ++i) {
+        TransferSlot& s = slots[i];
+        if (!s.finished) {
+            uint32_t count = std::min(s.remaining, WriteChunkBytes);
+            s.packet.fill(0);
+            s.packet[0] = Cmd::WriteChunk;
+            s.packet[1] = fileId;
+            s.packet[2] = static_cast<uint8_t>(count);
+            std::memcpy(s.packet.data() + 3, buffer + s.start + s.position, count);
+            if (!writeReport(i, s.packet)) s.packet[0] = 0;  // the answer check below fails
+            lastPass += count;
+        }
+        done += s.position;
+    }
+    percent = static_cast<int>(uint64_t{done} * 100 / total);
+
+    bool allFinished = true;
+    for (int i = 0; i < slotCount; ++i) {
+        TransferSlot& s = slots[i];
+        if (s.finished) continue;
+        s.position += std::min(s.remaining, WriteChunkBytes);
+        s.remaining = s.length - s.position;
+        s.finished = s.position >= s.length;
+        bool written = s.packet[0] == Cmd::WriteChunk;
+        if (!written || !readReport(i, s.packet)) s.packet.fill(0);
+        status = s.packet[0] == (Cmd::WriteChunk | 0x80) ? s.packet[1] : FileStatus::BadAnswer;
+        if (status != 0) {
+            endTransfer();
+            return status;
+        }
+        if (!s.finished) allFinished = false;
+    }
+    if (!allFinished) return 0;
+
+    endTransfer();
+    closeEverySlot(id);
+    SleepMs(500);
+    RefreshDirectory();
+    status = FileStatus::TransferComplete;
+    return status;
+}
+
+uint8_t FileStore::ReadStep(int id) {
+    const uint8_t fileId = static_cast<uint8_t>(id);
+    if (transferPhase != TransferPhase::Reading) {
+        if (channelCount < 1) {
+            status = FileStatus::BadAnswer;
+            return status;
+        }
+        total = ReadFileSize(id);
+        transferFileId = id;
+        if (status != 0) return status;
+        // The destination must hold the whole file.
+        if (total > bufferLength || (total > 0 && !buffer)) {
+            status = FileStatus::BadAnswer;
+            return status;
+        }
+        portion(channelCount);
+        if (everySlot({Cmd::OpenFile, fileId, 1}, false) != 0) return status;
+        if (everySlot({Cmd::Seek, fileId}, true) != 0) return status;
+        percent = 0;
+        idlePasses_ = 0;
+        transferPhase = TransferPhase::Reading;
+        return 0;
+    }
+
+    for (int i = 0; i < slotCount; ++i) {
+        TransferSlot& s = slots[i];
+        if (s.finished) continue;
+        s.packet.fill(0);
+        s.packet[0] = Cmd::ReadChunk;
+        s.packet[1] = fileId;
+        if (!writeReport(i, s.packet)) s.packet[0] = 0;
+    }
+    for (int i = 0; i < slotCount; ++i) {
+        TransferSlot& s = slots[i];
+        if (s.finished) continue;
+        bool answered = s.packet[0] == Cmd::ReadChunk && readReport(i, s.packet);
+        // An answer that does not echo the read, or claims more than a report
+        // holds, ends the transfer.
+        if (!answered || s.packet[0] != (Cmd::ReadChunk | 0x80))
+            status = FileStatus::BadAnswer;
+        else if (s.packet[1] > ReadChunkBytes)
+            status = s.packet[1];
+        else
+            continue;
+        endTransfer();
+        return status;
+    }
+
+    done = 0;
+    lastPass = 0;
+    bool allFinished = true;
+    for (int i = 0; i < slotCount; ++i) {
+        TransferSlot& s = slots[i];
+        if (!s.finished) {
+            uint32_t count = std::min<uint32_t>(s.remaining, s.packet[1]);
+            std::memcpy(buffer + s.start + s.position, s.packet.data() + 2, count);
+            s.position += count;
+            s.remaining = s.length - s.position;
+            s.finished = s.position >= s.length;
+            lastPass += count;
+            if (!s.finished) allFinished = false;
+        }
+        done += s.position;
+    }
+    percent = total ? static_cast<int>(uint64_t{done} * 100 / total) : 100;
+    if (!allFinished) {
+        // A device that keeps answering with no data would hold the transfer
+        // for ever.
+        idlePasses_ = lastPass ? 0 : idlePasses_ + 1;
+        if (idlePasses_ >= MaxIdlePasses) {
+            endTransfer();
+            status = FileStatus::BadAnswer;
+            return status;
+        }
+        return 0;
+    }
+    endTransfer();
+    closeEverySlot(id);
+    status = FileStatus::TransferComplete;
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// Record transfers
+
+namespace {
+
+void advance(uint32_t amount) {
+    if (Progress::Current && amount) Progress::Current->Advance(static_cast<int>(amount));
+}
+
+}  // namespace
+
+ResultCode UploadFile(FileRecord& record) {
+    if (record.id == EmptyFileId || record.onDevice) return Result::Success;
+    if (FileStore* store = record.fileStore) {
+        if (!record.uploadIncomplete && store->FileExists(record.id)) {
+            advance(record.size);
+        } else {
+            if (!record.data || record.data->size() < record.size || record.size == 0) {
+                record.onDevice = false;
+                return Result::UnknownError;
+            }
+            // Whatever an earlier, broken-off upload left under this id goes first.
+            if (record.uploadIncomplete) store->DeleteFile(record.id);
+            record.uploadIncomplete = true;
+            store->SetBuffer(record.data->data(), record.data->size());
+            store->total = record.size;
+            uint8_t step;
+            do {
+                step = store->WriteStep(record.id, record.nameText());
+                advance(store->lastPass);
+                store->lastPass = 0;
+            } while (step == 0);
+            store->SetBuffer(nullptr, 0);
+            if (step != FileStatus::TransferComplete) {
+                record.onDevice = false;
+                return Result::UnknownError;
+            }
+            record.uploadIncomplete = false;
+            if (Icd::UsesPostWriteNotice(store->icd()))
+                store->SendPostWriteNotice(record.id);
+            else
+                store->SetFileAttributes(record.id, record.attributes);
+        }
+    }
+    record.onDevice = true;
+    return Result::Success;
+}
+
+ResultCode DownloadFile(FileRecord& record) {
+    if (record.id == EmptyFileId || !record.onDevice || record.data) return Result::Success;
+    FileStore* store = record.fileStore;
+    if (!store) return Result::CommunicationError;
+    record.attributes = 0;
+    if (!store->FileExists(record.id)) return Result::AudioFileNotFound;
+    record.attributes = store->ReadFileAttributes(record.id);
+
+    std::vector<uint8_t> content(record.size, 0);
+    store->SetBuffer(content.data(), content.size());
+    uint8_t step;
+    do {
+        step = store->ReadStep(record.id);
+        advance(store->lastPass);
+        store->lastPass = 0;
+    } while (step == 0);
+    store->SetBuffer(nullptr, 0);
+    if (step != FileStatus::TransferComplete) return Result::CommunicationError;
+    record.data = std::move(content);
+    return Result::Success;
+}

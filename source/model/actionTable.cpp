@@ -210,6 +210,10 @@ void ActionParameter::decode(uint8_t byte) {
         case SoundBarStyle:
             value = b - 1;
             break;
+        case Gain:
+            // A signed percentage (-100..100) travels as a signed byte.
+            value = static_cast<int8_t>(byte);
+            break;
         case IndexSpeed:
             value = (b & 0x04) ? 1 : 0;
             break;

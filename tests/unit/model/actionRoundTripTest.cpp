@@ -1,0 +1,200 @@
+// Every action the action editor can produce survives encoding and decoding.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/actionTable.h"
+#include "model/vocabulary.h"
+
+namespace {
+
+// The values the editor offers for a parameter kind.
+std::vector<int> EditorValues(int kind) {
+    const ParameterValues v = parameterValues(kind);
+    std::vector<int> values;
+    if (v.control != ParameterControl::NoControl)
+        for (int value = v.minimum; value <= v.maximum; ++value) values.push_back(value);
+    return values;
+}
+
+std::string Describe(const Action& a) {
+    return "command " + std::to_string(a.command) + ", motor " + std::to_string(a.motorAction) + "/" +
+           std::to_string(a.motorOutput) + ", light " + std::to_string(a.lightAction) + "/" +
+           std::to_string(a.lightEffect) + ", sound " + std::to_string(a.soundAction);
+}
+
+// Parameters compare by kind, and by value where the value means something: a
+// kind is set, or the parameter holds the activation word. A parameter without
+// a kind reads back the raw record byte it shares with another one.
+template <size_t N>
+void ExpectSameParameters(const std::array<ActionParameter, N>& expected,
+                          const std::array<ActionParameter, N>& decoded, int activation, const char* part,
+                          const std::string& what) {
+    for (size_t i = 0; i < N; ++i) {
+        EXPECT_EQ(decoded[i].kind, expected[i].kind) << what << ", " << part << " parameter " << i + 1;
+        if (expected[i].kind != NoParameter || static_cast<int>(i) == activation) {
+            EXPECT_EQ(decoded[i].value, expected[i].value) << what << ", " << part << " parameter " << i + 1;
+        }
+    }
+}
+
+void ExpectRoundTrip(const Action& action) {
+    Action expected = action;
+    // Byte 13 carries the script for command 9, and decoding gives it to both.
+    // Other actions carry no script id: decoding leaves the slot's (here 0).
+    if (expected.command == RunScriptCommand)
+        expected.soundFile = expected.scriptFile;
+    else
+        expected.scriptFile = 0;
+    // Only effect 30 of the combination effects carries its lights.
+    if (expected.lightAction == LightCombination && expected.lightEffect != AlternatingFlashersEffect)
+        expected.lights = {};
+
+    Action decoded;
+    decoded.decode(action.encode());
+    const std::string what = Describe(action);
+    EXPECT_EQ(decoded.command, expected.command) << what;
+    EXPECT_EQ(decoded.motorAction, expected.motorAction) << what;
+    EXPECT_EQ(decoded.motorOutput, expected.motorOutput) << what;
+    EXPECT_EQ(decoded.lightAction, expected.lightAction) << what;
+    EXPECT_EQ(decoded.lightEffect, expected.lightEffect) << what;
+    EXPECT_EQ(decoded.lights, expected.lights) << what;
+    EXPECT_EQ(decoded.motorLights, expected.motorLights) << what;
+    EXPECT_EQ(decoded.soundAction, expected.soundAction) << what;
+    EXPECT_EQ(decoded.soundFile, expected.soundFile) << what;
+    EXPECT_EQ(decoded.scriptFile, expected.scriptFile) << what;
+    ExpectSameParameters(expected.motorParams, decoded.motorParams, -1, "motor", what);
+    ExpectSameParameters(expected.lightParams, decoded.lightParams, expected.activationParameter(), "light",
+                         what);
+    ExpectSameParameters(expected.soundParams, decoded.soundParams, -1, "sound", what);
+}
+
+// Runs `check` on the action as built and once for every editor value of every
+// parameter that has a kind.
+template <size_t N>
+void ForEachParameterValue(Action& action, std::array<ActionParameter, N> Action::*params,
+                           const std::function<void(const Action&)>& check) {
+    check(action);
+    for (size_t i = 0; i < N; ++i) {
+        const int kind = (action.*params)[i].kind;
+        const int original = (action.*params)[i].value;
+        for (int value : EditorValues(kind)) {
+            (action.*params)[i].value = value;
+            check(action);
+        }
+        (action.*params)[i].value = original;
+    }
+}
+
+// Activation words the editor writes: an activation, or "turn on for a duration"
+// with one of the sixteen durations.
+std::vector<int> ActivationWords() {
+    std::vector<int> words{0, 1, 2};
+    for (int duration = 0; duration < 16; ++duration)
+        words.push_back(duration << 4 | ActivationTurnOnForDuration);
+    return words;
+}
+
+TEST(ActionRoundTrip, EveryCommand) {
+    for (int command = 1; command <= 9; ++command) {
+        Action a;
+        a.command = command;
+        a.scriptFile = 7;
+        a.soundFile = 3;  // the editor keeps the hidden audio file choice
+        ExpectRoundTrip(a);
+    }
+}
+
+TEST(ActionRoundTrip, EveryMotorActionOutputAndParameterValue) {
+    for (int motorAction = 1; motorAction <= 16; ++motorAction)
+        for (int output = 0; output <= 2; ++output) {
+            Action a;
+            a.setMotorAction(motorAction);
+            a.motorOutput = output;
+            ForEachParameterValue(a, &Action::motorParams, ExpectRoundTrip);
+        }
+}
+
+TEST(ActionRoundTrip, EveryLightEffectAndParameterValue) {
+    for (int effect = 0; effect <= 35; ++effect) {
+        Action a;
+        a.lightAction = effect < FirstCombinationEffect ? LightIndividual : LightCombination;
+        a.setLightEffect(effect);
+        if (a.lightAction == LightIndividual)
+            a.lights[0] = 1;
+        else
+            a.lights.fill(1);
+        ForEachParameterValue(a, &Action::lightParams, ExpectRoundTrip);
+        if (int activation = a.activationParameter(); activation >= 0)
+            for (int word : ActivationWords()) {
+                a.lightParams[activation].value = word;
+                ExpectRoundTrip(a);
+            }
+    }
+}
+
+TEST(ActionRoundTrip, EveryLightSelection) {
+    for (int mask = 0; mask < 256; ++mask)
+        for (int motorMask = 0; motorMask < 4; ++motorMask) {
+            if (mask == 0 && motorMask == 0) continue;  // nothing selected: no light part
+            Action a;
+            a.lightAction = LightIndividual;
+            a.setLightEffect(7);
+            for (int i = 0; i < 8; ++i) a.lights[i] = (mask >> i) & 1;
+            a.motorLights = {static_cast<uint8_t>(motorMask & 1), static_cast<uint8_t>(motorMask >> 1)};
+            ExpectRoundTrip(a);
+        }
+    for (int mask = 0; mask < 256; ++mask) {
+        Action a;
+        a.lightAction = LightCombination;
+        a.setLightEffect(AlternatingFlashersEffect);
+        for (int i = 0; i < 8; ++i) a.lights[i] = (mask >> i) & 1;
+        a.lightParams[4].value = 0x73;
+        ExpectRoundTrip(a);
+    }
+}
+
+TEST(ActionRoundTrip, EverySoundActionAndParameterValue) {
+    for (int soundAction = 1; soundAction <= 13; ++soundAction) {
+        Action a;
+        a.setSoundAction(soundAction);
+        a.soundFile = 5;
+        ForEachParameterValue(a, &Action::soundParams, ExpectRoundTrip);
+    }
+    // The five packed parameters of motor indexed playback, in every combination.
+    for (int combination = 0; combination < 64; ++combination) {
+        Action a;
+        a.setSoundAction(8);
+        a.soundParams[0].value = combination & 1;
+        a.soundParams[1].value = (combination >> 1) & 3;
+        a.soundParams[2].value = (combination >> 3) & 1;
+        a.soundParams[3].value = (combination >> 4) & 1;
+        a.soundParams[4].value = (combination >> 5) & 1;
+        ExpectRoundTrip(a);
+    }
+}
+
+TEST(ActionRoundTrip, PartsDoNotDisturbEachOther) {
+    for (int motorAction = 0; motorAction <= 16; ++motorAction)
+        for (int soundAction = 0; soundAction <= 13; ++soundAction) {
+            Action a;
+            a.setMotorAction(motorAction);
+            if (motorAction) a.motorOutput = motorAction % 3;
+            for (ActionParameter& p : a.motorParams)
+                if (std::vector<int> values = EditorValues(p.kind); !values.empty()) p.value = values.back();
+            a.lightAction = LightIndividual;
+            a.setLightEffect(4);
+            a.lights[3] = 1;
+            a.motorLights[0] = 1;
+            a.lightParams[3].value = 0x93;
+            a.setSoundAction(soundAction);
+            a.soundFile = 42;
+            for (ActionParameter& p : a.soundParams)
+                if (std::vector<int> values = EditorValues(p.kind); !values.empty()) p.value = values.back();
+            ExpectRoundTrip(a);
+        }
+}
+
+}  // namespace

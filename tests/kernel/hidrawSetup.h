@@ -1,0 +1,30 @@
+// The simulated Zolts of the kernel tests: zoltsim-uhid started once for the
+// whole run, with the hidapi backend initialised.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simulator/simOptions.h"
+#include "zoltsimProcess.h"
+
+namespace kerneltest {
+
+class HidrawEnvironment : public ::testing::Environment {
+public:
+    explicit HidrawEnvironment(std::string program);
+    void SetUp() override;
+    void TearDown() override;
+
+    ZoltsimProcess& zoltsim() { return zoltsim_; }
+    // The devices zoltsim-uhid simulates, in creation (and enumeration) order.
+    const sim::SimulateOptions& options() const { return options_; }
+
+private:
+    std::string program_;
+    ZoltsimProcess zoltsim_;
+    sim::SimulateOptions options_;
+};
+
+}  // namespace kerneltest

@@ -1,0 +1,250 @@
+// The device link on a real kernel's HID stack: hidapi's hidraw backend
+// talking to simulated Zolts that zoltsim-uhid puts on /dev/uhid. Runs inside
+// the test virtual machine (runVm.sh); it needs the uhid and hid-generic
+// modules and write access to /dev/uhid.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "device/commandChannel.h"
+#include "device/hid.h"
+#include "device/hidapiBackend.h"
+#include "device/protocol.h"
+#include "device/zolt.h"
+#include "hidrawSetup.h"
+#include "simulator/simOptions.h"
+
+namespace kerneltest {
+
+// Two Zolts of different models, each with its own serial number.
+const char* const DeviceText = "serial=5A01,name=Left+product=0x2208,serial=C0DE02,name=Right";
+
+HidrawEnvironment* Environment = nullptr;
+
+const sim::SimConfig& ConfigOf(int device) { return Environment->options().devices.at(device); }
+
+int32_t SerialOf(int device) { return ParseSerial(ConfigOf(device).serialString()); }
+
+hid::DeviceList Collections(int device) {
+    hid::DeviceList found;
+    for (const hid::DeviceInfo& info : hid::backend().enumerate(usb::VendorId, usb::ProductId))
+        if (info.serialNumber == ConfigOf(device).serialString()) found.push_back(info);
+    return found;
+}
+
+bool WaitForCollections(size_t expected) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hid::backend().enumerate(usb::VendorId, usb::ProductId).size() != expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+HidrawEnvironment::HidrawEnvironment(std::string program) : program_(std::move(program)) {}
+
+void HidrawEnvironment::SetUp() {
+    std::string error;
+    ASSERT_TRUE(sim::ParseSimulateOptions(DeviceText, options_, error)) << error;
+    ASSERT_EQ(hid::backend().init(), 0);
+    ASSERT_TRUE(zoltsim_.start(program_, DeviceText, error)) << error;
+    ASSERT_TRUE(WaitForCollections(options_.devices.size() * 5))
+        << "hidraw shows " << hid::backend().enumerate(usb::VendorId, usb::ProductId).size()
+        << " Zolt collections";
+}
+
+void HidrawEnvironment::TearDown() {
+    CloseAllDevices();
+    zoltsim_.stop();
+    hid::backend().exit();
+}
+
+namespace {
+
+class HidrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(zoltsim().running());
+        for (int d = 0; d < 2; ++d) ASSERT_TRUE(zoltsim().clear(d));
+    }
+    void TearDown() override { CloseAllDevices(); }
+
+    static ZoltsimProcess& zoltsim() { return Environment->zoltsim(); }
+
+    // Points a Zolt at a device index, with the serial discovery found there.
+    static void place(Zolt& z, int index) {
+        z.deviceIndex = index;
+        z.usbSerial = CommandChannel.slots[index].serial;
+    }
+};
+
+TEST_F(HidrawTest, DiscoveryFindsTwoZoltsWithFiveCollectionsEach) {
+    for (int d = 0; d < 2; ++d) {
+        hid::DeviceList collections = Collections(d);
+        std::set<int> usages;
+        for (const hid::DeviceInfo& info : collections) {
+            EXPECT_EQ(info.usagePage, usb::UsagePage);
+            EXPECT_EQ(info.path.rfind("/dev/hidraw", 0), 0u) << info.path;
+            usages.insert(info.usage);
+        }
+        EXPECT_EQ(collections.size(), 5u) << "device " << d;
+        EXPECT_EQ(usages, (std::set<int>{0, 1, 2, 3, 4})) << "device " << d;
+    }
+
+    ASSERT_EQ(DiscoverDevices(), 2);
+    EXPECT_EQ(CommandChannel.deviceCount, 2);
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_NE(CommandChannel.slots[d].handle, nullptr);
+        EXPECT_EQ(CommandChannel.slots[d].serial, SerialOf(d));
+    }
+    EXPECT_EQ(CommandChannel.slots[2].handle, nullptr);
+
+    // Each slot holds the device's usage-1 collection: that is where its
+    // commands arrive.
+    for (int d = 0; d < 2; ++d) {
+        Zolt z;
+        place(z, d);
+        ASSERT_EQ(QueryVersion(z), Result::Success);
+        EXPECT_EQ(zoltsim().count(d, Cmd::Version), (std::array<int, 5>{0, 1, 0, 0, 0})) << "device " << d;
+    }
+}
+
+TEST_F(HidrawTest, DataInterfacesAreFourCollectionsOfTheSameDevice) {
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_TRUE(zoltsim().clear(0) && zoltsim().clear(1));
+        DataChannelSearch search =
+            OpenDataInterfaces(usb::VendorId, usb::ProductId, usb::UsagePage, SerialOf(d));
+        EXPECT_EQ(search.count, MaxDataChannels);
+        EXPECT_FALSE(search.openFailed);
+        // One version query on each: the four answers come from four distinct
+        // collections of this device and of no other.
+        std::array<uint8_t, 64> request{Cmd::Version};
+        std::copy(Guard::Version.begin(), Guard::Version.end(), request.begin() + 1);
+        for (int i = 0; i < search.count; ++i) {
+            ASSERT_EQ(my_hid_write(search.handles[i], request.data(), 64), 65);
+            std::array<uint8_t, 64> answer{};
+            EXPECT_EQ(hid::backend().read(search.handles[i], answer.data(), answer.size(), hid::ReadTimeoutMs),
+                      64);
+            EXPECT_EQ(answer[0], Cmd::Version | 0x80);
+        }
+        std::array<int, 5> counts = zoltsim().count(d, Cmd::Version);
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), 1), 4) << "device " << d;
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), 0), 1) << "device " << d;
+        EXPECT_EQ(zoltsim().count(1 - d, Cmd::Version), (std::array<int, 5>{})) << "device " << 1 - d;
+        for (int i = 0; i < search.count; ++i) hid::backend().close(search.handles[i]);
+    }
+}
+
+TEST_F(HidrawTest, TransactRoundTripsReachTheRightDevice) {
+    ASSERT_EQ(DiscoverDevices(), 2);
+    for (int d = 0; d < 2; ++d) {
+        Zolt z;
+        place(z, d);
+        ASSERT_EQ(QueryVersion(z), Result::Success);
+        ASSERT_EQ(Identify(z), Result::Success);
+        const sim::SimConfig& c = ConfigOf(d);
+        EXPECT_EQ(z.status.icdMajor, c.icdMajor);
+        EXPECT_EQ(z.status.icdMinor, c.icdMinor);
+        EXPECT_EQ(z.status.productCode, c.productCode);
+        EXPECT_EQ(z.status.serialNumber, c.serialNumber);
+        EXPECT_EQ(z.status.vendorId, usb::VendorId);
+        EXPECT_TRUE(z.status.ready());
+        EXPECT_FALSE(z.status.incompatible());
+    }
+
+    // Full 64-byte requests and answers: each device stores records of its
+    // own and gives back exactly those bytes.
+    const uint8_t addresses[][2] = {{0, 0}, {5, 1}, {13, 3}, {0x0F, 2}, {0x10, 3}};
+    for (int round = 0; round < 2; ++round) {
+        for (int d = 0; d < 2; ++d) {
+            for (const auto& address : addresses) {
+                CommandPacket packet(d, round == 0 ? Cmd::WriteAction : Cmd::ReadAction);
+                packet.append(address[0]);
+                packet.append(address[1]);
+                uint8_t record[16];
+                for (int i = 0; i < 16; ++i) record[i] = static_cast<uint8_t>(0x11 * d + address[0] * 7 + i * 13);
+                if (round == 0) packet.append(record, 16);
+                ASSERT_EQ(Transact(packet), Result::Success);
+                if (round == 1) {
+                    EXPECT_TRUE(std::equal(record, record + 16, packet.response.begin() + 1))
+                        << "device " << d << " event " << int(address[0]);
+                }
+            }
+        }
+    }
+    for (int d = 0; d < 2; ++d)
+        EXPECT_EQ(zoltsim().count(d, Cmd::ReadAction), (std::array<int, 5>{0, 5, 0, 0, 0}));
+
+    // An address the device refuses comes back without the acknowledge bit.
+    CommandPacket refused(0, Cmd::ReadAction);
+    refused.append(0x20);
+    refused.append(0);
+    EXPECT_EQ(Transact(refused), Result::CommunicationError);
+    // The channel is still in step afterwards.
+    Zolt z;
+    place(z, 1);
+    EXPECT_EQ(CheckPresence(z), Result::Success);
+}
+
+TEST_F(HidrawTest, PresenceCheckFailsWhenTheDeviceIsUnplugged) {
+    ASSERT_EQ(DiscoverDevices(), 2);
+    Zolt left, right;
+    place(left, 0);
+    place(right, 1);
+    ASSERT_EQ(CheckPresence(left), Result::Success);
+    ASSERT_EQ(CheckPresence(right), Result::Success);
+
+    ASSERT_TRUE(zoltsim().unplug(1));
+    EXPECT_EQ(CheckPresence(right), Result::CommunicationError);
+    EXPECT_EQ(CommandHandle(1), nullptr);  // the failed handle is closed
+    EXPECT_EQ(CommandChannel.deviceCount, 2);
+    EXPECT_EQ(CheckPresence(right), Result::CommunicationError);
+    EXPECT_EQ(CheckPresence(left), Result::Success);
+
+    // Rediscovery finds only the device that is left.
+    ASSERT_TRUE(WaitForCollections(5));
+    EXPECT_EQ(DiscoverDevices(), 1);
+    EXPECT_EQ(CommandChannel.slots[0].serial, SerialOf(0));
+    EXPECT_TRUE(Collections(1).empty());
+
+    // Plugged in again, it is back with what it stored.
+    ASSERT_TRUE(zoltsim().plug(1));
+    ASSERT_TRUE(WaitForCollections(10));
+    ASSERT_EQ(DiscoverDevices(), 2);
+    EXPECT_EQ(CommandChannel.slots[1].serial, SerialOf(1));
+    place(right, 1);
+    EXPECT_EQ(CheckPresence(right), Result::Success);
+}
+
+}  // namespace
+}  // namespace kerneltest
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // zoltsim-uhid: --zoltsim=PATH, else $QEL_ZOLTSIM_UHID, else beside this program.
+    std::string program;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--zoltsim=", 0) == 0) program = arg.substr(10);
+    }
+    if (program.empty() && std::getenv("QEL_ZOLTSIM_UHID")) program = std::getenv("QEL_ZOLTSIM_UHID");
+    if (program.empty()) {
+        char self[PATH_MAX] = {};
+        ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+        program = dir.substr(0, dir.rfind('/') + 1) + "zoltsim-uhid";
+    }
+    kerneltest::Environment = new kerneltest::HidrawEnvironment(program);
+    ::testing::AddGlobalTestEnvironment(kerneltest::Environment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,374 @@
+// The action table: transfer to and from a (simulated) Zolt, configuration file
+// records, and the table-wide operations.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "device/commandChannel.h"
+#include "device/protocol.h"
+#include "model/actionTable.h"
+#include "model/configFileIO.h"
+#include "support/simFixture.h"
+
+namespace {
+
+// The device address of the i-th used slot, worked out here independently of
+// the table: four channels of 14 events, then start-up actions 1..4 at event
+// 0x0F and 5..8 at event 0x10.
+struct Address {
+    uint8_t event, channel;
+    int row, slot;
+};
+
+Address AddressOf(int i) {
+    if (i < 56) return {uint8_t(i % 14), uint8_t(i / 14), i / 14, i % 14};
+    const int k = i - 55;
+    return {uint8_t(k <= 4 ? 0x0F : 0x10), uint8_t(k <= 4 ? k - 1 : k - 5), 0, 14 + k};
+}
+
+// A table whose used slots all differ and survive a round trip exactly.
+ActionTable DistinctTable() {
+    ActionTable table;
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        Action& action = table.at(a.row, a.slot);
+        action.setMotorAction(1 + 4 * (i % 2));  // SpeedStep actions
+        action.motorOutput = i % 3;
+        action.motorParams[0].value = i % 11;
+        action.lightAction = LightIndividual;
+        action.setLightEffect(3);
+        for (int bit = 0; bit < 8; ++bit) action.lights[bit] = ((i + 1) >> bit) & 1;
+        action.lightParams[0].value = i % 16;
+    }
+    return table;
+}
+
+ActionTable FilledWith(int command) {
+    ActionTable table;
+    for (auto& row : table.actions)
+        for (Action& a : row) a.command = command;
+    return table;
+}
+
+class ActionTableDeviceTest : public test::SimTest {
+  protected:
+    void SetUp() override {
+        zolt = &bus.addDevice();
+        ASSERT_EQ(DiscoverDevices(), 1);
+    }
+    sim::SimulatedZolt* zolt = nullptr;
+};
+
+TEST_F(ActionTableDeviceTest, AllSlotsTravelInCanonicalOrderWithTheirAddresses) {
+    const ActionTable table = DistinctTable();
+    ASSERT_EQ(table.writeToZolt(0), Result::Success);
+
+    const auto writes = zolt->requestsFor(Cmd::WriteAction);
+    ASSERT_EQ(writes.size(), 64u);
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        const ActionRecord record = table.at(a.row, a.slot).encode();
+        EXPECT_EQ(writes[i].bytes[1], a.event) << "slot " << i;
+        EXPECT_EQ(writes[i].bytes[2], a.channel) << "slot " << i;
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), writes[i].bytes.begin() + 3)) << "slot " << i;
+        EXPECT_EQ(zolt->actions.record(a.event, a.channel), record) << "slot " << i;
+    }
+
+    ActionTable read = FilledWith(2);
+    ASSERT_EQ(read.readFromZolt(0), Result::Success);
+    const auto reads = zolt->requestsFor(Cmd::ReadAction);
+    ASSERT_EQ(reads.size(), 64u);
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        EXPECT_EQ(reads[i].bytes[1], a.event) << "slot " << i;
+        EXPECT_EQ(reads[i].bytes[2], a.channel) << "slot " << i;
+        EXPECT_EQ(read.at(a.row, a.slot), table.at(a.row, a.slot)) << "slot " << i;
+    }
+    // The free slots are never transferred.
+    EXPECT_EQ(read.at(1, 14).command, 2);
+    EXPECT_EQ(read.at(2, 20).command, 2);
+}
+
+TEST_F(ActionTableDeviceTest, ReadFailureStopsAtTheFailingSlot) {
+    const ActionTable device = DistinctTable();
+    for (int k : {0, 17, 56, 63}) {
+        CloseAllDevices();
+        ASSERT_EQ(DiscoverDevices(), 1);
+        zolt->faults = {};
+        ASSERT_EQ(device.writeToZolt(0), Result::Success);
+        zolt->faults.readErrorAfter = zolt->commandCount + k;
+
+        ActionTable read = FilledWith(2);
+        EXPECT_EQ(read.readFromZolt(0), Result::CommunicationError) << "k " << k;
+        EXPECT_EQ(zolt->requestsFor(Cmd::ReadAction).size(), size_t(k + 1)) << "no read after the failure";
+        for (int i = 0; i < UsedActionSlots; ++i) {
+            const Address a = AddressOf(i);
+            if (i < k)
+                EXPECT_EQ(read.at(a.row, a.slot), device.at(a.row, a.slot)) << "k " << k << " slot " << i;
+            else
+                EXPECT_EQ(read.at(a.row, a.slot).command, 2) << "k " << k << " slot " << i;
+        }
+        zolt->requests.clear();
+    }
+}
+
+TEST_F(ActionTableDeviceTest, WriteFailureLeavesLaterSlotsUnwritten) {
+    for (int k : {0, 30, 63}) {
+        zolt->restoreDefaults();
+        zolt->requests.clear();
+        zolt->faults.unplugAfter = zolt->commandCount + k;
+
+        const ActionTable table = DistinctTable();
+        EXPECT_NE(table.writeToZolt(0), Result::Success) << "k " << k;
+        EXPECT_EQ(zolt->requestsFor(Cmd::WriteAction).size(), size_t(k));
+        for (int i = 0; i < UsedActionSlots; ++i) {
+            const Address a = AddressOf(i);
+            const ActionRecord expected = i < k ? table.at(a.row, a.slot).encode() : ActionRecord{};
+            EXPECT_EQ(zolt->actions.record(a.event, a.channel), expected) << "k " << k << " slot " << i;
+        }
+        // Plug the device back in for the next round.
+        zolt->plugged = true;
+        zolt->faults = {};
+        CloseAllDevices();
+        ASSERT_EQ(DiscoverDevices(), 1);
+    }
+}
+
+TEST_F(ActionTableDeviceTest, DeviceRefusesUnusedAddresses) {
+    struct Refused {
+        uint8_t event, channel;
+    };
+    for (Refused r : {Refused{14, 0}, Refused{0, 4}, Refused{13, 255}, Refused{0x11, 0}, Refused{0x0F, 4},
+                      Refused{0x10, 7}, Refused{0xFF, 0xFF}}) {
+        CloseAllDevices();
+        ASSERT_EQ(DiscoverDevices(), 1);
+        CommandPacket read(0, Cmd::ReadAction);
+        read.append(r.event);
+        read.append(r.channel);
+        EXPECT_EQ(Transact(read), Result::CommunicationError) << int(r.event) << "/" << int(r.channel);
+
+        CommandPacket write(0, Cmd::WriteAction);
+        write.append(r.event);
+        write.append(r.channel);
+        for (int i = 0; i < 16; ++i) write.append(0xA5);
+        EXPECT_EQ(Transact(write), Result::CommunicationError) << int(r.event) << "/" << int(r.channel);
+    }
+    for (const sim::SimActionRecord& record : zolt->actions.records)
+        EXPECT_EQ(record, sim::SimActionRecord{});
+}
+
+TEST_F(ActionTableDeviceTest, RestoreDefaultsClearsTheRecords) {
+    ASSERT_EQ(DistinctTable().writeToZolt(0), Result::Success);
+    CommandPacket restore(0, Cmd::RestoreDefaults);
+    restore.append(Guard::RestoreDefaults);
+    ASSERT_EQ(Transact(restore), Result::Success);
+
+    ActionTable read = FilledWith(2);
+    ASSERT_EQ(read.readFromZolt(0), Result::Success);
+    for (const SlotAddress& s : CanonicalSlots()) EXPECT_TRUE(read.at(s.row, s.slot).isEmpty());
+}
+
+TEST(CanonicalSlots, MatchTheDeviceAddressing) {
+    const auto& slots = CanonicalSlots();
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        EXPECT_EQ(slots[i].row, a.row) << i;
+        EXPECT_EQ(slots[i].slot, a.slot) << i;
+        EXPECT_EQ(slots[i].eventByte, a.event) << i;
+        EXPECT_EQ(slots[i].channelByte, a.channel) << i;
+    }
+    ActionTable table;
+    EXPECT_EQ(&table.startup(1), &table.at(0, 15));
+    EXPECT_EQ(&table.startup(8), &table.at(0, 22));
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file records
+
+class ActionTableFileTest : public testing::Test {
+  protected:
+    std::string path = testing::TempDir() + "actionTableTest.qelconfig";
+    void TearDown() override { std::remove(path.c_str()); }
+
+    std::vector<uint8_t> fileBytes() const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(ActionTableFileTest, WritesSixtyFourRecordsAndReadsThemBack) {
+    const ActionTable table = DistinctTable();
+    {
+        ConfigFileWriter writer(path);
+        ASSERT_TRUE(writer.create());
+        table.writeToFile(writer);
+        ASSERT_TRUE(writer.commit());
+    }
+    const std::vector<uint8_t> bytes = fileBytes();
+    ASSERT_EQ(bytes.size(), 7u + 64 * 16);
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        const ActionRecord record = table.at(a.row, a.slot).encode();
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), bytes.begin() + 7 + 16 * i)) << "slot " << i;
+    }
+
+    ConfigFileReader reader(path);
+    ASSERT_TRUE(reader.open());
+    uint8_t magic[7];
+    ASSERT_EQ(reader.readBytes(magic, 7), 7u);
+    ActionTable read = FilledWith(2);
+    read.readFromFile(reader);
+    for (const SlotAddress& s : CanonicalSlots()) EXPECT_EQ(read.at(s.row, s.slot), table.at(s.row, s.slot));
+    EXPECT_EQ(reader.remaining(), 0u);
+}
+
+TEST_F(ActionTableFileTest, ShortFileGivesEmptyActions) {
+    const ActionTable table = DistinctTable();
+    ActionRecord partial = table.at(1, 6).encode();  // slot 20 in canonical order
+    {
+        ConfigFileWriter writer(path);
+        ASSERT_TRUE(writer.create());
+        for (int i = 0; i < 20; ++i) {
+            const Address a = AddressOf(i);
+            writer.writeBytes(table.at(a.row, a.slot).encode().data(), 16);
+        }
+        writer.writeBytes(partial.data(), 5);
+        ASSERT_TRUE(writer.commit());
+    }
+    ConfigFileReader reader(path);
+    ASSERT_TRUE(reader.open());
+    uint8_t magic[7];
+    reader.readBytes(magic, 7);
+    ActionTable read = FilledWith(2);
+    read.readFromFile(reader);
+
+    std::fill(partial.begin() + 5, partial.end(), 0);
+    Action expectedPartial = FilledWith(2).at(1, 6);
+    expectedPartial.decode(partial);
+    for (int i = 0; i < UsedActionSlots; ++i) {
+        const Address a = AddressOf(i);
+        const Action& got = read.at(a.row, a.slot);
+        if (i < 20)
+            EXPECT_EQ(got, table.at(a.row, a.slot)) << i;
+        else if (i == 20)
+            EXPECT_EQ(got, expectedPartial);
+        else
+            EXPECT_TRUE(got.isEmpty()) << i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Table-wide operations
+
+struct RemoteCase {
+    const char* label;
+    int row, slot;  // the one slot holding an action
+    int remoteKind, channel;
+    bool expected;
+};
+
+class HasRemoteActionsTest : public testing::TestWithParam<RemoteCase> {};
+
+TEST_P(HasRemoteActionsTest, LooksOnlyAtTheRemoteAndChannel) {
+    const RemoteCase& c = GetParam();
+    ActionTable table;
+    table.at(c.row, c.slot).setSoundAction(11);
+    EXPECT_EQ(table.hasRemoteActions(c.remoteKind, c.channel), c.expected);
+    EXPECT_FALSE(ActionTable().hasRemoteActions(c.remoteKind, c.channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HasRemoteActionsTest,
+                         testing::Values(RemoteCase{"BeaconAllChannels", 3, 13, 1, 5, true},
+                                         RemoteCase{"BeaconOwnChannel", 3, 13, 1, 3, true},
+                                         RemoteCase{"BeaconOtherChannel", 3, 13, 1, 2, false},
+                                         RemoteCase{"BeaconSpeedRemote", 3, 13, 0, 5, false},
+                                         RemoteCase{"UnknownRemoteKind", 0, 0, 2, 0, false},
+                                         RemoteCase{"UnknownChannel", 0, 0, 0, 4, false},
+                                         RemoteCase{"NegativeChannel", 0, 0, 0, -1, false},
+                                         RemoteCase{"SpeedFirstEvent", 0, 0, 0, 0, true},
+                                         RemoteCase{"SpeedLastEvent", 2, 6, 0, 2, true},
+                                         RemoteCase{"SpeedLastEventIsNotJoystick", 2, 6, 1, 2, false},
+                                         RemoteCase{"JoystickFirstEvent", 1, 7, 1, 1, true},
+                                         RemoteCase{"FreeSlot", 0, 14, 1, 5, false},
+                                         RemoteCase{"Startup", 0, 15, 1, 5, false},
+                                         RemoteCase{"StartupSpeed", 0, 22, 0, 0, false}),
+                         [](const testing::TestParamInfo<RemoteCase>& info) { return info.param.label; });
+
+TEST(ActionTableEquals, ComparesEveryMemberButTheKinds) {
+    const ActionTable base = DistinctTable();
+    EXPECT_TRUE(base.equals(base));
+
+    using Change = void (*)(Action&);
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"command", [](Action& a) { a.command = 4; }},
+        {"motorAction", [](Action& a) { a.motorAction = 6; }},
+        {"motorOutput", [](Action& a) { a.motorOutput = (a.motorOutput + 1) % 3; }},
+        {"unused motor value", [](Action& a) { a.motorParams[2].value = 1; }},
+        {"lightAction", [](Action& a) { a.lightAction = LightCombination; }},
+        {"lightEffect", [](Action& a) { a.lightEffect = 5; }},
+        {"lights", [](Action& a) { a.lights[7] = !a.lights[7]; }},
+        {"motorLights", [](Action& a) { a.motorLights[1] = 1; }},
+        {"light value", [](Action& a) { a.lightParams[4].value = 1; }},
+        {"soundAction", [](Action& a) { a.soundAction = 12; }},
+        {"soundFile", [](Action& a) { a.soundFile = 9; }},
+        {"scriptFile", [](Action& a) { a.scriptFile = 9; }},
+        {"sound value", [](Action& a) { a.soundParams[3].value = 2; }},
+    };
+    // Every slot counts, also those never transferred.
+    for (auto [row, slot] : {std::pair{0, 0}, {3, 13}, {0, 22}, {2, 14}, {3, 20}})
+        for (auto [name, change] : changes) {
+            ActionTable other = base;
+            change(other.at(row, slot));
+            EXPECT_FALSE(base.equals(other)) << name << " at " << row << "/" << slot;
+            EXPECT_FALSE(other.equals(base)) << name << " at " << row << "/" << slot;
+        }
+
+    ActionTable kinds = base;
+    kinds.at(1, 1).motorParams[0].kind = Position;
+    kinds.at(1, 1).soundParams[4].kind = Gain;
+    EXPECT_TRUE(base.equals(kinds));
+}
+
+TEST(ActionTableClearFileReferences, RemovesTheSoundPartOfFilePlayers) {
+    ActionTable table;
+    // Sound action s plays file 7 in speed slot s of row 1; file 8 in row 2; the
+    // start-up slot and the free slot use file 7 with Play Once.
+    for (int s = 1; s <= 13; ++s) {
+        Action& a = table.at(1, s);
+        a.setSoundAction(s);
+        a.soundFile = 7;
+        for (ActionParameter& p : a.soundParams) p.value = 3;
+        table.at(2, s).setSoundAction(s);
+        table.at(2, s).soundFile = 8;
+    }
+    table.startup(8).setSoundAction(1);
+    table.startup(8).soundFile = 7;
+    table.at(3, 14).setSoundAction(1);
+    table.at(3, 14).soundFile = 7;
+    const ActionTable before = table;
+
+    table.clearFileReferences(7);
+    for (int s = 1; s <= 13; ++s) {
+        const Action& a = table.at(1, s);
+        const bool cleared = (s >= 1 && s <= 7) || s == 10;
+        if (cleared) {
+            EXPECT_EQ(a.soundAction, 0) << s;
+            EXPECT_EQ(a.soundFile, 0) << s;
+            for (const ActionParameter& p : a.soundParams) {
+                EXPECT_EQ(p.kind, NoParameter) << s;
+                EXPECT_EQ(p.value, 3) << s;
+            }
+        } else {
+            EXPECT_EQ(a, before.at(1, s)) << s;
+        }
+        EXPECT_EQ(table.at(2, s), before.at(2, s)) << s;
+    }
+    EXPECT_EQ(table.startup(8).soundAction, 0);
+    EXPECT_EQ(table.at(3, 14), before.at(3, 14));
+}
+
+}  // namespace

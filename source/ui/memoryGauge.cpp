@@ -1,0 +1,181 @@
+#include "ui/memoryGauge.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include <cmath>
+
+#include "model/sizeText.h"
+
+namespace {
+
+// The frame shared by both gauges: window-coloured inside, a 1-pixel frame-coloured border.
+void DrawFrame(wxDC& dc, const wxSize& size) {
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), wxBRUSHSTYLE_SOLID));
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME), 1, wxPENSTYLE_SOLID));
+    dc.DrawRectangle(0, 0, size.GetWidth(), size.GetHeight());
+}
+
+// width * part / whole without overflow.
+int Scale(int width, uint32_t part, uint32_t whole) {
+    return static_cast<int>(static_cast<int64_t>(width) * part / whole);
+}
+
+}  // namespace
+
+// --- MemoryGauge -------------------------------------------------------------------------
+
+MemoryGauge::MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxS("panel")), m_total(total), m_used(used) {
+    SetMinSize(wxSize(-1, 20));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &MemoryGauge::OnPaint, this);
+    Bind(wxEVT_SIZE, &MemoryGauge::OnSize, this);
+}
+
+void MemoryGauge::Draw(wxDC& dc, const wxSize& size) const {
+    DrawFrame(dc, size);
+    const int innerWidth = size.GetWidth() - 2;
+    const int innerHeight = size.GetHeight() - 2;
+    if (m_total == 0) return;
+
+    const int usedWidth = Scale(innerWidth, m_used, m_total);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(0, 0, 255), wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(1, 1, usedWidth, innerHeight);
+
+    if (m_required != 0) {
+        int requiredWidth = Scale(innerWidth, m_required, m_total);
+        wxColour colour(0, 255, 0);
+        if (static_cast<uint64_t>(m_used) + m_required > m_total) {
+            requiredWidth = innerWidth - usedWidth;
+            colour = wxColour(255, 0, 0);
+        }
+        dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+        dc.DrawRectangle(usedWidth + 1, 1, requiredWidth, innerHeight);
+    }
+}
+
+void MemoryGauge::Redraw() {
+    wxClientDC dc(this);
+    Draw(dc, GetClientSize());
+}
+
+wxString MemoryGauge::GetUsageText() const {
+    return wxString(FormatUsage(m_total, static_cast<int64_t>(m_used) + m_required));
+}
+
+void MemoryGauge::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc, GetClientSize());
+}
+
+void MemoryGauge::OnSize(wxSizeEvent& event) {
+    Refresh(false);
+    event.Skip();
+}
+
+// --- MultiMemoryGauge --------------------------------------------------------------------
+
+MultiMemoryGauge::MultiMemoryGauge(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxS("panel")) {
+    SetMinSize(wxSize(-1, 20));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &MultiMemoryGauge::OnPaint, this);
+    Bind(wxEVT_SIZE, &MultiMemoryGauge::OnSize, this);
+}
+
+void MultiMemoryGauge::InsertSegment(const GaugeSegment& segment, int index) {
+    if (index < 0 || index > static_cast<int>(m_segments.size())) return;
+    m_segments.insert(m_segments.begin() + index, segment);
+}
+
+wxColour MultiMemoryGauge::SegmentColour(size_t position) {
+    static const unsigned char palette[9][3] = {
+        {140, 188, 252}, {251, 174, 129}, {211, 158, 220}, {148, 215, 147}, {253, 158, 157},
+        {254, 248, 185}, {163, 206, 205}, {252, 177, 220}, {243, 220, 190},
+    };
+    const unsigned char* rgb = palette[position % 9];
+    return wxColour(rgb[0], rgb[1], rgb[2], 255);
+}
+
+wxFont MultiMemoryGauge::LabelFont() {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetWeight(wxFONTWEIGHT_NORMAL);
+    font.SetSymbolicSize(wxFONTSIZE_SMALL);
+    return font;
+}
+
+wxString MultiMemoryGauge::FitLabel(const wxDC& dc, const wxString& label, int width) {
+    if (label.length() < 2) return wxString();
+    wxString text = label;
+    if (dc.GetTextExtent(text).GetWidth() >= width - 4) {
+        size_t keep = label.length();
+        for (;;) {
+            --keep;
+            if (keep < 2) return wxString();
+            text = label.Left(keep) + wxS("...");
+            if (dc.GetTextExtent(text).GetWidth() < width - 4) break;
+        }
+    }
+    return dc.GetTextExtent(text).GetWidth() < width ? text : wxString();
+}
+
+void MultiMemoryGauge::Draw(wxDC& dc, const wxSize& size) {
+    const int w = size.GetWidth();
+    const int h = size.GetHeight();
+    if (w == 0 || h == 0) return;
+
+    dc.SetFont(LabelFont());
+    DrawFrame(dc, size);
+    const int innerWidth = w - 2;
+    const int innerHeight = h - 2;
+
+    int64_t sum = 0;
+    for (const GaugeSegment& segment : m_segments) sum += segment.size;
+    if (sum > m_total) m_total = static_cast<int32_t>(sum);
+    for (size_t i = 0; i < m_segments.size(); ++i) m_segments[i].colour = SegmentColour(i);
+    if (m_segments.empty() || m_total < 1) return;
+
+    const wxColour highlightBrush = wxSystemSettings::GetColour(wxSYS_COLOUR_MENUHILIGHT);
+    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    const wxColour normalText = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    int x = 1;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        const GaugeSegment& segment = m_segments[i];
+        const int width = static_cast<int>(static_cast<double>(segment.size) / m_total * innerWidth);
+        const bool highlighted = static_cast<int>(i) == m_highlighted;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(highlighted ? highlightBrush : segment.colour, wxBRUSHSTYLE_SOLID));
+        dc.SetTextForeground(highlighted ? highlightText : normalText);
+        dc.DrawRectangle(x, 1, width, innerHeight);
+
+        const wxString label = FitLabel(dc, segment.label, width);
+        if (!label.empty()) {
+            const wxSize extent = dc.GetTextExtent(label);
+            dc.DrawText(label, x + (width - extent.GetWidth()) / 2, 1 + (innerHeight - extent.GetHeight()) / 2);
+        }
+        x += width;
+    }
+}
+
+void MultiMemoryGauge::Redraw() {
+    wxClientDC dc(this);
+    Draw(dc, GetClientSize());
+}
+
+wxString MultiMemoryGauge::GetUsageText() const {
+    int64_t used = 0;
+    for (const GaugeSegment& segment : m_segments) used += segment.size;
+    return wxString(FormatUsage(m_total, used));
+}
+
+void MultiMemoryGauge::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc, GetClientSize());
+}
+
+void MultiMemoryGauge::OnSize(wxSizeEvent& event) {
+    Refresh(false);
+    event.Skip();
+}

@@ -1,0 +1,258 @@
+#include "audio/audioConversion.h"
+
+#include <fcntl.h>
+#include <sox.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/soxSession.h"
+#include "device/log.h"
+#include "device/text.h"
+
+namespace {
+
+constexpr AudioQualityPreset Presets[AudioQualityPresetCount] = {
+    {11025, 8},
+    {22050, 8},
+    {11025, 16},
+    {22050, 16},
+};
+
+const wchar_t* const PresetLabels[AudioQualityPresetCount] = {
+    L"Low (8-bit, 11 kHz)",
+    L"Medium (8-bit, 22 kHz)",
+    L"Medium (16-bit, 11 kHz)",
+    L"High (16-bit, 22 kHz)",
+};
+
+bool HasMultibyteForm(wchar_t c) {
+    auto value = static_cast<uint32_t>(c);
+    return value != 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
+// The path in the multibyte encoding, or "" when some character has no
+// multibyte form (a lone surrogate, a value beyond Unicode, an embedded NUL).
+std::string NarrowPath(const std::wstring& path) {
+    for (wchar_t c : path) {
+        if (!HasMultibyteForm(c)) return {};
+    }
+    return ToNarrow(path);
+}
+
+// A path as SoX must see it to open exactly that file: SoX reads "-" as
+// standard input, runs "|command" and fetches http:, https: and ftp: names,
+// so a relative path is anchored to the current directory.
+std::string SoxPath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    return "./" + path;
+}
+
+// The path as the command log shows it; characters without a multibyte form
+// appear as U+FFFD.
+std::string DisplayPath(const std::wstring& path) {
+    std::wstring shown = path;
+    for (wchar_t& c : shown) {
+        if (!HasMultibyteForm(c)) c = L'\xFFFD';
+    }
+    return ToNarrow(shown);
+}
+
+// The user's temporary directory: TMPDIR when it is set and its name reads
+// back unchanged through the wide form the caller receives, otherwise /tmp.
+std::string TemporaryDirectory() {
+    const char* variable = std::getenv("TMPDIR");
+    std::string directory = variable ? variable : "";
+    if (!directory.empty() && ToNarrow(ToWide(directory)) != directory) directory.clear();
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (directory.empty()) directory = "/tmp";
+    if (directory != "/") directory += '/';
+    return directory;
+}
+
+// Creates a new, empty, uniquely named file readable only by the user in the
+// temporary directory; returns its name, or "" when none could be made.
+std::string CreateTemporaryFile() {
+    std::string name = TemporaryDirectory() + "qel-audio-XXXXXX.wav";
+    int fd = mkostemps(name.data(), 4, O_CLOEXEC);  // O_EXCL, mode 0600
+    if (fd < 0) return {};
+    close(fd);
+    return name;
+}
+
+// Messages from SoX are not for the user: the result says what happened.
+void DiscardSoxMessage(unsigned, const char*, const char*, va_list) {}
+
+// Opens the source and lets SoX detect its format. Only regular files are
+// handed over: a FIFO or device would block or never end.
+sox_format_t* OpenSource(const std::string& path) {
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    return sox_open_read(path.c_str(), nullptr, nullptr, nullptr);
+}
+
+sox_format_t* OpenOutput(const std::string& path, const sox_format_t* source, AudioQualityPreset preset) {
+    sox_signalinfo_t signal{};
+    signal.rate = preset.sampleRate;
+    signal.channels = 1;
+    signal.precision = source->signal.precision;
+    signal.length = 0;
+    signal.mult = nullptr;
+
+    sox_encodinginfo_t encoding{};
+    encoding.encoding = SOX_ENCODING_UNKNOWN;  // the WAV writer picks unsigned 8-bit or signed 16-bit
+    encoding.bits_per_sample = preset.bitsPerSample;
+    encoding.compression = 0.0;
+    encoding.reverse_bytes = sox_option_default;
+    encoding.reverse_nibbles = sox_option_default;
+    encoding.reverse_bits = sox_option_default;
+    encoding.opposite_endian = sox_false;
+
+    return sox_open_write(path.c_str(), &signal, &encoding, "wav", nullptr, nullptr);
+}
+
+// Adds one effect, with the format handle as its only option when one is
+// given, and records its name.
+bool AddEffect(sox_effects_chain_t* chain, const char* name, sox_format_t* format, sox_signalinfo_t* signal,
+               const sox_signalinfo_t* target, std::vector<std::string>* used) {
+    const sox_effect_handler_t* handler = sox_find_effect(name);
+    sox_effect_t* effect = handler ? sox_create_effect(handler) : nullptr;
+    if (!effect) return false;
+    char* options[1] = {reinterpret_cast<char*>(format)};
+    bool added = sox_effect_options(effect, format ? 1 : 0, format ? options : nullptr) == SOX_SUCCESS &&
+                 sox_add_effect(chain, effect, signal, target) == SOX_SUCCESS;
+    std::free(effect);  // the chain keeps its own copy
+    if (added && used) used->push_back(name);
+    return added;
+}
+
+// Runs input -> [rate] -> [channels] -> output. Nothing else touches the
+// samples: the WAV writer itself reduces the sample width.
+bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::string>* used) {
+    sox_effects_chain_t* chain = sox_create_effects_chain(&source->encoding, &output->encoding);
+    if (!chain) return false;
+    sox_signalinfo_t signal = source->signal;
+    bool built = AddEffect(chain, "input", source, &signal, &source->signal, used);
+    if (built && source->signal.rate != output->signal.rate)
+        built = AddEffect(chain, "rate", nullptr, &signal, &output->signal, used);
+    if (built && source->signal.channels != output->signal.channels)
+        built = AddEffect(chain, "channels", nullptr, &signal, &output->signal, used);
+    if (built) built = AddEffect(chain, "output", output, &signal, &output->signal, used);
+    bool flowed = built && sox_flow_effects(chain, nullptr, nullptr) == SOX_SUCCESS;
+    sox_delete_effects_chain(chain);
+    return flowed;
+}
+
+// Whether every sample the source announced arrived and nothing failed on
+// the way. SoX ends the flow quietly at a premature end of file, which would
+// otherwise pass a truncated or damaged file as a shorter sound. Lossy coders
+// (MP3) announce an estimated length, so only lossless sources are held to it.
+bool SourceReadCompletely(const sox_format_t* source) {
+    if (source->sox_errno != SOX_SUCCESS) return false;
+    const sox_encodings_flags_t lossy = sox_encodings_info[source->encoding.encoding].flags;
+    if (lossy & (sox_encodings_lossy1 | sox_encodings_lossy2)) return true;
+    return source->signal.length == SOX_UNSPEC || source->signal.length == SOX_IGNORE_LENGTH ||
+           source->olength >= source->signal.length;
+}
+
+uint32_t LittleEndian32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Whether the written file carries a data chunk of exactly dataBytes and the
+// bytes themselves (a failed final flush would leave the file short).
+bool WavDataComplete(const std::string& path, uint64_t dataBytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char header[12];
+    bool complete = false;
+    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        long offset = 12;
+        unsigned char chunk[8];
+        while (std::fread(chunk, 1, 8, file) == 8) {
+            uint32_t size = LittleEndian32(chunk + 4);
+            offset += 8;
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                struct stat info;
+                complete = size == dataBytes && fstat(fileno(file), &info) == 0 &&
+                           static_cast<uint64_t>(info.st_size) >= offset + dataBytes;
+                break;
+            }
+            offset += size + (size & 1);
+            if (std::fseek(file, offset, SEEK_SET) != 0) break;
+        }
+    }
+    std::fclose(file);
+    return complete;
+}
+
+}  // namespace
+
+AudioQualityPreset QualityPreset(int index) {
+    return index >= 1 && index < AudioQualityPresetCount ? Presets[index] : Presets[0];
+}
+
+std::wstring QualityPresetLabel(int index) {
+    return index >= 0 && index < AudioQualityPresetCount ? PresetLabels[index] : L"Unknown";
+}
+
+bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
+                      ConversionCaller caller, std::vector<std::string>* effectsUsed) {
+    const bool logSteps = caller == ConversionCaller::Dialog;
+    const AudioQualityPreset format = QualityPreset(preset);
+    if (effectsUsed) effectsUsed->clear();
+
+    if (logSteps) Log::LogHeading("Converting Audio File");
+    SoxSession session;
+
+    sox_format_t* source = session.ready() ? OpenSource(SoxPath(NarrowPath(sourcePath))) : nullptr;
+    if (logSteps) Log::LogMessage("Source File: " + DisplayPath(sourcePath));
+    if (!source) {
+        if (logSteps) Log::LogMessage("ERROR: Failed to open source file.");
+        return false;
+    }
+
+    const std::string temporary = CreateTemporaryFile();
+    sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(temporary, source, format);
+    if (!output) {
+        if (logSteps) Log::LogMessage("ERROR: Failed to open output file.");
+        sox_close(source);
+        if (!temporary.empty()) unlink(temporary.c_str());
+        return false;
+    }
+    if (logSteps) Log::LogMessage("Output File: " + temporary);
+
+    bool converted = RunEffects(source, output, effectsUsed) && SourceReadCompletely(source) &&
+                     output->sox_errno == SOX_SUCCESS;
+    const uint64_t dataBytes = output->olength * (format.bitsPerSample / 8);
+    converted = sox_close(output) == SOX_SUCCESS && converted;
+    sox_close(source);
+    converted = converted && WavDataComplete(temporary, dataBytes);
+
+    if (!converted) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    outputFileName = ToWide(temporary);
+    return true;
+}
+
+bool IsWavFile(const std::wstring& path) {
+    const std::string narrow = NarrowPath(path);
+    if (narrow.empty()) return false;
+    FILE* file = std::fopen(narrow.c_str(), "rb");
+    if (!file) return false;
+    char head[128];
+    const size_t length = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (length < sizeof head || std::memcmp(head, "RIFF", 4) != 0) return false;
+    for (size_t i = 0; i + 4 <= sizeof head; ++i) {
+        if (std::memcmp(head + i, "data", 4) == 0) return true;
+    }
+    return false;
+}

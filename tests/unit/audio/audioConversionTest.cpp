@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "audio/audioConversion.h"
+#include "audioFiles.h"
+#include "device/log.h"
+#include "device/text.h"
+#include "support/simFixture.h"
+
+namespace {
+
+using Effects = std::vector<std::string>;
+
+// Sources live in one scratch directory; TMPDIR points at another, so every
+// temporary file a conversion makes or leaves behind can be seen.
+class AudioConversion : public ::testing::Test {
+  protected:
+    AudioConversion() {
+        if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
+        setenv("TMPDIR", temp.path().c_str(), 1);
+    }
+    ~AudioConversion() override {
+        if (previousTmpdir_)
+            setenv("TMPDIR", previousTmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        Log::CurrentLogger = nullptr;
+    }
+
+    std::string sound(const std::string& name, test::SoundSpec spec = {}) {
+        std::string path = sources.file(name);
+        EXPECT_TRUE(test::WriteSound(path, spec)) << name;
+        return path;
+    }
+
+    // Converts and returns the temporary file's name, or nullopt on failure.
+    std::optional<std::string> convert(const std::string& path, int preset, Effects* effects = nullptr,
+                                       ConversionCaller caller = ConversionCaller::Drop) {
+        std::wstring output;
+        if (!ConvertAudioFile(ToWide(path), preset, output, caller, effects)) return std::nullopt;
+        return ToNarrow(output);
+    }
+
+    test::ScratchDirectory sources;
+    test::ScratchDirectory temp;
+
+  private:
+    std::optional<std::string> previousTmpdir_;
+};
+
+TEST(AudioPresets, LabelsRatesAndWidthsInChoiceOrder) {
+    const struct {
+        int index;
+        const wchar_t* label;
+        unsigned rate, bits;
+    } table[] = {
+        {0, L"Low (8-bit, 11 kHz)", 11025, 8},
+        {1, L"Medium (8-bit, 22 kHz)", 22050, 8},
+        {2, L"Medium (16-bit, 11 kHz)", 11025, 16},
+        {3, L"High (16-bit, 22 kHz)", 22050, 16},
+        {-1, L"Unknown", 11025, 8},
+        {4, L"Unknown", 11025, 8},
+        {255, L"Unknown", 11025, 8},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.index);
+        EXPECT_EQ(QualityPresetLabel(row.index), row.label);
+        EXPECT_EQ(QualityPreset(row.index).sampleRate, row.rate);
+        EXPECT_EQ(QualityPreset(row.index).bitsPerSample, row.bits);
+    }
+    EXPECT_EQ(QualityPreset(DropQualityPreset).sampleRate, 22050u);
+    EXPECT_EQ(QualityPreset(DropQualityPreset).bitsPerSample, 16u);
+}
+
+TEST_F(AudioConversion, ChainHoldsRateAndChannelsOnlyWhenTheSourceDiffers) {
+    const struct {
+        double rate;
+        unsigned channels;
+        int preset;
+        Effects effects;
+    } table[] = {
+        {11025, 1, 0, {"input", "output"}},
+        {22050, 1, 3, {"input", "output"}},
+        {44100, 2, 3, {"input", "rate", "channels", "output"}},
+        {22050, 2, 1, {"input", "channels", "output"}},
+        {44100, 1, 2, {"input", "rate", "output"}},
+        {8000, 1, 9, {"input", "rate", "output"}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message()
+                     << row.rate << " Hz, " << row.channels << " channels, preset " << row.preset);
+        std::string path = sound("source.wav", {.rate = row.rate, .channels = row.channels, .frames = 2000});
+        Effects effects{"stale"};
+        auto output = convert(path, row.preset, &effects);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(effects, row.effects);
+        std::filesystem::remove(*output);
+    }
+}
+
+TEST_F(AudioConversion, EveryPresetWritesMonoPcmWavOfTheSourceDuration) {
+    // Half a second of stereo 44.1 kHz.
+    std::string path = sound("stereo.wav", {.rate = 44100, .channels = 2, .frames = 22050});
+    std::vector<std::string> outputs;
+    for (int preset = 0; preset < AudioQualityPresetCount; ++preset) {
+        SCOPED_TRACE(preset);
+        auto output = convert(path, preset);
+        ASSERT_TRUE(output);
+        outputs.push_back(*output);
+
+        AudioQualityPreset expected = QualityPreset(preset);
+        test::WavInfo wav = test::ReadWav(*output);
+        ASSERT_TRUE(wav.riff);
+        EXPECT_EQ(wav.format, 1);  // PCM
+        EXPECT_EQ(wav.channels, 1);
+        EXPECT_EQ(wav.rate, expected.sampleRate);
+        EXPECT_EQ(wav.bits, expected.bitsPerSample);
+        EXPECT_EQ(wav.blockAlign, expected.bitsPerSample / 8);
+        EXPECT_EQ(wav.byteRate, expected.sampleRate * expected.bitsPerSample / 8);
+        double samples = static_cast<double>(wav.data.size()) / (expected.bitsPerSample / 8);
+        EXPECT_NEAR(samples, expected.sampleRate / 2.0, 2);
+        EXPECT_TRUE(IsWavFile(ToWide(*output)));
+
+        // A new file of the user's own in the temporary directory.
+        EXPECT_EQ(std::filesystem::path(*output).parent_path(), temp.path());
+        struct stat info;
+        ASSERT_EQ(stat(output->c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(std::unique(outputs.begin(), outputs.end()), outputs.end()) << "a file was reused";
+    EXPECT_EQ(temp.entries().size(), outputs.size()) << "the caller owns every converted file";
+}
+
+TEST_F(AudioConversion, SampleWidthChangesWithoutDither) {
+    // A ramp through the whole 16-bit range, already mono at 11025 Hz.
+    auto ramp = [](size_t frame, unsigned) { return static_cast<int16_t>(frame * 37 - 32768); };
+    std::string path = sound("ramp.wav", {.rate = 11025, .channels = 1, .frames = 1772, .sample = ramp});
+
+    Effects effects;
+    auto eightBit = convert(path, 0, &effects);
+    ASSERT_TRUE(eightBit);
+    EXPECT_EQ(effects, (Effects{"input", "output"}));
+    test::WavInfo wav = test::ReadWav(*eightBit);
+    ASSERT_EQ(wav.data.size(), 1772u);
+    for (size_t i = 0; i < wav.data.size(); ++i) {
+        int value = ramp(i, 0);
+        int expected = std::min(127, (value + 128) >> 8) + 128;  // rounded, unsigned, never dithered
+        ASSERT_EQ(wav.data[i], expected) << "sample " << i << " of " << value;
+    }
+
+    auto sixteenBit = convert(path, 2);
+    ASSERT_TRUE(sixteenBit);
+    wav = test::ReadWav(*sixteenBit);
+    ASSERT_EQ(wav.data.size(), 2 * 1772u);
+    for (size_t i = 0; i < 1772; ++i) {
+        int16_t sample = static_cast<int16_t>(wav.data[2 * i] | wav.data[2 * i + 1] << 8);
+        ASSERT_EQ(sample, ramp(i, 0)) << "sample " << i;
+    }
+}
+
+TEST_F(AudioConversion, CompressedSourcesConvert) {
+    for (const char* type : {"flac", "vorbis", "mp3"}) {
+        SCOPED_TRACE(type);
+        std::string name = std::string("tone.") + (std::string(type) == "vorbis" ? "ogg" : type);
+        std::string path = sound(name, {.type = type, .rate = 44100, .channels = 2, .frames = 44100});
+        Effects effects;
+        auto output = convert(path, 3, &effects);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(effects, (Effects{"input", "rate", "channels", "output"}));
+        test::WavInfo wav = test::ReadWav(*output);
+        EXPECT_EQ(wav.channels, 1);
+        EXPECT_EQ(wav.rate, 22050u);
+        // One second; the MP3 coder pads its frames.
+        EXPECT_NEAR(wav.data.size() / 2.0, 22050, 1200);
+    }
+}
+
+TEST_F(AudioConversion, PathsAreFileNamesInTheirMultibyteForm) {
+    const std::string directory = sources.path();
+    const auto previousDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    // Names SoX would otherwise read as standard input, a command or a URL.
+    for (const char* name : {"Grüße ♪.wav", "-", "|touch ran", "http:tone.wav"}) {
+        SCOPED_TRACE(name);
+        test::WriteSound(sources.file(name), {.frames = 441});
+        auto output = convert(name, 3);
+        ASSERT_TRUE(output) << "the file itself was not read";
+        std::filesystem::remove(*output);
+    }
+    EXPECT_FALSE(std::filesystem::exists(sources.file("ran"))) << "a command ran";
+    std::filesystem::current_path(previousDirectory);
+
+    // A wide path without a multibyte form fails to open.
+    std::wstring output = L"untouched";
+    EXPECT_FALSE(ConvertAudioFile(ToWide(directory) + L"/\xD800.wav", 3, output));
+    EXPECT_EQ(output, L"untouched");
+}
+
+// Bad input: every failing conversion answers false, leaves the caller's
+// name alone, leaves no temporary file and prints nothing.
+TEST_F(AudioConversion, BadSourcesFailCleanly) {
+    std::string good = sound("good.wav", {.rate = 11025, .channels = 1, .frames = 11025});
+    std::vector<uint8_t> goodBytes = test::ReadBytes(good);
+    auto withHeaderWord = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> bytes = goodBytes;
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        test::WriteBytes(sources.file(name), bytes);
+        return sources.file(name);
+    };
+    std::vector<uint8_t> text(400, 'x');
+    std::vector<uint8_t> garbage(goodBytes.begin(), goodBytes.begin() + 12);
+    for (int i = 0; i < 3000; ++i) garbage.push_back(static_cast<uint8_t>(i * 7919 >> 3));
+    std::vector<uint8_t> truncated(goodBytes.begin(), goodBytes.begin() + goodBytes.size() / 2);
+    mkfifo(sources.file("fifo.wav").c_str(), 0600);
+
+    const struct {
+        const char* what;
+        std::string path;
+        bool opens;  // the failure comes after the output was opened
+    } table[] = {
+        {"text named .wav", write("text.wav", text), false},
+        {"empty path", "", false},
+        {"missing file", sources.file("missing.wav"), false},
+        {"zero-length file", write("empty.wav", {}), false},
+        {"garbage after the RIFF header", write("garbage.wav", garbage), false},
+        {"directory", sources.path(), false},
+        {"FIFO", sources.file("fifo.wav"), false},
+        {"truncated", write("truncated.wav", truncated), true},
+        {"huge data length", write("huge.wav", withHeaderWord(goodBytes.size() - 22050 - 4, 0x7FFFFFF0)),
+         true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        test::RecordingLogger logger;
+        Log::CurrentLogger = &logger;
+        std::wstring output = L"untouched";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ConvertAudioFile(ToWide(row.path), 1, output, ConversionCaller::Dialog));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(output, L"untouched");
+        EXPECT_TRUE(temp.entries().empty()) << "a temporary file was left behind";
+        ASSERT_GE(logger.messages.size(), 2u);
+        EXPECT_EQ(logger.messages[0], "Source File: " + row.path);
+        if (row.opens)
+            EXPECT_EQ(logger.messages[1].rfind("Output File: " + temp.path() + "/", 0), 0u);
+        else
+            EXPECT_EQ(logger.messages,
+                      (Effects{"Source File: " + row.path, "ERROR: Failed to open source file."}));
+    }
+}
+
+TEST_F(AudioConversion, DialogCallerLogsItsStepsAndTheDropCallerNothing) {
+    std::string path = sound("tone.wav", {.frames = 441});
+    test::RecordingLogger logger;
+    Log::CurrentLogger = &logger;
+
+    auto output = convert(path, 3, nullptr, ConversionCaller::Dialog);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(logger.headings, (Effects{"Converting Audio File"}));
+    EXPECT_EQ(logger.messages, (Effects{"Source File: " + path, "Output File: " + *output}));
+
+    logger.headings.clear(), logger.messages.clear();
+    EXPECT_TRUE(convert(path, 3, nullptr, ConversionCaller::Drop));
+    EXPECT_FALSE(convert(sources.file("missing.wav"), 3, nullptr, ConversionCaller::Drop));
+    EXPECT_TRUE(logger.headings.empty());
+    EXPECT_TRUE(logger.messages.empty());
+
+    // No temporary directory to write in.
+    setenv("TMPDIR", sources.file("gone").c_str(), 1);
+    EXPECT_FALSE(convert(path, 3, nullptr, ConversionCaller::Dialog));
+    EXPECT_EQ(logger.headings, (Effects{"Converting Audio File"}));
+    EXPECT_EQ(logger.messages, (Effects{"Source File: " + path, "ERROR: Failed to open output file."}));
+}
+
+TEST_F(AudioConversion, WriteFailureLeavesNoFile) {
+    std::string path = sound("long.wav", {.rate = 22050, .channels = 1, .frames = 22050 * 4});
+    rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::wstring output = L"untouched";
+    bool converted = ConvertAudioFile(ToWide(path), 3, output);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(output, L"untouched");
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+TEST_F(AudioConversion, RepeatedConversionsKeepWorkingAndLeakNoDescriptors) {
+    std::string path = sound("short.wav", {.rate = 44100, .channels = 2, .frames = 441});
+    ASSERT_TRUE(convert(path, 3));  // libraries loaded once for good
+    for (const auto& name : temp.entries()) std::filesystem::remove(temp.file(name));
+    const size_t descriptors = test::OpenFileDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        auto output = convert(path, i % AudioQualityPresetCount);
+        ASSERT_TRUE(output) << "conversion " << i;
+        std::filesystem::remove(*output);
+    }
+    EXPECT_EQ(test::OpenFileDescriptors(), descriptors);
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+TEST_F(AudioConversion, IsWavFileNeedsRiffAndDataWithinTheFirst128Bytes) {
+    std::vector<uint8_t> head(128, 0);
+    std::copy_n("RIFF", 4, head.begin());
+    std::copy_n("data", 4, head.begin() + 124);
+    std::vector<uint8_t> notRiff = head;
+    notRiff[3] = 'X';
+    std::vector<uint8_t> dataTooLate = head;
+    std::fill_n(dataTooLate.begin() + 124, 4, 0);
+    dataTooLate.insert(dataTooLate.end(), {'d', 'a', 't', 'a'});
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool wav;
+    } table[] = {
+        {"128 bytes, data at the end", head, true},
+        {"127 bytes", std::vector<uint8_t>(head.begin(), head.begin() + 127), false},
+        {"first word RIFX", notRiff, false},
+        {"data after byte 128", dataTooLate, false},
+        {"empty", {}, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        test::WriteBytes(sources.file("probe.wav"), row.bytes);
+        EXPECT_EQ(IsWavFile(ToWide(sources.file("probe.wav"))), row.wav);
+    }
+    EXPECT_FALSE(IsWavFile(ToWide(sources.file("missing.wav"))));
+
+    // A converted sound of a few dozen samples is a WAV, but too short to pass.
+    auto tiny = convert(sound("tiny.wav", {.rate = 22050, .channels = 1, .frames = 40}), 3);
+    ASSERT_TRUE(tiny);
+    EXPECT_LT(std::filesystem::file_size(*tiny), 128u);
+    EXPECT_FALSE(IsWavFile(ToWide(*tiny)));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "audioFiles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "audio/soxSession.h"
+
+namespace test {
+
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+}  // namespace
+
+bool WriteSound(const std::string& path, const SoundSpec& spec) {
+    SoxSession session;
+    if (!session.ready()) return false;
+    sox_signalinfo_t signal{};
+    signal.rate = spec.rate;
+    signal.channels = spec.channels;
+    signal.precision = 16;
+    sox_encodinginfo_t encoding{};  // the init call below leaves encoding and width alone
+    sox_init_encodinginfo(&encoding);
+    if (std::strcmp(spec.type, "wav") == 0 || std::strcmp(spec.type, "flac") == 0) {
+        encoding.bits_per_sample = 16;
+    }
+    bool written = false;
+    if (sox_format_t* out = sox_open_write(path.c_str(), &signal, &encoding, spec.type, nullptr, nullptr)) {
+        std::vector<sox_sample_t> samples(spec.frames * spec.channels);
+        for (size_t f = 0; f < spec.frames; ++f) {
+            for (unsigned c = 0; c < spec.channels; ++c) {
+                int16_t value = spec.sample
+                                    ? spec.sample(f, c)
+                                    : static_cast<int16_t>(12000 * std::sin(f * 2 * M_PI * 440 / spec.rate));
+                samples[f * spec.channels + c] = static_cast<sox_sample_t>(value) * 65536;
+            }
+        }
+        written = sox_write(out, samples.data(), samples.size()) == samples.size();
+        written = sox_close(out) == SOX_SUCCESS && written;
+    }
+    return written;
+}
+
+WavInfo ReadWav(const std::string& path) {
+    WavInfo info;
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return info;
+    info.riff = true;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint8_t* chunk = bytes.data() + at;
+        uint32_t size = le32(chunk + 4);
+        size_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && body + 16 <= bytes.size()) {
+            info.format = le16(chunk + 8);
+            info.channels = le16(chunk + 10);
+            info.rate = le32(chunk + 12);
+            info.byteRate = le32(chunk + 16);
+            info.blockAlign = le16(chunk + 20);
+            info.bits = le16(chunk + 22);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            size_t end = std::min(bytes.size(), body + size);
+            info.data.assign(bytes.begin() + body, bytes.begin() + end);
+            break;
+        }
+        at = body + size + (size & 1);
+    }
+    return info;
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qel-audio-test-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path_ = made;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDirectory::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+size_t OpenFileDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+}  // namespace test

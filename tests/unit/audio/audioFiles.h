@@ -1,0 +1,59 @@
+// Helpers for the audio tests: sources written through libsox, a reader for
+// the converted WAV files, and scratch directories.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// A sound to write: interleaved 16-bit samples given per frame and channel.
+struct SoundSpec {
+    const char* type = "wav";  // any type libsox writes: "wav", "flac", "vorbis", "mp3"
+    double rate = 44100;
+    unsigned channels = 2;
+    size_t frames = 4410;
+    std::function<int16_t(size_t frame, unsigned channel)> sample;  // default: a 440 Hz tone
+};
+
+// Writes the sound through libsox; false when libsox cannot write it.
+bool WriteSound(const std::string& path, const SoundSpec& spec);
+
+// The fields of a RIFF WAVE file as the device reads them.
+struct WavInfo {
+    bool riff = false;
+    uint16_t format = 0;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t byteRate = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bits = 0;
+    std::vector<uint8_t> data;  // the data chunk's bytes
+};
+WavInfo ReadWav(const std::string& path);
+
+// A fresh directory, removed with everything in it at the end.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> entries() const;  // names in the directory
+
+  private:
+    std::string path_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Open file descriptors of this process.
+size_t OpenFileDescriptors();
+
+}  // namespace test

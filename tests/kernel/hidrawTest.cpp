@@ -10,16 +10,22 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/commandChannel.h"
+#include "device/fileStore.h"
+#include "device/firmware.h"
 #include "device/hid.h"
-#include "device/hidapiBackend.h"
+#include "device/operations.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "hidrawSetup.h"
+#include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
 
 namespace kerneltest {
@@ -222,6 +228,133 @@ TEST_F(HidrawTest, PresenceCheckFailsWhenTheDeviceIsUnplugged) {
     EXPECT_EQ(CommandChannel.slots[1].serial, SerialOf(1));
     place(right, 1);
     EXPECT_EQ(CheckPresence(right), Result::Success);
+}
+
+std::vector<uint8_t> PatternOf(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 0x2545F491u ^ seed;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return bytes;
+}
+
+TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
+    ASSERT_EQ(DiscoverDevices(), 2);
+    struct Case {
+        int device;
+        uint32_t size;
+    };
+    // A few hundred KB on one device; on the other a file smaller than the
+    // four portions together, so every slot starts on its own 4 KB page.
+    const Case cases[] = {{0, 300000}, {1, 20000}};
+    constexpr int Id = 42;
+    Zolt zolts[2];
+    for (const Case& c : cases) {
+        Zolt& zolt = zolts[c.device];
+        place(zolt, c.device);
+        ASSERT_EQ(LoadStatus(zolt), Result::Success);
+        FileStore& store = zolt.fileStore;
+        ASSERT_EQ(store.channelCount, MaxDataChannels) << "device " << c.device;
+        if (store.FileExists(Id)) {
+            ASSERT_EQ(store.DeleteFile(Id), FileStatus::Success);
+        }
+        ASSERT_TRUE(zoltsim().clear(c.device));
+
+        FileRecord upload;
+        upload.id = Id;
+        upload.setName("kernel " + std::to_string(c.device) + ".wav");
+        std::vector<uint8_t> bytes = PatternOf(c.size, static_cast<uint8_t>(c.device));
+        upload.SetFileData(bytes.data(), bytes.size());
+        upload.fileStore = &store;
+        ASSERT_EQ(UploadFile(upload), Result::Success) << "device " << c.device;
+        EXPECT_TRUE(upload.onDevice);
+
+        // The chunks went over four collections side by side, every byte once.
+        std::array<int, 5> chunks = zoltsim().count(c.device, Cmd::WriteChunk);
+        EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(), [](int n) { return n > 0; }), 4)
+            << "device " << c.device;
+        int total = 0;
+        for (int n : chunks) total += n;
+        EXPECT_GE(total, static_cast<int>((c.size + WriteChunkBytes - 1) / WriteChunkBytes));
+        EXPECT_LE(total, static_cast<int>(c.size / WriteChunkBytes) + 4);
+    }
+
+    for (const Case& c : cases) {
+        FileStore& store = zolts[c.device].fileStore;
+        store.RefreshDirectory();
+        auto entry = std::find_if(store.directory.begin(), store.directory.end(),
+                                  [](const DirectoryEntry& e) { return e.id == Id; });
+        ASSERT_NE(entry, store.directory.end()) << "device " << c.device;
+        EXPECT_EQ(entry->size, c.size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry->name.data())),
+                  "kernel " + std::to_string(c.device) + ".wav");
+
+        ASSERT_TRUE(zoltsim().clear(c.device));
+        FileRecord download;
+        download.id = Id;
+        download.size = c.size;
+        download.onDevice = true;
+        download.fileStore = &store;
+        ASSERT_EQ(DownloadFile(download), Result::Success) << "device " << c.device;
+        ASSERT_TRUE(download.hasData());
+        std::vector<uint8_t> expected = PatternOf(c.size, static_cast<uint8_t>(c.device));
+        ASSERT_EQ(download.data->size(), expected.size());
+        EXPECT_TRUE(*download.data == expected) << "device " << c.device << ": the bytes differ from the first at "
+                                                << std::mismatch(expected.begin(), expected.end(),
+                                                                 download.data->begin())
+                                                           .first -
+                                                       expected.begin();
+        std::array<int, 5> reads = zoltsim().count(c.device, Cmd::ReadChunk);
+        EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](int n) { return n > 0; }), 4)
+            << "device " << c.device;
+    }
+}
+
+TEST_F(HidrawTest, FirmwareTransferIsCheckedAndActiveAfterTheRestart) {
+    ASSERT_EQ(DiscoverDevices(), 2);
+    const sim::SimFirmwareVersion next{3, 0x12, 0x0345};
+    std::vector<uint8_t> image = sim::MakeFirmwareImage(next, PatternOf(40000, 7));
+    std::vector<uint8_t> damaged = image;
+    damaged[FirmwareHeader::Size + 20000] ^= 0x01;
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path();
+    auto save = [&](const std::vector<uint8_t>& bytes, const std::string& name) {
+        fs::path path = dir / (name + "-" + std::to_string(::getpid()) + ".img");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path.string();
+    };
+    std::string good = save(image, "qel-kernel-good"), bad = save(damaged, "qel-kernel-bad");
+
+    Zolt zolt;
+    place(zolt, 1);
+    // One flipped bit: the whole image travels, and the device's check refuses it.
+    EXPECT_EQ(LoadFirmware(zolt, bad), Result::InvalidFirmware);
+
+    ASSERT_TRUE(zoltsim().clear(1));
+    ASSERT_EQ(LoadFirmware(zolt, good), Result::Success);
+    const int chunks = static_cast<int>((FirmwareTransferLength(40000) + FirmwareTransfer::ChunkSize - 1) /
+                                        FirmwareTransfer::ChunkSize);
+    EXPECT_EQ(zoltsim().count(1, Cmd::FirmwareData), (std::array<int, 5>{0, chunks, 0, 0, 0}));
+    EXPECT_EQ(zoltsim().count(1, Cmd::FirmwareCheck), (std::array<int, 5>{0, 1, 0, 0, 0}));
+    fs::remove(good);
+    fs::remove(bad);
+
+    // The restart takes the device off the bus; it comes back with the new firmware.
+    ASSERT_EQ(RebootZolt(zolt), Result::Success);
+    ASSERT_TRUE(WaitForCollections(5)) << "the device did not restart";
+    ASSERT_TRUE(WaitForCollections(10)) << "the device did not come back";
+    ASSERT_EQ(DiscoverDevices(), 2);
+    Zolt restarted;
+    place(restarted, 1);
+    ASSERT_EQ(QueryVersion(restarted), Result::Success);
+    ASSERT_EQ(Identify(restarted), Result::Success);
+    EXPECT_EQ(restarted.status.serialNumber, ConfigOf(1).serialNumber);
+    EXPECT_EQ(restarted.status.firmwareMajor, next.major);
+    EXPECT_EQ(restarted.status.firmwareMinor, next.minor);
+    EXPECT_EQ(restarted.status.firmwareBuild, next.build);
 }
 
 }  // namespace

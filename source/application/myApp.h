@@ -1,0 +1,44 @@
+// The application object: brings wx up, creates the main window and hooks the
+// self-update layer in.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <memory>
+#include <string>
+
+namespace sim {
+class SimBus;
+struct SimulateOptions;
+}  // namespace sim
+
+// The window title for a device name: "Qel", or "Qel - name".
+wxString WindowTitle(const wxString& name);
+
+// Configures the self-update layer the way start-up does: appcast URL, init,
+// the can-shutdown and the shutdown-request callbacks, in this order.
+void StartSelfUpdate(const std::string& appcastUrl);
+
+class MyApp : public wxApp {
+  public:
+    MyApp();
+    ~MyApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+  private:
+    // Run-time choices from the command line.
+    bool simulate_ = false;
+    std::string simulateText_;
+    std::string appcastUrl_;
+    wxSize windowSize_{900, 600};
+    // The simulated devices of --simulate, installed behind the HID seam for
+    // the whole run.
+    std::unique_ptr<sim::SimulateOptions> simOptions_;
+    std::unique_ptr<sim::SimBus> simBus_;
+};

@@ -1,0 +1,407 @@
+#include "application/qelUIApp.h"
+
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "application/myApp.h"
+#include "device/log.h"
+#include "device/operations.h"
+#include "device/progress.h"
+#include "device/text.h"
+#include "device/zoltConfig.h"
+#include "model/sizeText.h"
+#include "ui/memoryGauge.h"
+#include "ui/resources.h"
+#include "update/selfUpdate.h"
+
+bool OfflineMode = false;
+bool ApplicationClosing = false;
+
+namespace {
+
+constexpr int PageSpeedRemote = 0;
+constexpr int PageDualJoystick = 1;
+constexpr int RemotePictureSize = 240;
+
+wxString versionText(int major, int minor) {
+    return wxString(FormatVersion({static_cast<uint8_t>(major), static_cast<uint8_t>(minor)}));
+}
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(QELUIApp, AppFrameTemplate)
+    EVT_MENU(wxID_EXIT, QELUIApp::OnExit)
+    EVT_TIMER(StatusTimerId, QELUIApp::OnStatusTimer)
+    EVT_LIST_ITEM_SELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
+    EVT_LIST_ITEM_DESELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    QELUIApp::QELUIApp(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : AppFrameTemplate(nullptr, wxID_ANY, title, pos, size), statusTimer_(this, StatusTimerId) {
+    SetIcon(LoadResourceIcon("AppIcon"));
+
+    wxFont normalBold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    wxFont largeBold = normalBold.Scaled(1.2f);
+    for (wxWindow* w : {static_cast<wxWindow*>(m_modelName), static_cast<wxWindow*>(m_settingsModelName),
+                        static_cast<wxWindow*>(m_settingsHeading), static_cast<wxWindow*>(m_audioHeading),
+                        static_cast<wxWindow*>(m_firmwareVersionLabel)})
+        w->SetFont(largeBold);
+    for (wxWindow* w : {m_capacityLabel, m_availableLabel, m_settingsCapacityLabel, m_settingsAvailableLabel,
+                        m_serialNumberLabel})
+        w->SetFont(normalBold);
+
+    speedChannel_ = joystickChannel_ = currentMotor_ = 0;
+    Progress::Current = &progress_;
+    zoltCount_ = 0;
+    currentZolt_ = 0;
+
+    // The memory gauge and the speed curve take the places held for them.
+    memoryGauge_ = new MultiMemoryGauge(m_filesPage);
+    memoryGauge_->SetTotal(static_cast<int32_t>(CurrentZolt().workingConfig.fileCapacity));
+    m_memoryGaugePlaceholder->Hide();
+    m_memoryGaugePlaceholder->GetContainingSizer()->Add(memoryGauge_, 1, wxEXPAND | wxALL, 5);
+    m_filesPage->Layout();
+
+    // SPEEDCURVE
+
+    m_fileList->AppendColumn("Name", wxLIST_FORMAT_LEFT, 225);
+    m_fileList->AppendColumn("Size", wxLIST_FORMAT_LEFT, 75);
+    m_fileList->AppendColumn("Duration", wxLIST_FORMAT_LEFT, 75);
+    m_fileList->AppendColumn("Sample Rate", wxLIST_FORMAT_LEFT, 100);
+    m_fileList->AppendColumn("Resolution", wxLIST_FORMAT_LEFT, 75);
+    m_fileList->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
+    m_fileList->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
+    m_fileList->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+
+    speedRemotePicture_ =
+        new wxGenericStaticBitmap(m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),
+                                  wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
+    joystickRemotePicture_ =
+        new wxGenericStaticBitmap(m_joystickPicturePanel, wxID_ANY, LoadResourceBitmap("JoystickRemote240px"),
+                                  wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
+    for (wxGenericStaticBitmap* picture : {speedRemotePicture_, joystickRemotePicture_}) {
+        picture->Bind(wxEVT_MOTION, &QELUIApp::OnRemoteMouseMove, this);
+        picture->Bind(wxEVT_LEFT_UP, &QELUIApp::OnRemoteClick, this);
+        picture->Bind(wxEVT_RIGHT_DOWN, &QELUIApp::OnRemoteRightClick, this);
+    }
+    m_notebook->SetSelection(PageSpeedRemote);
+
+    RemoveDebugMenu();
+
+    OfflineMode = false;
+    ApplicationClosing = false;
+    hid::backend().init();
+    CloseAllDevices();
+    RefreshDevices();
+    statusTimer_.Start(StatusTimerPeriodMs, wxTIMER_CONTINUOUS);
+}
+
+QELUIApp::~QELUIApp() {
+    statusTimer_.Stop();
+    // The reporter dies with the window; nothing may report into it afterwards.
+    if (Progress::Current == &progress_) Progress::Current = nullptr;
+}
+
+wxString QELUIApp::UiMessage(int code) {
+    switch (code) {
+        case 0:
+            return "Could not process audio file.";
+        case 1:
+            return "This Qel Zolt is not compatible with this version of the Qel application.\n\nPlease "
+                   "ensure you "
+                   "have the latest version of the Qel Application and firmware for your Qel Zolt.\n\nYou "
+                   "can check "
+                   "for software and firmware updates via the Tools menu.";
+        case 2:
+            return "No Qel Zolts are connected.\n\nConnect a zolt to a USB port to get started, or enter "
+                   "offline "
+                   "mode\nto interact with a virtual zolt.";
+        case 3:
+            return "This Qel Zolt is operating in Service / Recovery mode.\n\nPlease install new firmware on "
+                   "this "
+                   "device to restore normal operation.";
+        case 4:
+            return "The Qel Zolt name cannot be empty.";
+        case 5:
+            return "Are you sure you want to remove all the files?";
+        case 6:
+            return "There is not enough free space on the Qel Zolt for new files.";
+        default:
+            return "Unknown";
+    }
+}
+
+const char* QELUIApp::ProductPictureName(int productCode) {
+    switch (productCode) {
+        case 0x1200:
+        case 0x1301:
+        case 0x1401:
+        case 0x1501:
+        case 0x2302:
+        case 0x2502:
+        case 0xA404:
+        case 0xA408:
+        case 0xA416:
+            return "ProductGeneric_80px";
+        case 0x1201:
+            return "Product1201_80px";
+        case 0x1202:
+            return "Product1202_80px";
+        case 0x1203:
+            return "Product1203_80px";
+        case 0x1204:
+            return "Product1204_80px";
+        case 0x1701:
+        case 0x2701:
+            return "Product2701_80px";
+        case 0x2204:
+            return "Product2204_80px";
+        case 0x2208:
+            return "Product2208_80px";
+        case 0x2216:
+            return "Product2216_80px";
+        case 0xA204:
+            return "ProductA204_80px";
+        case 0xA208:
+            return "ProductA208_80px";
+        case 0xA216:
+            return "ProductA216_80px";
+        default:
+            return nullptr;
+    }
+}
+
+wxBitmap QELUIApp::ProductPicture(int productCode) {
+    const char* name = ProductPictureName(productCode);
+    return name ? LoadResourceBitmap(name) : wxBitmap();
+}
+
+void QELUIApp::RefreshDevices() {
+    CurrentZolt().fileStore.CloseDataChannels();
+    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+
+    m_deviceList->Clear();
+    zoltCount_ = static_cast<unsigned>(DiscoverDevices());
+    for (unsigned i = 0; i < zoltCount_; ++i) {
+        Zolt& zolt = zolts_[i];
+        zolt.usbSerial = i < static_cast<unsigned>(MaxDevices) ? CommandChannel.slots[i].serial : 0;
+        zolt.deviceIndex = static_cast<int>(i);
+        if (LoadStatus(zolt) == Result::Success && zolt.status.ready()) ReadName(zolt);
+        bool normal = zolt.status.ready();
+        m_deviceList->Insert(
+            normal ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName), i);
+    }
+    if (zoltCount_ != 0) {
+        currentZolt_ = 0;
+        m_deviceList->SetSelection(0);
+    }
+    UpdateView();
+}
+
+void QELUIApp::ShowDevicePanels(const Zolt& zolt) {
+    const ZoltStatus& s = zolt.status;
+    const ZoltConfig& config = zolt.workingConfig;
+    wxString name = config.displayName();
+    wxBitmap picture = ProductPicture(s.productCode);
+
+    m_modelName->SetLabel(s.productName);
+    m_settingsModelName->SetLabel(s.productName);
+    m_productPicture->SetBitmap(picture);
+    m_settingsProductPicture->SetBitmap(picture);
+    m_nameField->ChangeValue(name);
+    m_settingsNameField->ChangeValue(name);
+    wxString capacity(FormatSize(config.fileCapacity));
+    m_capacityValue->SetLabel(capacity);
+    m_settingsCapacityValue->SetLabel(capacity);
+
+    if (s.productCode == 0x1200) {
+        m_firmwareVersionLabel->SetLabel(wxEmptyString);
+        m_serialNumberValue->SetLabel(wxEmptyString);
+        m_serialNumberLabel->Hide();
+    } else {
+        m_firmwareVersionLabel->SetLabel(versionText(s.firmwareMajor, s.firmwareMinor));
+        m_serialNumberValue->SetLabel(wxString::Format("%X", s.serialNumber));
+        m_serialNumberLabel->Show();
+    }
+}
+
+void QELUIApp::UpdateView() {
+    SetTitle(WindowTitle(wxEmptyString));
+    bool usable = false;
+
+    if (zoltCount_ == 0) {
+        viewState_ = ViewState::NoDevice;
+        m_messageText->SetLabel(UiMessage(2));
+        m_messagePicture->SetBitmap(LoadResourceBitmap("ConnectZolt400px"));
+    } else if (!CurrentZolt().status.ready()) {
+        if (CurrentZolt().status.serviceMode()) {
+            viewState_ = ViewState::ServiceMode;
+            m_messageText->SetLabel(UiMessage(3));
+            m_messagePicture->SetBitmap(LoadResourceBitmap("ServiceModeZolt346px"));
+        } else {
+            viewState_ = ViewState::Incompatible;
+            m_messageText->SetLabel(UiMessage(1));
+            m_messagePicture->SetBitmap(LoadResourceBitmap("UnknownZolt292px"));
+        }
+    } else if (!OfflineMode && LoadConfiguration(CurrentZolt()) != Result::Success) {
+        // The message panel keeps whatever it showed before.
+        viewState_ = ViewState::LoadFailed;
+    } else {
+        Zolt& zolt = CurrentZolt();
+        viewState_ = OfflineMode ? ViewState::Offline : ViewState::Connected;
+        SetTitle(WindowTitle(zolt.workingConfig.displayName()));
+
+        if (zolt.status.incompatible()) {
+            Version device = zolt.status.icd();
+            const char* relation = device < Icd::Application   ? "an older"
+                                   : device > Icd::Application ? "a newer"
+                                                               : "the same";
+            wxMessageBox(
+                wxString::Format("The connected Qel Zolt uses %s protocol version (%s) than this Qel "
+                                 "application supports (%s).",
+                                 relation, wxString(FormatVersion(device)),
+                                 wxString(FormatVersion(Icd::Application))),
+                "Message", wxOK | wxCENTRE, this);
+        }
+
+        ShowDevicePanels(zolt);
+        AdaptToModel();
+        RefreshActionSummaries();
+        RefreshFileList(0);
+        ShowMotor(true);
+        ShowSettings();
+
+        int page = m_notebook->GetSelection();
+        if (page == PageSpeedRemote || page == PageDualJoystick) {
+            const ActionTable& actions = zolt.workingConfig.actions;
+            int here = page == PageSpeedRemote ? 0 : 1;
+            if (!actions.hasRemoteActions(here, 5) && actions.hasRemoteActions(1 - here, 5))
+                m_notebook->SetSelection(here == 0 ? PageDualJoystick : PageSpeedRemote);
+        }
+        usable = true;
+    }
+
+    m_messagePanel->Show(!usable);
+    m_notebook->Show(usable);
+    m_devicePanel->Show(usable);
+
+    m_importItem->Enable(usable);
+    m_exportItem->Enable(usable);
+    m_clearAllActionsItem->Enable(zoltCount_ != 0);
+    m_checkFirmwareUpdatesItem->Enable(zoltCount_ != 0 && !OfflineMode);
+    m_restoreDefaultsItem->Enable(usable && !OfflineMode);
+
+    Layout();
+}
+
+void QELUIApp::SelectZolt(int index) {
+    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    if (index == wxNOT_FOUND || index == currentZolt_) return;
+    if (!CheckUnsavedChanges()) {
+        m_deviceList->SetSelection(currentZolt_);
+        return;
+    }
+    currentZolt_ = index;
+    if (OfflineMode)
+        UpdateView();
+    else if (CheckPresence(CurrentZolt()) != Result::Success)
+        RefreshDevices();
+    else
+        UpdateView();
+}
+
+void QELUIApp::OnDeviceSelected(wxCommandEvent& event) {
+    SelectZolt(event.GetSelection());
+}
+
+void QELUIApp::OnRefresh(wxCommandEvent&) {
+    if (CheckUnsavedChanges()) RefreshDevices();
+}
+
+void QELUIApp::OnSaveChanges(wxCommandEvent&) {
+    SaveChanges();
+}
+
+void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
+    currentPage_ = event.GetSelection();
+    // The Files page is not always at the same index (some models do without
+    // pages), so it is recognised by its window.
+    if (currentPage_ != wxNOT_FOUND && m_notebook->GetPage(currentPage_) == m_filesPage) RefreshFileList(0);
+    if (wxWindow* curve = reinterpret_cast<wxWindow*>(speedCurve_)) curve->Refresh();  // SPEEDCURVE
+    event.Skip();
+}
+
+void QELUIApp::OnStatusTimer(wxTimerEvent&) {
+    if (OfflineMode || zoltCount_ == 0 || !CurrentZolt().status.ready()) return;
+    Log::LogMessage("Status timer check.");
+    if (CheckPresence(CurrentZolt()) != Result::Success) RefreshDevices();
+}
+
+bool QELUIApp::CheckUnsavedChanges() {
+    if (zoltCount_ == 0 || !CurrentZolt().status.ready()) return true;
+    StoreMotor();
+    StoreSettings();
+    Zolt& zolt = CurrentZolt();
+    if (ConfigsEqual(zolt.workingConfig, zolt.deviceConfig) || OfflineMode) return true;
+
+    int answer = wxMessageBox(
+        "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo you wish "
+        "to save them before continuing?",
+        "Unsaved Changes", wxYES_NO | wxCANCEL, this);
+    if (answer == wxYES) {
+        SaveChanges();
+        return true;
+    }
+    return answer == wxNO;
+}
+
+void QELUIApp::SaveChanges() {
+    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    if (zoltCount_ != 0) {
+        Progress::Begin("Save Configuration");
+        StoreMotor();
+        StoreSettings();
+        ResultCode result = SaveConfiguration(CurrentZolt());
+        if (Progress::Current) Progress::Current->End();
+        if (result != Result::Success) ShowCommunicationError(result);
+    }
+    RefreshFileList(-1);
+}
+
+void QELUIApp::ShowCommunicationError(ResultCode code) {
+    RefreshDevices();
+    wxMessageBox(wxString(ResultMessage(code)), "Communication Error", wxOK, this);
+}
+
+void QELUIApp::OnCheckSoftwareUpdates(wxCommandEvent&) {
+    SelfUpdate::CheckUpdateWithUi(
+        [this](const std::wstring& text) { wxMessageBox(wxString(text), "Message", wxOK | wxCENTRE, this); });
+}
+
+void QELUIApp::OnExit(wxCommandEvent&) {
+    SelfUpdate::Cleanup();
+    Close(true);
+}
+
+void QELUIApp::OnClose(wxCloseEvent& event) {
+    if (!CheckUnsavedChanges()) {
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
+    ApplicationClosing = true;
+    Log::CurrentLogger = nullptr;
+    if (logDialog_) {
+        logDialog_->Hide();
+        logDialog_->Destroy();
+        logDialog_ = nullptr;
+    }
+    statusTimer_.Stop();
+    CloseAllDevices();
+    hid::backend().exit();
+    Destroy();
+}

@@ -1,0 +1,106 @@
+// The main window: owns the connected Zolts, shows the selected one, polls it,
+// guards unsaved edits and saves the edited configuration.
+#pragma once
+
+#include <wx/generic/statbmpg.h>
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include <array>
+
+#include "device/commandChannel.h"
+#include "device/zolt.h"
+#include "ui/appFrameTemplate.h"
+#include "ui/progressUI.h"
+
+class MultiMemoryGauge;
+class SpeedCurve;
+
+// Process-wide state of the application shell.
+extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
+extern bool ApplicationClosing;  // the main window is really closing
+
+// Id of the status timer.
+constexpr int StatusTimerId = 1;
+constexpr int StatusTimerPeriodMs = 1500;
+
+class QELUIApp : public AppFrameTemplate {
+  public:
+    QELUIApp(const wxString& title, const wxPoint& pos, const wxSize& size);
+    ~QELUIApp() override;
+
+    // What the window shows for the current Zolt.
+    enum class ViewState { NoDevice, ServiceMode, Incompatible, LoadFailed, Connected, Offline };
+
+    void RefreshDevices();
+    void UpdateView();
+    // True to go on with the action that asked, false to abandon it.
+    bool CheckUnsavedChanges();
+    void SaveChanges();
+    void ShowCommunicationError(ResultCode code);
+
+    // Texts and pictures of the main window.
+    static wxString UiMessage(int code);
+    static wxBitmap ProductPicture(int productCode);
+    static const char* ProductPictureName(int productCode);  // nullptr: no picture
+
+    // Page refreshes and stores, called by UpdateView, CheckUnsavedChanges
+    // and SaveChanges.
+    void AdaptToModel();
+    void RefreshActionSummaries();
+    void RefreshFileList(int row);  // a row outside the list selects the last one
+    void ShowMotor(bool checkIdentical);
+    void ShowSettings();
+    void StoreMotor();
+    void StoreSettings();
+
+    Zolt& CurrentZolt() { return zolts_[currentZolt_]; }
+    Zolt& ZoltAt(int index) { return zolts_[index]; }
+    unsigned ZoltCount() const { return zoltCount_; }
+    int CurrentZoltIndex() const { return currentZolt_; }
+    ViewState CurrentViewState() const { return viewState_; }
+    wxTimer& StatusTimer() { return statusTimer_; }
+    ProgressUI& ProgressReporter() { return progress_; }
+    MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
+    SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
+
+  protected:
+    void OnClose(wxCloseEvent& event) override;
+    void OnDeviceSelected(wxCommandEvent& event) override;
+    void OnRefresh(wxCommandEvent& event) override;
+    void OnSaveChanges(wxCommandEvent& event) override;
+    void OnPageChanged(wxNotebookEvent& event) override;
+    void OnCheckSoftwareUpdates(wxCommandEvent& event) override;
+    void OnStatusTimer(wxTimerEvent& event);
+    void OnExit(wxCommandEvent& event);
+
+    // Handlers of this window's own controls, after the layout's.
+    virtual void OnFileSelectionChanged(wxListEvent& event) { event.Skip(); }
+    virtual void OnRemoteMouseMove(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnRemoteClick(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnRemoteRightClick(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnQuickConfigure(wxCommandEvent& event) { event.Skip(); }
+
+  private:
+    void SelectZolt(int index);
+    void ShowDevicePanels(const Zolt& zolt);
+
+    int speedChannel_ = 0;
+    int joystickChannel_ = 0;
+    int currentMotor_ = 0;
+    std::array<Zolt, MaxDevices> zolts_;
+    unsigned zoltCount_ = 0;
+    int currentZolt_ = 0;
+    wxWindow* logDialog_ = nullptr;  // the open command log window, owned by wx
+    ProgressUI progress_;
+    MultiMemoryGauge* memoryGauge_ = nullptr;
+    SpeedCurve* speedCurve_ = nullptr;
+    wxGenericStaticBitmap* speedRemotePicture_ = nullptr;
+    wxGenericStaticBitmap* joystickRemotePicture_ = nullptr;
+    wxTimer statusTimer_;
+    std::array<bool, 14> hotZones_{};
+    int currentPage_ = 0;
+    ViewState viewState_ = ViewState::NoDevice;
+
+    wxDECLARE_EVENT_TABLE();
+};

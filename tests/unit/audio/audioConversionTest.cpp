@@ -185,7 +185,10 @@ TEST_F(AudioConversion, CompressedSourcesConvert) {
 
 TEST_F(AudioConversion, PathsAreFileNamesInTheirMultibyteForm) {
     const std::string directory = sources.path();
-    const auto previousDirectory = std::filesystem::current_path();
+    struct WorkingDirectory {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingDirectory() { std::filesystem::current_path(previous); }
+    } restore;
     std::filesystem::current_path(directory);
     // Names SoX would otherwise read as standard input, a command or a URL.
     for (const char* name : {"Grüße ♪.wav", "-", "|touch ran", "http:tone.wav"}) {
@@ -196,9 +199,10 @@ TEST_F(AudioConversion, PathsAreFileNamesInTheirMultibyteForm) {
         std::filesystem::remove(*output);
     }
     EXPECT_FALSE(std::filesystem::exists(sources.file("ran"))) << "a command ran";
-    std::filesystem::current_path(previousDirectory);
 
-    // A wide path without a multibyte form fails to open.
+    // A wide path without a multibyte form fails to open, even where a file
+    // carries the bytes a careless conversion would make of it.
+    test::WriteSound(directory + "/" + ToNarrow(L"\xD800") + ".wav", {.frames = 441});
     std::wstring output = L"untouched";
     EXPECT_FALSE(ConvertAudioFile(ToWide(directory) + L"/\xD800.wav", 3, output));
     EXPECT_EQ(output, L"untouched");
@@ -284,21 +288,27 @@ TEST_F(AudioConversion, DialogCallerLogsItsStepsAndTheDropCallerNothing) {
 }
 
 TEST_F(AudioConversion, WriteFailureLeavesNoFile) {
+    // Four seconds of 16-bit mono at 22050 Hz: a 176444-byte WAV. The file
+    // size limit stops it early, or just short of the end, where only the
+    // final flush of the output fails.
     std::string path = sound("long.wav", {.rate = 22050, .channels = 1, .frames = 22050 * 4});
     rlimit previous;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16384;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::wstring output = L"untouched";
-    bool converted = ConvertAudioFile(ToWide(path), 3, output);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    for (rlim_t limit : {rlim_t{16384}, rlim_t{176444 - 10}}) {
+        SCOPED_TRACE(limit);
+        rlimit small = previous;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::wstring output = L"untouched";
+        bool converted = ConvertAudioFile(ToWide(path), 3, output);
+        setrlimit(RLIMIT_FSIZE, &previous);
 
-    EXPECT_FALSE(converted);
-    EXPECT_EQ(output, L"untouched");
-    EXPECT_TRUE(temp.entries().empty());
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(output, L"untouched");
+        EXPECT_TRUE(temp.entries().empty());
+    }
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 TEST_F(AudioConversion, RepeatedConversionsKeepWorkingAndLeakNoDescriptors) {

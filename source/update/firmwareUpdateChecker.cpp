@@ -1,0 +1,350 @@
+#include "update/firmwareUpdateChecker.h"
+
+#include <curl/curl.h>
+// The system's expat parses DTDs; this makes its entity-expansion bounds visible.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <tuple>
+
+#include "update/updateSettings.h"
+
+namespace FirmwareUpdate {
+
+std::string AppcastResponse;
+
+unsigned ParseHex(const char* text) {
+    unsigned value = 0;
+    for (const char* p = text; *p; ++p) {
+        unsigned digit = 0;
+        if (*p >= '0' && *p <= '9')
+            digit = static_cast<unsigned>(*p - '0');
+        else if (*p >= 'A' && *p <= 'F')
+            digit = static_cast<unsigned>(*p - 'A' + 10);
+        else if (*p >= 'a' && *p <= 'f')
+            digit = static_cast<unsigned>(*p - 'a' + 10);
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace FirmwareUpdate
+
+namespace {
+
+using namespace FirmwareUpdate;
+
+void initialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+struct EasyHandle {
+    CURL* handle = curl_easy_init();
+    ~EasyHandle() {
+        if (handle) curl_easy_cleanup(handle);
+    }
+};
+
+// Options every transfer of the update check uses: HTTPS only (redirects
+// included), certificate and host name verified, HTTP errors are failures,
+// and time and size are bounded.
+void setCommonOptions(CURL* curl, const std::string& url, long timeoutMs, size_t maxBytes) {
+    const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::string caFile = UpdateSettings::CaFile();
+    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+}
+
+size_t appendResponse(char* data, size_t size, size_t count, void*) {
+    size_t bytes = size * count;
+    if (bytes > UpdateSettings::Limits().maxAppcastBytes -
+                    std::min(AppcastResponse.size(), UpdateSettings::Limits().maxAppcastBytes))
+        return 0;  // refuses an oversized appcast: the transfer fails
+    AppcastResponse.append(data, bytes);
+    return bytes;
+}
+
+struct DownloadSink {
+    std::FILE* file;
+    size_t written = 0;
+};
+
+size_t writeImage(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<DownloadSink*>(user);
+    size_t bytes = size * count;
+    if (bytes > UpdateSettings::Limits().maxImageBytes - sink->written) return 0;
+    size_t done = std::fwrite(data, 1, bytes, sink->file);
+    sink->written += done;
+    return done;
+}
+
+// Appcast element handlers.
+struct AppcastState {
+    XML_Parser parser;
+    unsigned product;
+    int depth = 0;
+    int channelDepth = 0;
+    int itemDepth = 0;
+    int titleDepth = 0;
+    int descriptionDepth = 0;
+    int linkDepth = 0;
+    bool found = false;
+    bool stopped = false;
+    std::string url;
+    unsigned major = 0, minor = 0, build = 0;
+
+    void stop(bool resumable) {
+        if (stopped) return;
+        stopped = true;
+        XML_StopParser(parser, resumable ? XML_TRUE : XML_FALSE);
+    }
+};
+
+void XMLCALL startElement(void* user, const XML_Char* name, const XML_Char** attributes) {
+    auto* s = static_cast<AppcastState*>(user);
+    if (++s->depth > UpdateSettings::Limits().maxXmlDepth) {
+        s->stop(false);  // too deeply nested: an error
+        return;
+    }
+    if (std::strcmp(name, "channel") == 0) {
+        ++s->channelDepth;
+    } else if (std::strcmp(name, "item") == 0) {
+        if (s->channelDepth > 0) ++s->itemDepth;
+    } else if (s->itemDepth > 0) {
+        if (std::strcmp(name, "title") == 0) {
+            ++s->titleDepth;
+        } else if (std::strcmp(name, "description") == 0) {
+            ++s->descriptionDepth;
+        } else if (std::strcmp(name, "link") == 0) {
+            ++s->linkDepth;
+        } else if (std::strcmp(name, "enclosure") == 0) {
+            for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+                if (std::strcmp(a[0], "url") == 0)
+                    s->url = a[1];
+                else if (std::strcmp(a[0], "product") == 0) {
+                    if (ParseHex(a[1]) == s->product) s->found = true;
+                } else if (std::strcmp(a[0], "majorVersion") == 0)
+                    s->major = ParseHex(a[1]);
+                else if (std::strcmp(a[0], "minorVersion") == 0)
+                    s->minor = ParseHex(a[1]);
+                else if (std::strcmp(a[0], "buildNumber") == 0)
+                    s->build = ParseHex(a[1]);
+            }
+        }
+    }
+}
+
+void XMLCALL endElement(void* user, const XML_Char* name) {
+    auto* s = static_cast<AppcastState*>(user);
+    --s->depth;
+    if (std::strcmp(name, "channel") == 0) {
+        --s->channelDepth;
+        s->stop(true);
+    } else if (std::strcmp(name, "item") == 0) {
+        if (s->channelDepth > 0 && s->itemDepth > 0) {
+            --s->itemDepth;
+            if (s->found) s->stop(true);
+        }
+    } else if (s->itemDepth > 0) {
+        if (std::strcmp(name, "title") == 0)
+            --s->titleDepth;
+        else if (std::strcmp(name, "description") == 0)
+            --s->descriptionDepth;
+        else if (std::strcmp(name, "link") == 0)
+            --s->linkDepth;
+    }
+}
+
+std::wstring format(const wchar_t* pattern, unsigned a, unsigned b, unsigned c, unsigned d = 0,
+                    unsigned e = 0, unsigned f = 0) {
+    wchar_t text[512];
+    std::swprintf(text, 512, pattern, a, b, c, d, e, f);
+    return text;
+}
+
+// Creates a new file beside target that nobody else can have planted.
+int createTemporaryBeside(const std::string& target, std::string& name) {
+    name = target + ".XXXXXX";
+    return ::mkstemp(name.data());
+}
+
+}  // namespace
+
+FirmwareUpdateChecker::FirmwareUpdateChecker(int product, int currentMajor, int currentMinor)
+    : product(product),
+      currentMajor(static_cast<unsigned>(currentMajor)),
+      currentMinor(static_cast<unsigned>(currentMinor)),
+      appcastUrl(UpdateSettings::FirmwareAppcastUrl()) {
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp = "/tmp";
+    downloadPath = (temp / DownloadFileName).string();
+}
+
+int FirmwareUpdateChecker::compare() const {
+    auto latest = std::tie(latestMajor, latestMinor, latestBuild);
+    auto current = std::tie(currentMajor, currentMinor, currentBuild);
+    return latest > current ? 1 : latest == current ? 0 : -1;
+}
+
+int FirmwareUpdateChecker::CheckForUpdate() {
+    status = StatusNoEntry;
+    latestMajor = latestMinor = latestBuild = 0;
+    downloadUrl.clear();
+
+    initialiseCurl();
+    EasyHandle curl;
+    if (curl.handle) {
+        const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
+        AppcastResponse.clear();
+        setCommonOptions(curl.handle, appcastUrl, limits.appcastTimeoutMs, limits.maxAppcastBytes);
+        curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendResponse);
+        curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, nullptr);
+        CURLcode code = curl_easy_perform(curl.handle);
+        if (code != CURLE_OK) {
+            std::fprintf(stderr, "CheckForUpdate: curl_easy_perform() failed: %s\n",
+                         curl_easy_strerror(code));
+            AppcastResponse.clear();
+            status = StatusError;
+            return status;
+        }
+
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        if (!parser) {
+            std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_ERROR_NO_MEMORY));
+            status = StatusError;
+            return status;
+        }
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+        // Entity expansion may not grow an appcast much beyond its size.
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64 * 1024);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 10.0f);
+#endif
+        AppcastState state{parser, static_cast<unsigned>(product)};
+        XML_SetUserData(parser, &state);
+        XML_SetElementHandler(parser, startElement, endElement);
+        XML_Status parsed =
+            XML_Parse(parser, AppcastResponse.data(), static_cast<int>(AppcastResponse.size()), XML_TRUE);
+        AppcastResponse.clear();
+        if (parsed == XML_STATUS_ERROR) {
+            std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_GetErrorCode(parser)));
+            XML_ParserFree(parser);
+            status = StatusError;
+            return status;
+        }
+        if (state.found) {
+            downloadUrl = state.url;
+            latestMajor = state.major;
+            latestMinor = state.minor;
+            latestBuild = state.build;
+        }
+        XML_ParserFree(parser);
+    }
+
+    if (latestFound()) {
+        int order = compare();
+        status = order > 0 ? StatusNewer : order == 0 ? StatusSame : StatusOlder;
+    }
+    return status;
+}
+
+int FirmwareUpdateChecker::DownloadUpdate() {
+    if (!forceDownload && (!latestFound() || compare() <= 0)) return DownloadNothing;
+    if (downloadUrl.empty()) return DownloadNothing;
+
+    initialiseCurl();
+    EasyHandle curl;
+    if (!curl.handle) return DownloadFailed;
+
+    std::string temporary;
+    int fd = createTemporaryBeside(downloadPath, temporary);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+            std::remove(temporary.c_str());
+        }
+        std::fprintf(stderr, "DownloadUpdate: opening a temporary file to store the firmware image failed\n");
+        return DownloadFailed;
+    }
+
+    const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
+    DownloadSink sink{file};
+    setCommonOptions(curl.handle, downloadUrl, limits.downloadTimeoutMs, limits.maxImageBytes);
+    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeImage);
+    curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &sink);
+    CURLcode code = curl_easy_perform(curl.handle);
+    bool closed = std::fclose(file) == 0;
+    if (code == CURLE_OK && !closed) code = CURLE_WRITE_ERROR;
+
+    if (code != CURLE_OK) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "DownloadUpdate: curl_easy_perform() failed: %s\n", curl_easy_strerror(code));
+        return DownloadFailed;
+    }
+    // rename replaces whatever is at the path (even a link) without following it.
+    if (std::rename(temporary.c_str(), downloadPath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "DownloadUpdate: opening a temporary file to store the firmware image failed\n");
+        return DownloadFailed;
+    }
+    return DownloadDone;
+}
+
+std::wstring FirmwareUpdateChecker::Message() const {
+    if (status == StatusError)
+        return L"Unable to communicate with the update server to check for a new firmware update.";
+    if (serviceMode)
+        return format(
+            L"A new version of firmware (v.%X.%02X build %04X) is available for your zolt.\n"
+            L"This zolt is currently in service mode. Installing new firmware is recommended.",
+            latestMajor, latestMinor, latestBuild);
+    switch (status) {
+        case StatusNewer:
+            return format(
+                L"A new version of firmware (v.%X.%02X build %04X) is available for your zolt.\n"
+                L"This zolt has version (v.%X.%02X build %04X) of firmware.",
+                latestMajor, latestMinor, latestBuild, currentMajor, currentMinor, currentBuild);
+        case StatusSame:
+            return format(L"Your zolt has the latest version of firmware (v.%X.%02X build %04X).",
+                          latestMajor, latestMinor, latestBuild);
+        case StatusOlder:
+            return format(
+                L"An older version of firmware (v.%X.%02X build %04X) is available for your zolt.\n"
+                L"This zolt has version (v.%X.%02X build %04X) of firmware.",
+                latestMajor, latestMinor, latestBuild, currentMajor, currentMinor, currentBuild);
+        default:
+            return format(
+                L"There are no new firmware updates available for your zolt.\n"
+                L"This zolt has firmware version (v.%X.%02X build %04X).",
+                currentMajor, currentMinor, currentBuild);
+    }
+}

@@ -1,0 +1,68 @@
+// The firmware update check: reads the update server's firmware appcast,
+// compares its entry for the Zolt's product with the firmware the Zolt runs,
+// and downloads the image. All transfers use verified HTTPS.
+#pragma once
+
+#include <string>
+
+namespace FirmwareUpdate {
+
+// Results of a check.
+constexpr int StatusError = -1;
+constexpr int StatusNoEntry = 0;
+constexpr int StatusNewer = 1;
+constexpr int StatusSame = 2;
+constexpr int StatusOlder = 3;
+
+// Results of a download.
+constexpr int DownloadDone = 0;
+constexpr int DownloadNothing = 1;
+constexpr int DownloadFailed = -1;
+
+// The appcast text received by the running check (one check at a time).
+extern std::string AppcastResponse;
+
+// Reads an appcast number: each character 0-9, A-F or a-f is one hex digit,
+// any other character counts as 0, and every character is one digit position.
+unsigned ParseHex(const char* text);
+
+// Name of the downloaded image in the temporary directory.
+constexpr const char* DownloadFileName = "fwtmp.img";
+
+}  // namespace FirmwareUpdate
+
+class FirmwareUpdateChecker {
+  public:
+    // For a Zolt with this product code and firmware version; the caller then
+    // sets currentBuild, forceDownload and serviceMode.
+    FirmwareUpdateChecker(int product, int currentMajor, int currentMinor);
+
+    // Reads the appcast and compares; returns the status (also kept in status).
+    int CheckForUpdate();
+
+    // Downloads the image of the matching entry to downloadPath: 0 done, 1
+    // nothing to download (no connection is made), -1 failure. The file is
+    // replaced only by a complete download.
+    int DownloadUpdate();
+
+    // The text for the user about the last check.
+    std::wstring Message() const;
+
+    int product;
+    unsigned currentMajor;
+    unsigned currentMinor;
+    unsigned currentBuild = 0;
+    unsigned latestMajor = 0;
+    unsigned latestMinor = 0;
+    unsigned latestBuild = 0;
+    bool forceDownload = false;
+    bool serviceMode = false;
+    int status = FirmwareUpdate::StatusNoEntry;
+    std::string appcastUrl;
+    std::string downloadUrl;
+    std::string downloadPath;
+
+  private:
+    bool latestFound() const { return latestMajor != 0 || latestMinor != 0; }
+    int compare() const;  // latest against current: -1, 0, 1
+};

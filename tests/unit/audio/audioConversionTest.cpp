@@ -166,6 +166,28 @@ TEST_F(AudioConversion, SampleWidthChangesWithoutDither) {
     }
 }
 
+// The same conversion as the sox program given the same effects and told
+// not to dither: byte for byte the same file.
+TEST_F(AudioConversion, MatchesTheSoxProgramByteForByte) {
+    std::string path =
+        sound("stereo.wav",
+              {.rate = 44100, .channels = 2, .frames = 44100, .sample = [](size_t f, unsigned c) {
+                   return static_cast<int16_t>((f * (c ? 7919 : 104729)) % 65536 - 32768);  // wideband
+               }});
+    if (!test::RunProgram({"sox", "--version"})) GTEST_SKIP() << "the sox program is not installed";
+    for (int preset = 0; preset < AudioQualityPresetCount; ++preset) {
+        SCOPED_TRACE(preset);
+        AudioQualityPreset format = QualityPreset(preset);
+        std::string reference = sources.file("reference.wav");
+        ASSERT_TRUE(test::RunProgram({"sox", "-q", "-D", path, "-t", "wav", "-b",
+                                      std::to_string(format.bitsPerSample), reference, "rate",
+                                      std::to_string(format.sampleRate), "channels", "1"}));
+        auto output = convert(path, preset);
+        ASSERT_TRUE(output);
+        EXPECT_TRUE(test::ReadBytes(*output) == test::ReadBytes(reference));
+    }
+}
+
 TEST_F(AudioConversion, CompressedSourcesConvert) {
     for (const char* type : {"flac", "vorbis", "mp3"}) {
         SCOPED_TRACE(type);

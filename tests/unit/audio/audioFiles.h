@@ -53,6 +53,9 @@ class ScratchDirectory {
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Runs a program found on PATH, without a shell; true when it exits with 0.
+bool RunProgram(const std::vector<std::string>& arguments);
+
 // Open file descriptors of this process.
 size_t OpenFileDescriptors();
 

@@ -1,0 +1,122 @@
+// Converting one minute of stereo 44.1 kHz 16-bit audio to each quality
+// preset, against the sox command-line program doing the same conversion
+// (rate, then channels, no dither) in the same run.
+//
+// Reported per preset: library_ms (ConvertAudioFile), sox_cli_ms (the sox
+// program, process start included) and ratio = library / sox program.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/audioConversion.h"
+#include "device/text.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a program without a shell; true when it exits with status 0.
+bool Run(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Workspace {
+    std::filesystem::path directory;
+    std::string source;
+    bool ready = false;
+
+    Workspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qel-bench-audio-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        directory = pattern;
+        source = (directory / "minute.wav").string();
+        // A sweep with a little noise, so the resampler has real work.
+        ready = Run({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "60", "sine",
+                     "100-8000", "whitenoise", "vol", "0.5"});
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+    }
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void ConvertMinute(benchmark::State& state) {
+    const int preset = static_cast<int>(state.range(0));
+    Workspace& work = workspace();
+    if (!work.ready) {
+        state.SkipWithError("the sox program could not make the source file");
+        return;
+    }
+    const AudioQualityPreset format = QualityPreset(preset);
+    const std::string cliOutput = (work.directory / "cli.wav").string();
+    const std::vector<std::string> cli = {"sox",
+                                          "-q",
+                                          "-D",
+                                          work.source,
+                                          "-t",
+                                          "wav",
+                                          "-b",
+                                          std::to_string(format.bitsPerSample),
+                                          cliOutput,
+                                          "rate",
+                                          std::to_string(format.sampleRate),
+                                          "channels",
+                                          "1"};
+    double library = 0, program = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::wstring output;
+        bool converted = ConvertAudioFile(ToWide(work.source), preset, output);
+        auto middle = Clock::now();
+        bool ran = Run(cli);
+        auto end = Clock::now();
+        if (!converted || !ran) {
+            state.SkipWithError(converted ? "the sox program failed" : "ConvertAudioFile failed");
+            break;
+        }
+        std::filesystem::remove(ToNarrow(output));
+        const double libraryTime = std::chrono::duration<double>(middle - start).count();
+        library += libraryTime;
+        program += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(libraryTime);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    if (runs > 0 && program > 0) {
+        state.counters["library_ms"] = 1000 * library / runs;
+        state.counters["sox_cli_ms"] = 1000 * program / runs;
+        state.counters["ratio"] = library / program;
+    }
+    state.SetLabel(ToNarrow(QualityPresetLabel(preset)));
+}
+
+BENCHMARK(ConvertMinute)
+    ->DenseRange(0, AudioQualityPresetCount - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

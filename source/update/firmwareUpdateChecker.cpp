@@ -85,9 +85,9 @@ void setCommonOptions(CURL* curl, const std::string& url, long timeoutMs, size_t
 
 size_t appendResponse(char* data, size_t size, size_t count, void*) {
     size_t bytes = size * count;
-    if (bytes > UpdateSettings::Limits().maxAppcastBytes -
-                    std::min(AppcastResponse.size(), UpdateSettings::Limits().maxAppcastBytes))
-        return 0;  // refuses an oversized appcast: the transfer fails
+    size_t limit = UpdateSettings::Limits().maxAppcastBytes;
+    // An oversized appcast is refused: the transfer fails.
+    if (AppcastResponse.size() > limit || bytes > limit - AppcastResponse.size()) return 0;
     AppcastResponse.append(data, bytes);
     return bytes;
 }
@@ -322,7 +322,9 @@ int FirmwareUpdateChecker::DownloadUpdate() {
 std::wstring FirmwareUpdateChecker::Message() const {
     if (status == StatusError)
         return L"Unable to communicate with the update server to check for a new firmware update.";
-    if (serviceMode)
+    // In service mode any entry found is worth installing; without one
+    // there is no version to offer.
+    if (serviceMode && status != StatusNoEntry)
         return format(
             L"A new version of firmware (v.%X.%02X build %04X) is available for your zolt.\n"
             L"This zolt is currently in service mode. Installing new firmware is recommended.",

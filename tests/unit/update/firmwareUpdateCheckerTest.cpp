@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"This zolt is currently in service mode. Installing new firmware is recommended."},
         AppcastCase{"ZeroVersionIsNothing", appcast(item("A216", "0", "00", "0777", "https://h/z.img")),
                     false, 0, 0, 0, 0x777, "https://h/z.img", NoUpdates},
+        AppcastCase{"ServiceModeNoEntry", appcast(item("2208", "9", "00", "0001")), true, 0, 0, 0, 0, "",
+                    NoUpdates},
         AppcastCase{"NoEntryForProduct", appcast(item("2208", "9", "00", "0001")), false, 0, 0, 0, 0, "",
                     NoUpdates},
         AppcastCase{"FirstOfTwoMatches",

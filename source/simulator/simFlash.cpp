@@ -226,7 +226,7 @@ void readChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int u
     uint8_t count = static_cast<uint8_t>(std::min<size_t>(62, left));
     std::memcpy(answer.data() + 2, file->bytes.data() + o.position, count);
     o.position += count;
-    answer[1] = zolt.flash.readCountOverride ? zolt.flash.readCountOverride : count;
+    answer[1] = zolt.flash.readCountOverride >= 0 ? static_cast<uint8_t>(zolt.flash.readCountOverride) : count;
 }
 
 void putEntry(Report& answer, int at, const SimFile& file) {

@@ -63,7 +63,7 @@ struct SimFlash {
     int vanishOnOpen = -1;       // this file id disappears when it is next opened
     int bogusCountAnswers = 0;   // this many file-count answers report bogusCount
     uint16_t bogusCount = 61;
-    uint8_t readCountOverride = 0;  // non-zero: read answers claim this many bytes
+    int readCountOverride = -1;  // 0..255: read answers claim this many bytes
 
     SimFile* find(int id);
     const SimFile* find(int id) const;

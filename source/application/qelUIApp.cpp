@@ -401,6 +401,9 @@ void QELUIApp::OnClose(wxCloseEvent& event) {
         logDialog_ = nullptr;
     }
     statusTimer_.Stop();
+    // Every handle goes before the HID library shuts down, the data channels
+    // of each Zolt included.
+    for (Zolt& zolt : zolts_) zolt.fileStore.CloseDataChannels();
     CloseAllDevices();
     hid::backend().exit();
     Destroy();

@@ -1,0 +1,377 @@
+// The main window driven against simulated Zolts: view states, selection with
+// unsaved edits, the status timer, saving with progress, failures, closing.
+#include <wx/progdlg.h>
+
+#include "appTestSupport.h"
+#include "device/operations.h"
+#include "model/sizeText.h"
+#include "simulator/simSettings.h"
+#include "ui/resources.h"
+#include "update/selfUpdate.h"
+
+namespace {
+
+using test::ExpectMessage;
+using test::SeenMessage;
+
+sim::SimConfig named(const std::string& name, uint32_t serial) {
+    sim::SimConfig c;
+    c.deviceName = name;
+    c.serialNumber = serial;
+    return c;
+}
+
+// The five menu items whose state depends on the view.
+struct MenuState {
+    bool import, exportItem, clearAll, checkFirmware, restore;
+};
+
+MenuState menus(const QELUIApp& f) {
+    return {f.m_importItem->IsEnabled(), f.m_exportItem->IsEnabled(), f.m_clearAllActionsItem->IsEnabled(),
+            f.m_checkFirmwareUpdatesItem->IsEnabled(), f.m_restoreDefaultsItem->IsEnabled()};
+}
+
+void expectPicture(const wxStaticBitmap* shown, const char* name) {
+    wxBitmap expected = LoadResourceBitmap(name);
+    ASSERT_TRUE(expected.IsOk()) << name;
+    EXPECT_TRUE(shown->GetBitmap().IsOk()) << name;
+    EXPECT_EQ(shown->GetBitmap().GetSize(), expected.GetSize()) << name;
+}
+
+using MainWindow = test::MainWindowTest;
+
+TEST_F(MainWindow, StartsWithoutDeviceShowingTheConnectPicture) {
+    QELUIApp& f = Open();
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    EXPECT_EQ(f.GetTitle(), "Qel");
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    expectPicture(f.m_messagePicture, "ConnectZolt400px");
+    EXPECT_TRUE(f.m_messagePanel->IsShown());
+    EXPECT_FALSE(f.m_notebook->IsShown());
+    EXPECT_FALSE(f.m_devicePanel->IsShown());
+    MenuState m = menus(f);
+    EXPECT_FALSE(m.import || m.exportItem || m.clearAll || m.checkFirmware || m.restore);
+    EXPECT_TRUE(f.m_updateFirmwareFromFileItem->IsEnabled());
+    EXPECT_FALSE(f.IsDebugMenuShown());
+    EXPECT_TRUE(timerWasRunning);
+    EXPECT_EQ(timerInterval, 1500);
+    EXPECT_EQ(bus.initCalls, 1);
+}
+
+TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
+    bus.addDevice(named("Workshop", 0x00C0FFEE));
+    QELUIApp& f = Open();
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    EXPECT_EQ(f.GetTitle(), "Qel - Workshop");
+    ASSERT_EQ(f.m_deviceList->GetCount(), 1u);
+    EXPECT_EQ(f.m_deviceList->GetString(0), "Workshop");
+    EXPECT_EQ(f.m_deviceList->GetSelection(), 0);
+    EXPECT_EQ(f.m_modelName->GetLabel(), "Qel Zolt 16 MB");
+    EXPECT_EQ(f.m_settingsModelName->GetLabel(), "Qel Zolt 16 MB");
+    EXPECT_EQ(f.m_nameField->GetValue(), "Workshop");
+    EXPECT_EQ(f.m_settingsNameField->GetValue(), "Workshop");
+    EXPECT_EQ(f.m_capacityValue->GetLabel(), wxString(FormatSize(16773120)));
+    EXPECT_EQ(f.m_settingsCapacityValue->GetLabel(), wxString(FormatSize(16773120)));
+    EXPECT_EQ(f.m_serialNumberValue->GetLabel(), "C0FFEE");
+    EXPECT_TRUE(f.m_serialNumberLabel->IsShown());
+    EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "v.3.09");
+    expectPicture(f.m_productPicture, "ProductA216_80px");
+    EXPECT_TRUE(f.m_notebook->IsShown());
+    EXPECT_TRUE(f.m_devicePanel->IsShown());
+    EXPECT_FALSE(f.m_messagePanel->IsShown());
+    MenuState m = menus(f);
+    EXPECT_TRUE(m.import && m.exportItem && m.clearAll && m.checkFirmware && m.restore);
+    EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, f.CurrentZolt().deviceConfig));
+}
+
+TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
+    struct Case {
+        uint8_t mode;
+        QELUIApp::ViewState state;
+        int message;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {'S', QELUIApp::ViewState::ServiceMode, 3, "ServiceModeZolt346px"},
+        {'U', QELUIApp::ViewState::ServiceMode, 3, "ServiceModeZolt346px"},
+        {'X', QELUIApp::ViewState::Incompatible, 1, "UnknownZolt292px"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.mode));
+        sim::SimBus local;
+        sim::ScopedBackend installed(local);
+        sim::SimConfig config;
+        config.mode = c.mode;
+        local.addDevice(config);
+        QELUIApp& f = Open();
+        EXPECT_EQ(f.CurrentViewState(), c.state);
+        EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(c.message));
+        expectPicture(f.m_messagePicture, c.picture);
+        EXPECT_TRUE(f.m_messagePanel->IsShown());
+        EXPECT_FALSE(f.m_notebook->IsShown());
+        EXPECT_EQ(f.m_deviceList->GetString(0), wxString(f.CurrentZolt().status.productName))
+            << "not normal: the model name is listed";
+        EXPECT_NE(f.m_deviceList->GetString(0), "My Zolt");
+        MenuState m = menus(f);
+        EXPECT_FALSE(m.import || m.exportItem || m.restore);
+        EXPECT_TRUE(m.clearAll && m.checkFirmware);
+        // Not normal: the timer sends nothing.
+        size_t before = local.device(0).requests.size();
+        f.StatusTimer().Notify();
+        EXPECT_EQ(local.device(0).requests.size(), before);
+        CloseWindow();
+    }
+}
+
+TEST_F(MainWindow, Product1200HidesSerialAndFirmware) {
+    sim::SimConfig config;
+    config.productCode = 0x1200;
+    config.productName = "Qel Zolt";
+    bus.addDevice(config);
+    QELUIApp& f = Open();
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "");
+    EXPECT_EQ(f.m_serialNumberValue->GetLabel(), "");
+    EXPECT_FALSE(f.m_serialNumberLabel->IsShown());
+    expectPicture(f.m_productPicture, "ProductGeneric_80px");
+}
+
+TEST_F(MainWindow, IncompatibleInterfaceVersionIsToldAndStaysEditable) {
+    struct Case {
+        uint8_t minor;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x40,
+         "The connected Qel Zolt uses a newer protocol version (v.3.40) than this Qel application supports "
+         "(v.3.37)."},
+        {0x1F,
+         "The connected Qel Zolt uses an older protocol version (v.3.1F) than this Qel application supports "
+         "(v.3.37)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        sim::SimBus local;
+        sim::ScopedBackend installed(local);
+        sim::SimConfig config;
+        config.icdMinor = c.minor;
+        local.addDevice(config);
+        SeenMessage seen;
+        wxTEST_DIALOG(Open(), ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.caption, "Message");
+        EXPECT_EQ(seen.message, c.text);
+        EXPECT_EQ(frame->CurrentViewState(), QELUIApp::ViewState::Connected);
+        EXPECT_TRUE(frame->m_notebook->IsShown());
+        EXPECT_TRUE(frame->m_importItem->IsEnabled());
+        CloseWindow();
+    }
+}
+
+TEST_F(MainWindow, SelectingAnotherDeviceWithUnsavedEdits) {
+    struct Case {
+        int answer;
+        int selectedAfter;
+        bool savedToFirst;
+    };
+    const Case cases[] = {{wxID_CANCEL, 0, false}, {wxID_NO, 1, false}, {wxID_YES, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        sim::SimBus local;
+        sim::ScopedBackend installed(local);
+        local.addDevice(named("First", 1));
+        local.addDevice(named("Second", 2));
+        QELUIApp& f = Open();
+        ASSERT_EQ(f.ZoltCount(), 2u);
+        f.CurrentZolt().workingConfig.setName("Edited");
+
+        SeenMessage seen;
+        wxTEST_DIALOG(SelectDevice(1), ExpectMessage(c.answer, &seen));
+        EXPECT_EQ(seen.caption, "Unsaved Changes");
+        EXPECT_EQ(
+            seen.message,
+            "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo "
+            "you wish to save them before continuing?");
+        EXPECT_EQ(f.CurrentZoltIndex(), c.selectedAfter);
+        EXPECT_EQ(f.m_deviceList->GetSelection(), c.selectedAfter);
+        EXPECT_EQ(sim::DeviceNameText(local.device(0)), c.savedToFirst ? "Edited" : "First");
+        if (c.selectedAfter == 1) EXPECT_EQ(f.GetTitle(), "Qel - Second");
+        CloseWindow();
+    }
+}
+
+TEST_F(MainWindow, SelectionWithoutEditsAsksNothing) {
+    bus.addDevice(named("First", 1));
+    bus.addDevice(named("Second", 2));
+    QELUIApp& f = Open();
+    EXPECT_NO_DIALOG(SelectDevice(1));
+    EXPECT_EQ(f.CurrentZoltIndex(), 1);
+    EXPECT_EQ(f.m_nameField->GetValue(), "Second");
+    EXPECT_EQ(bus.device(1).requestsFor(Cmd::Version).size() >= 2, true) << "presence check before showing";
+}
+
+TEST_F(MainWindow, StatusTimerChecksPresenceAndRebuildsAfterUnplug) {
+    bus.addDevice(named("Solo", 7));
+    QELUIApp& f = Open();
+    test::RecordingLogger logger;
+    Log::CurrentLogger = &logger;
+    size_t checks = bus.device(0).requestsFor(Cmd::Version).size();
+    f.StatusTimer().Notify();
+    EXPECT_EQ(bus.device(0).requestsFor(Cmd::Version).size(), checks + 1);
+    EXPECT_EQ(logger.messages, std::vector<std::string>{"Status timer check."});
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+
+    bus.device(0).plugged = false;
+    f.StatusTimer().Notify();
+    EXPECT_EQ(f.ZoltCount(), 0u);
+    EXPECT_EQ(f.m_deviceList->GetCount(), 0u);
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    Log::CurrentLogger = nullptr;
+}
+
+FileRecord sampleFile(const std::string& name, size_t bytes) {
+    FileRecord r;
+    r.setName(name);
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    r.SetFileData(data.data(), data.size());
+    r.sampleRate = 11025;
+    r.bits = 8;
+    return r;
+}
+
+TEST_F(MainWindow, SaveWithNewFileShowsPhasesAndEndsEqual) {
+    bus.addDevice(named("Saver", 9));
+    QELUIApp& f = Open();
+    test::ProgressRecorder recorder(f.ProgressReporter());
+    Progress::Current = &recorder;
+
+    Zolt& zolt = f.CurrentZolt();
+    int id = zolt.workingConfig.AddFile(sampleFile("Horn", 5000));
+    ASSERT_NE(id, EmptyFileId);
+    EXPECT_NO_DIALOG(f.SaveChanges());
+
+    EXPECT_EQ(recorder.titles, std::vector<std::string>{"Save Configuration"});
+    EXPECT_EQ(recorder.phases,
+              (std::vector<std::string>{"Transferring files...", "Saving Configuration..."}));
+    EXPECT_EQ(recorder.shownPhases, 2) << "the dialog is up during both phases";
+    ASSERT_EQ(recorder.dialogTitles.size(), 2u);
+    EXPECT_EQ(recorder.dialogTitles[0], "Save Configuration");
+    EXPECT_GT(recorder.advances, 1);
+    EXPECT_LT(recorder.highest, ProgressUI::Range);
+    EXPECT_EQ(recorder.ends, 1);
+    EXPECT_EQ(f.ProgressReporter().Dialog(), nullptr);
+    EXPECT_FALSE(wxIsBusy());
+
+    EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
+    const sim::SimFile* stored = bus.device(0).flash.find(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->bytes, sampleFile("Horn", 5000).data.value());
+    // Nothing left to ask about when leaving.
+    EXPECT_NO_DIALOG(EXPECT_TRUE(f.CheckUnsavedChanges()));
+}
+
+TEST_F(MainWindow, SaveRunsSilentlyWithoutProgressReporter) {
+    bus.addDevice(named("Quiet", 10));
+    QELUIApp& f = Open();
+    Progress::Current = nullptr;
+    Zolt& zolt = f.CurrentZolt();
+    int id = zolt.workingConfig.AddFile(sampleFile("Quiet", 3000));
+    EXPECT_NO_DIALOG(f.SaveChanges());
+    EXPECT_EQ(f.ProgressReporter().Dialog(), nullptr);
+    EXPECT_EQ(f.ProgressReporter().Updates(), 0u);
+    EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
+    EXPECT_NE(bus.device(0).flash.find(id), nullptr);
+}
+
+TEST_F(MainWindow, FailedSaveRediscoversThenShowsCommunicationError) {
+    bus.addDevice(named("Fragile", 11));
+    QELUIApp& f = Open();
+    Zolt& zolt = f.CurrentZolt();
+    zolt.workingConfig.AddFile(sampleFile("Lost", 20000));
+    bus.device(0).faults.unplugAfter = bus.device(0).commandCount + 4;
+
+    SeenMessage seen;
+    QELUIApp::ViewState stateWhileShown = QELUIApp::ViewState::Connected;
+    wxTEST_DIALOG(f.SaveChanges(),
+                  ExpectMessage(wxID_OK, &seen, [&] { stateWhileShown = f.CurrentViewState(); }));
+    EXPECT_EQ(seen.caption, "Communication Error");
+    bool known = false;
+    for (int code = 1; code <= 9; ++code) known |= seen.message == wxString(ResultMessage(code));
+    EXPECT_TRUE(known) << seen.message;
+    EXPECT_EQ(stateWhileShown, QELUIApp::ViewState::NoDevice) << "the list is rebuilt before the message";
+    EXPECT_EQ(f.ProgressReporter().Dialog(), nullptr);
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(MainWindow, ClosingWithoutEditsShutsTheDeviceLinkDown) {
+    bus.addDevice(named("Closer", 12));
+    QELUIApp& f = Open();
+    test::RecordingLogger logger;
+    Log::CurrentLogger = &logger;
+    EXPECT_GT(bus.openHandles(), 0);
+    EXPECT_NO_DIALOG(f.Close());
+    EXPECT_TRUE(ApplicationClosing);
+    EXPECT_EQ(Log::CurrentLogger, nullptr);
+    EXPECT_FALSE(f.StatusTimer().IsRunning());
+    EXPECT_EQ(bus.exitCalls, 1);
+    EXPECT_EQ(bus.openHandles(), 0);
+    DestroyClosed();
+}
+
+TEST_F(MainWindow, CancelInTheClosePromptKeepsTheWindow) {
+    bus.addDevice(named("Keeper", 13));
+    QELUIApp& f = Open();
+    f.StatusTimer().Start(1500);
+    f.CurrentZolt().workingConfig.bassLevel = 7;
+    SeenMessage seen;
+    wxTEST_DIALOG(f.Close(true), ExpectMessage(wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.caption, "Unsaved Changes");
+    EXPECT_FALSE(ApplicationClosing);
+    EXPECT_TRUE(f.IsShown());
+    EXPECT_TRUE(f.StatusTimer().IsRunning());
+    EXPECT_EQ(bus.exitCalls, 0);
+    f.StatusTimer().Stop();
+}
+
+TEST_F(MainWindow, ExitCleansUpSelfUpdateAndSoftwareCheckTellsWhereUpdatesComeFrom) {
+    StartSelfUpdate("https://updates.example.net/updates/qelappcast.xml");
+    EXPECT_TRUE(SelfUpdate::Current().initialized);
+    EXPECT_EQ(SelfUpdate::Current().canShutdown, &SelfUpdate::AlwaysCanShutdown);
+    EXPECT_EQ(SelfUpdate::Current().shutdownRequest, &SelfUpdate::ExitForUpdate);
+    QELUIApp& f = Open();
+
+    SeenMessage seen;
+    wxTEST_DIALOG(Menu(ID_CHECK_SOFTWARE_UPDATES), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_NE(seen.message.Find("https://updates.example.net."), wxNOT_FOUND) << seen.message;
+
+    EXPECT_NO_DIALOG(Menu(wxID_EXIT));
+    EXPECT_FALSE(SelfUpdate::Current().initialized);
+    EXPECT_TRUE(ApplicationClosing);
+    EXPECT_EQ(bus.exitCalls, 1);
+    (void)f;
+    DestroyClosed();
+}
+
+TEST(MainWindowTexts, TitleRuleMessagesAndPictures) {
+    EXPECT_EQ(WindowTitle(""), "Qel");
+    EXPECT_EQ(WindowTitle("Bench Zolt"), "Qel - Bench Zolt");
+    EXPECT_EQ(QELUIApp::UiMessage(4), "The Qel Zolt name cannot be empty.");
+    EXPECT_EQ(QELUIApp::UiMessage(7), "Unknown");
+    EXPECT_EQ(QELUIApp::UiMessage(-1), "Unknown");
+
+    const std::pair<int, const char*> pictures[] = {
+        {0x1200, "ProductGeneric_80px"}, {0x1203, "Product1203_80px"}, {0xA408, "ProductGeneric_80px"},
+        {0x1701, "Product2701_80px"},    {0x2701, "Product2701_80px"}, {0x2216, "Product2216_80px"},
+        {0xA204, "ProductA204_80px"},    {0xA216, "ProductA216_80px"},
+    };
+    for (const auto& [code, name] : pictures) {
+        EXPECT_STREQ(QELUIApp::ProductPictureName(code), name) << std::hex << code;
+        EXPECT_TRUE(QELUIApp::ProductPicture(code).IsOk()) << name;
+    }
+    EXPECT_EQ(QELUIApp::ProductPictureName(0x2208 + 1), nullptr);
+    EXPECT_FALSE(QELUIApp::ProductPicture(0xFFFF).IsOk());
+}
+
+}  // namespace

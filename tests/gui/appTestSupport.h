@@ -1,0 +1,163 @@
+// Shared pieces of the main window tests: the window on a simulated bus,
+// message boxes answered through wx's modal dialog hook, a progress recorder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/testing.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application/myApp.h"
+#include "application/qelUIApp.h"
+#include "device/progress.h"
+#include "device/zoltConfig.h"
+#include "guiTest.h"
+#include "support/simFixture.h"
+
+namespace test {
+
+// What a message box showed.
+struct SeenMessage {
+    wxString caption;
+    wxString message;
+    int shown = 0;
+};
+
+// Answers one message box with a button id (wxID_OK, wxID_YES, ...), keeps
+// what it showed and runs `during` while it is up.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+  public:
+    ExpectMessage(int answer, SeenMessage* seen = nullptr, std::function<void()> during = {})
+        : answer_(answer), seen_(seen), during_(std::move(during)) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        if (seen_) {
+            seen_->caption = dialog->GetCaption();
+            seen_->message = dialog->GetMessage();
+            ++seen_->shown;
+        }
+        if (during_) during_();
+        return answer_;
+    }
+
+  private:
+    int answer_;
+    SeenMessage* seen_;
+    std::function<void()> during_;
+};
+
+// Runs code that must show no message box (any other dialog fails the test too).
+#define EXPECT_NO_DIALOG(code)                                                                \
+    do {                                                                                      \
+        ::test::SeenMessage unexpected_;                                                      \
+        wxTEST_DIALOG(code, ::test::ExpectMessage(wxID_OK, &unexpected_).Optional());         \
+        EXPECT_EQ(unexpected_.shown, 0) << "unexpected message box: " << unexpected_.message; \
+    } while (0)
+
+// Forwards to the window's progress dialog and notes what the user saw.
+class ProgressRecorder : public Progress::ProgressInterface {
+  public:
+    explicit ProgressRecorder(ProgressUI& ui) : ui_(ui) {}
+    std::vector<std::string> titles, phases;
+    std::vector<wxString> dialogTitles;
+    int shownPhases = 0, ends = 0, highest = 0, advances = 0;
+
+    void Begin(std::string title) override {
+        titles.push_back(title);
+        ui_.Begin(std::move(title));
+    }
+    void StartPhase(std::string message, unsigned total) override {
+        phases.push_back(message);
+        ui_.StartPhase(std::move(message), total);
+        if (ui_.Dialog() && ui_.Dialog()->IsShown()) ++shownPhases;
+        if (ui_.Dialog()) dialogTitles.push_back(ui_.Dialog()->GetTitle());
+    }
+    void Advance(int amount) override {
+        ++advances;
+        ui_.Advance(amount);
+        highest = std::max(highest, ui_.Value());
+    }
+    void Pause() override { ui_.Pause(); }
+    void End() override {
+        ++ends;
+        ui_.End();
+    }
+
+  private:
+    ProgressUI& ui_;
+};
+
+// Turns wx assertions (an unexpected or missing dialog among them) into test failures.
+inline void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                           const wxString& msg) {
+    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
+                  << msg;
+}
+
+// The main window on a bus of simulated Zolts. The status timer is stopped
+// after start-up; tests fire it by hand.
+class MainWindowTest : public SimTest {
+  protected:
+    MainWindowTest() { previousAssertHandler_ = wxSetAssertHandler(FailOnWxAssert); }
+    ~MainWindowTest() override {
+        CloseWindow();
+        Progress::Current = nullptr;
+        OfflineMode = false;
+        wxSetAssertHandler(previousAssertHandler_);
+    }
+
+    QELUIApp& Open() {
+        frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), wxSize(900, 600));
+        timerWasRunning = frame->StatusTimer().IsRunning();
+        timerInterval = frame->StatusTimer().GetInterval();
+        frame->StatusTimer().Stop();
+        frame->Show();
+        ProcessPendingEvents();
+        return *frame;
+    }
+
+    // Closes without a prompt: edits are dropped first.
+    void CloseWindow() {
+        if (!frame) return;
+        for (unsigned i = 0; i < frame->ZoltCount(); ++i)
+            CopyConfig(frame->ZoltAt(static_cast<int>(i)).workingConfig,
+                       frame->ZoltAt(static_cast<int>(i)).deviceConfig);
+        frame->Close(true);
+        DestroyClosed();
+    }
+
+    // Lets wx delete the windows that were destroyed.
+    void DestroyClosed() {
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
+
+    void SelectDevice(int index) {
+        frame->m_deviceList->SetSelection(index);
+        wxCommandEvent event(wxEVT_LISTBOX, frame->m_deviceList->GetId());
+        event.SetInt(index);
+        event.SetEventObject(frame->m_deviceList);
+        frame->m_deviceList->HandleWindowEvent(event);
+    }
+
+    void Menu(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->HandleWindowEvent(event);
+    }
+
+    QELUIApp* frame = nullptr;
+    bool timerWasRunning = false;
+    int timerInterval = 0;
+
+  private:
+    wxAssertHandler_t previousAssertHandler_ = nullptr;
+};
+
+}  // namespace test

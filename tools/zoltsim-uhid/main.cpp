@@ -4,7 +4,8 @@
 //
 //   zoltsim-uhid [--control] [--simulate=DEVICES | DEVICES]
 //
-// DEVICES is the text of the application's --simulate option. With --control
+// DEVICES is the text of the application's --simulate option; with state=FILE
+// the devices keep what they store in FILE between runs. With --control
 // the program reads commands from standard input, one per line, and answers
 // each with one line on standard output:
 //
@@ -15,12 +16,14 @@
 //   clear N         forgets device N's request log                   -> ok
 //   quit            ends the program                                 -> ok
 //
+// A device that reboots drops off the bus for a while, as a real one does.
 // It prints "ready N" when the kernel has started all N devices. It ends on
 // SIGINT or SIGTERM, when standard input closes in control mode, or on
 // "quit", and removes its devices from the kernel as it goes.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,11 +31,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "simulator/simBus.h"
+#include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
+#include "simulator/simPersistence.h"
 #include "simulator/simulatedZolt.h"
 #include "uhidNode.h"
 
@@ -42,47 +49,74 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void onStopSignal(int) { stopRequested = 1; }
 
-struct Device {
-    std::unique_ptr<sim::SimulatedZolt> model;
-    std::vector<std::unique_ptr<uhid::Node>> nodes;  // empty while unplugged
+using Clock = std::chrono::steady_clock;
+
+// The kernel side of one simulated device.
+struct Attachment {
+    std::vector<std::unique_ptr<uhid::Node>> nodes;  // empty while off the bus
+    bool detached = false;                            // unplugged on request
+    std::optional<Clock::time_point> rebootAnswered;  // when a restart was asked for
 };
+
+// A device asked to restart stays on the bus this long first, so that its
+// answer reaches the host before the device goes, as it does on USB: hidraw
+// reports a vanished device as failed even while its last answer waits unread.
+constexpr std::chrono::milliseconds RestartDelay{250};
 
 class Simulator {
 public:
-    explicit Simulator(const sim::SimulateOptions& options) {
-        for (const sim::SimConfig& config : options.devices)
-            devices_.push_back({std::make_unique<sim::SimulatedZolt>(config), {}});
+    // The devices of the options, with their preloaded or saved content.
+    bool start(const sim::SimulateOptions& options, std::string& error) {
+        if (!sim::StartSimulation(options, bus_, error)) return false;
+        attachments_.resize(bus_.deviceCount());
+        lastTick_ = Clock::now();
+        return sync(error);
     }
 
-    size_t deviceCount() const { return devices_.size(); }
-
-    bool plug(size_t index, std::string& error) {
-        Device& device = devices_[index];
-        if (!device.nodes.empty()) return true;
-        for (int usage = 0; usage < uhid::Collections; ++usage) {
-            std::unique_ptr<uhid::Node> node =
-                uhid::Node::create(device.model->config, static_cast<int>(index), usage, error);
-            if (!node) {
-                device.nodes.clear();
-                return false;
-            }
-            device.nodes.push_back(std::move(node));
-        }
-        return true;
-    }
-
-    void unplug(size_t index) { devices_[index].nodes.clear(); }
+    size_t deviceCount() const { return bus_.deviceCount(); }
+    const sim::SimBus& bus() const { return bus_; }
 
     void unplugAll() {
-        for (Device& device : devices_) device.nodes.clear();
+        for (Attachment& attachment : attachments_) attachment.nodes.clear();
     }
 
-    // Serves the kernel's events until every plugged collection has started.
+    // Lets real time pass for the device models (a rebooting device drops off
+    // the bus and comes back), then puts on the bus exactly the devices that
+    // are plugged in and not detached.
+    bool tick(std::string& error) {
+        Clock::time_point now = Clock::now();
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_).count();
+        if (elapsed > 0) lastTick_ = now;
+        for (size_t d = 0; d < attachments_.size(); ++d) {
+            sim::SimulatedZolt& model = bus_.device(d);
+            std::optional<Clock::time_point>& answered = attachments_[d].rebootAnswered;
+            if (model.firmware.rebootRequested) {
+                if (!answered) answered = now;
+                if (now - *answered < RestartDelay) continue;
+                // The restart begins now; its downtime counts from here.
+                answered.reset();
+                model.firmware.elapse(model, 0);
+            } else if (elapsed > 0) {
+                model.firmware.elapse(model, static_cast<unsigned>(elapsed));
+            }
+        }
+        return sync(error);
+    }
+
+    // How long the event loop may sleep: briefly while a device's clock matters.
+    int pollTimeoutMs() {
+        for (size_t i = 0; i < bus_.deviceCount(); ++i) {
+            const sim::SimFirmware& firmware = bus_.device(i).firmware;
+            if (firmware.rebootRequested || firmware.rebooting) return 20;
+        }
+        return -1;
+    }
+
+    // Serves the kernel's events until every collection on the bus has started.
     bool waitUntilStarted(std::chrono::milliseconds limit, std::string& error) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
+        auto deadline = Clock::now() + limit;
         while (!allStarted()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 error = "the kernel did not start the HID devices in time (is hid-generic loaded?)";
                 return false;
@@ -91,7 +125,8 @@ public:
                 error = "stopped";
                 return false;
             }
-            if (!serve(-1, static_cast<int>(left.count()), error)) return false;
+            if (!serve(-1, static_cast<int>(std::min<long>(left.count(), 100)), error) || !tick(error))
+                return false;
         }
         return true;
     }
@@ -101,12 +136,12 @@ public:
     // controlReady tells whether the control descriptor has input.
     bool serve(int controlFd, int timeoutMs, std::string& error, bool* controlReady = nullptr) {
         std::vector<pollfd> fds;
-        std::vector<std::pair<Device*, uhid::Node*>> owners;
+        std::vector<std::pair<size_t, uhid::Node*>> owners;
         if (controlFd >= 0) fds.push_back({controlFd, POLLIN, 0});
-        for (Device& device : devices_) {
-            for (auto& node : device.nodes) {
+        for (size_t d = 0; d < attachments_.size(); ++d) {
+            for (auto& node : attachments_[d].nodes) {
                 fds.push_back({node->fd(), POLLIN, 0});
-                owners.emplace_back(&device, node.get());
+                owners.emplace_back(d, node.get());
             }
         }
         if (controlReady) *controlReady = false;
@@ -121,8 +156,8 @@ public:
         for (size_t i = first; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             auto [device, node] = owners[i - first];
-            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) || !node->handleEvent(*device->model)) {
-                error = "/dev/uhid failed for device " + std::to_string(device - devices_.data());
+            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) || !node->handleEvent(bus_.device(device))) {
+                error = "/dev/uhid failed for device " + std::to_string(device);
                 return false;
             }
         }
@@ -140,20 +175,22 @@ public:
             return "ok";
         }
         size_t index = 0;
-        if (!(in >> index) || index >= devices_.size())
-            return "error: expected a device number below " + std::to_string(devices_.size());
-        Device& device = devices_[index];
+        if (!(in >> index) || index >= attachments_.size())
+            return "error: expected a device number below " + std::to_string(attachments_.size());
+        sim::SimulatedZolt& model = bus_.device(index);
+        std::string error;
         if (verb == "unplug") {
-            unplug(index);
+            attachments_[index].detached = true;
+            if (!sync(error)) return "error: " + error;
             return "ok";
         }
         if (verb == "plug") {
-            std::string error;
-            if (!plug(index, error) || !waitUntilStarted(std::chrono::seconds(10), error)) return "error: " + error;
+            attachments_[index].detached = false;
+            if (!sync(error) || !waitUntilStarted(std::chrono::seconds(10), error)) return "error: " + error;
             return "ok";
         }
         if (verb == "clear") {
-            device.model->requests.clear();
+            model.requests.clear();
             return "ok";
         }
         if (verb == "count") {
@@ -163,7 +200,7 @@ public:
             unsigned long code = std::strtoul(codeText.c_str(), &end, 0);
             if (codeText.empty() || *end || code > 0xFF) return "error: expected a command code";
             int counts[uhid::Collections] = {};
-            for (const sim::LoggedRequest& r : device.model->requests)
+            for (const sim::LoggedRequest& r : model.requests)
                 if (r.bytes[0] == code && r.usage >= 0 && r.usage < uhid::Collections) ++counts[r.usage];
             std::string answer;
             for (int c : counts) answer += (answer.empty() ? "" : " ") + std::to_string(c);
@@ -173,14 +210,39 @@ public:
     }
 
 private:
+    bool sync(std::string& error) {
+        for (size_t d = 0; d < attachments_.size(); ++d) {
+            Attachment& attachment = attachments_[d];
+            const sim::SimulatedZolt& model = bus_.device(d);
+            bool onBus = model.plugged && !attachment.detached;
+            if (!onBus) {
+                attachment.nodes.clear();
+                continue;
+            }
+            if (!attachment.nodes.empty()) continue;
+            for (int usage = 0; usage < uhid::Collections; ++usage) {
+                std::unique_ptr<uhid::Node> node =
+                    uhid::Node::create(model.config, static_cast<int>(d), usage, error);
+                if (!node) {
+                    attachment.nodes.clear();
+                    return false;
+                }
+                attachment.nodes.push_back(std::move(node));
+            }
+        }
+        return true;
+    }
+
     bool allStarted() const {
-        for (const Device& device : devices_)
-            for (const auto& node : device.nodes)
+        for (const Attachment& attachment : attachments_)
+            for (const auto& node : attachment.nodes)
                 if (!node->started()) return false;
         return true;
     }
 
-    std::vector<Device> devices_;
+    sim::SimBus bus_;  // holds the device models; not installed as a backend
+    std::vector<Attachment> attachments_;
+    Clock::time_point lastTick_;
 };
 
 void usage(FILE* out) {
@@ -233,10 +295,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
         return 2;
     }
-    if (!options.stateFile.empty()) {
-        std::fprintf(stderr, "zoltsim-uhid: state files are not supported; the devices start fresh\n");
-        return 2;
-    }
 
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -245,12 +303,11 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    Simulator simulator(options);
-    for (size_t i = 0; i < simulator.deviceCount(); ++i) {
-        if (!simulator.plug(i, error)) {
-            std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
-            return 1;
-        }
+    Simulator simulator;
+    if (!simulator.start(options, error)) {
+        std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
+        simulator.unplugAll();
+        return 1;
     }
     if (!simulator.waitUntilStarted(std::chrono::seconds(10), error)) {
         std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
@@ -268,7 +325,8 @@ int main(int argc, char** argv) {
     int status = 0;
     while (!quit && !stopRequested) {
         bool controlReady = false;
-        if (!simulator.serve(control ? STDIN_FILENO : -1, -1, error, &controlReady)) {
+        if (!simulator.serve(control ? STDIN_FILENO : -1, simulator.pollTimeoutMs(), error, &controlReady) ||
+            !simulator.tick(error)) {
             std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
             status = 1;
             break;
@@ -287,5 +345,9 @@ int main(int argc, char** argv) {
         }
     }
     simulator.unplugAll();
+    if (!sim::SaveSimulation(options, simulator.bus(), error)) {
+        std::fprintf(stderr, "zoltsim-uhid: %s\n", error.c_str());
+        status = 1;
+    }
     return status;
 }

@@ -33,7 +33,7 @@ step() { echo "== $*"; }
 [ -x "$zoltsim" ] || fail "no zoltsim-uhid program (--zoltsim)"
 [ -n "$work" ] || fail "no work folder (--work)"
 here=$(cd "$(dirname "$0")" && pwd)
-cache=${QEL_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qel-kernel}
+cache=${QEL_KERNEL_CACHE:-${XDG_CACHE_HOME:-${HOME:-$work}/.cache}/qel-kernel}
 timeout_s=${QEL_KERNEL_TIMEOUT:-150}
 started=$(date +%s)
 

@@ -15,6 +15,7 @@
 #include "model/sizeText.h"
 #include "ui/memoryGauge.h"
 #include "ui/resources.h"
+#include "ui/speedCurve.h"
 #include "update/selfUpdate.h"
 
 bool OfflineMode = false;
@@ -67,7 +68,10 @@ wxEND_EVENT_TABLE()
     m_memoryGaugePlaceholder->GetContainingSizer()->Add(memoryGauge_, 1, wxEXPAND | wxALL, 5);
     m_filesPage->Layout();
 
-    // SPEEDCURVE
+    speedCurve_ = new SpeedCurve(m_motorPage, this);
+    m_speedCurvePlaceholder->Hide();
+    m_speedCurvePlaceholder->GetContainingSizer()->Add(speedCurve_, 1, wxALL, 5);
+    m_motorPage->Layout();
 
     m_fileList->AppendColumn("Name", wxLIST_FORMAT_LEFT, 225);
     m_fileList->AppendColumn("Size", wxLIST_FORMAT_LEFT, 75);
@@ -332,7 +336,7 @@ void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
     // The Files page is not always at the same index (some models do without
     // pages), so it is recognised by its window.
     if (currentPage_ != wxNOT_FOUND && m_notebook->GetPage(currentPage_) == m_filesPage) RefreshFileList(0);
-    if (wxWindow* curve = reinterpret_cast<wxWindow*>(speedCurve_)) curve->Refresh();  // SPEEDCURVE
+    if (speedCurve_) speedCurve_->Redraw();
     event.Skip();
 }
 

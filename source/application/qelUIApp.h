@@ -12,9 +12,9 @@
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
+#include "ui/speedCurve.h"
 
 class MultiMemoryGauge;
-class SpeedCurve;
 
 // Process-wide state of the application shell.
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
@@ -24,7 +24,7 @@ extern bool ApplicationClosing;  // the main window is really closing
 constexpr int StatusTimerId = 1;
 constexpr int StatusTimerPeriodMs = 1500;
 
-class QELUIApp : public AppFrameTemplate {
+class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
   public:
     QELUIApp(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~QELUIApp() override;
@@ -53,6 +53,7 @@ class QELUIApp : public AppFrameTemplate {
     void ShowSettings();
     void StoreMotor();
     void StoreSettings();
+    void OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) override;
 
     Zolt& CurrentZolt() { return zolts_[currentZolt_]; }
     Zolt& ZoltAt(int index) { return zolts_[index]; }

@@ -10,3 +10,9 @@ void QELUIApp::ShowMotor(bool) {}
 void QELUIApp::ShowSettings() {}
 void QELUIApp::StoreMotor() {}
 void QELUIApp::StoreSettings() {}
+
+void QELUIApp::OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) {
+    m_minSpeedSpin->SetValue(static_cast<int>(low));
+    m_midSpeedSpin->SetValue(static_cast<int>(mid));
+    m_maxSpeedSpin->SetValue(static_cast<int>(high));
+}

@@ -1,0 +1,117 @@
+// The progress reporter: busy cursor, application-modal dialog, 500-step gauge.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/progdlg.h>
+
+#include "guiTest.h"
+#include "support/simFixture.h"
+#include "ui/progressUI.h"
+
+namespace {
+
+class ProgressTest : public ::testing::Test {
+  protected:
+    ~ProgressTest() override {
+        while (wxIsBusy()) wxEndBusyCursor();
+    }
+    test::RecordingSleeper sleeper;
+    ProgressUI progress;
+};
+
+TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
+    progress.Begin("Save Configuration");
+    EXPECT_TRUE(wxIsBusy());
+    EXPECT_EQ(progress.Dialog(), nullptr) << "Begin opens no dialog";
+    progress.StartPhase("Transferring files...", 1000);
+    wxProgressDialog* dialog = progress.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetTitle(), "Save Configuration");
+    EXPECT_EQ(dialog->GetMessage(), "Transferring files...");
+    EXPECT_EQ(dialog->GetRange(), ProgressUI::Range + 1);
+
+    std::vector<int> shown;
+    for (int i = 0; i < 10; ++i) {
+        progress.Advance(100);
+        shown.push_back(dialog->GetValue());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{50, 100, 150, 200, 250, 300, 350, 400, 450, 450}));
+    EXPECT_EQ(progress.Updates(), 9u) << "the tenth step reaches 500, which is never sent";
+    EXPECT_TRUE(dialog->IsShown());
+
+    progress.Pause();
+    EXPECT_EQ(sleeper.waits, std::vector<unsigned>{500});
+    progress.End();
+    EXPECT_EQ(progress.Dialog(), nullptr);
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(ProgressTest, DialogIsRedrawnOnlyWhenTheGaugeMoves) {
+    progress.Begin("Save Configuration");
+    // Ten thousand 61-byte chunk passes over 500 steps.
+    const unsigned total = 61u * 10000u;
+    progress.StartPhase("Transferring files...", total);
+    unsigned long before = progress.Updates();
+    for (int i = 0; i < 10000; ++i) progress.Advance(61);
+    EXPECT_LE(progress.Updates() - before, static_cast<unsigned long>(ProgressUI::Range - 1));
+    EXPECT_EQ(progress.Value(), ProgressUI::Range - 1);
+    progress.End();
+}
+
+TEST_F(ProgressTest, SecondPhaseReusesTheDialogFromZero) {
+    progress.Begin("Save Configuration");
+    progress.StartPhase("Transferring files...", 200);
+    wxProgressDialog* first = progress.Dialog();
+    progress.Advance(100);
+    EXPECT_EQ(first->GetValue(), 250);
+    progress.StartPhase("Saving Configuration...", 100);
+    EXPECT_EQ(progress.Dialog(), first);
+    EXPECT_EQ(first->GetValue(), 0);
+    EXPECT_EQ(first->GetMessage(), "Saving Configuration...");
+    progress.Advance(100);
+    EXPECT_EQ(first->GetValue(), 0) << "500 is never sent";
+    progress.End();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(ProgressTest, QuietCases) {
+    // Advance before any phase, End without a dialog, a phase of total 0.
+    progress.Begin("Test File");
+    progress.Advance(10);
+    EXPECT_EQ(progress.Updates(), 0u);
+    progress.End();
+    EXPECT_FALSE(wxIsBusy());
+
+    progress.Begin("Test File");
+    progress.StartPhase("Empty", 0);
+    progress.Advance(1000);
+    EXPECT_EQ(progress.Dialog()->GetValue(), 0);
+    EXPECT_EQ(progress.Updates(), 0u) << "opening the dialog is all a phase of 0 shows";
+    progress.End();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(ProgressTest, DialogIsApplicationModal) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "other");
+    frame->Show();
+    EXPECT_TRUE(frame->IsEnabled());
+    progress.Begin("Save Configuration");
+    progress.StartPhase("Transferring files...", 100);
+    EXPECT_FALSE(frame->IsEnabled()) << "other windows take no input while the dialog is up";
+    progress.End();
+    EXPECT_TRUE(frame->IsEnabled());
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+TEST_F(ProgressTest, PhaseWithoutBeginUsesThePreviousTitle) {
+    progress.Begin("Save Configuration");
+    progress.End();
+    wxBeginBusyCursor();  // the caller's own busy cursor
+    progress.StartPhase("Transfering file from Qel Zolt...", 10);
+    EXPECT_EQ(progress.Dialog()->GetTitle(), "Save Configuration");
+    progress.End();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+}  // namespace

@@ -72,7 +72,9 @@ ResultCode SaveConfiguration(Zolt& zolt) {
     ZoltConfig& device = zolt.deviceConfig;
     ZoltConfig& working = zolt.workingConfig;
     if (zolt.filesChanged) {
-        store.EraseAllFiles();
+        // Without the erase, old files could stand in for new ones with the same
+        // id; the save stops and the erase stays owed to the next one.
+        if (store.EraseAllFiles() != 0) return Result::UnknownError;
         store.RefreshDirectory();
         for (FileRecord& record : device.files) record.onDevice = false;
     }

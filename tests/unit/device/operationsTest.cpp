@@ -1,0 +1,312 @@
+// Whole-device operations against the simulated Zolt: load, save with its
+// file transfers, retrieval, and a save that loses the device at every one of
+// its commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "device/commandChannel.h"
+#include "device/operations.h"
+#include "device/zolt.h"
+#include "fileStoreTestData.h"
+#include "support/simFixture.h"
+
+namespace {
+
+using Files = std::map<int, std::vector<uint8_t>>;
+
+// A simulated Zolt with three files and two actions, and a Zolt object that
+// has loaded its configuration. Owns its bus so that tests can make many.
+struct World {
+    explicit World(sim::SimConfig config = {}) : device(bus.addDevice(config)) {
+        device.flash.store(0, "engine.wav", test::Wav(11025, 8, 5000, 1), 0x0000 | (23 << 2));
+        device.flash.store(2, "notes.txt", test::Pattern(3000, 2), 0x1080);
+        device.flash.store(5, "horn.wav", test::Wav(22050, 16, 2500, 3));
+        device.actions.records[0][0] = 1;   // row 0, event 0: a special command
+        device.actions.records[60][0] = 8;  // start-up action 5
+        files = {{0, device.flash.find(0)->bytes}, {2, device.flash.find(2)->bytes}, {5, device.flash.find(5)->bytes}};
+        connect();
+    }
+    ~World() { CloseAllDevices(); }
+
+    void connect() {
+        ASSERT_EQ(DiscoverDevices(), 1);
+        zolt.deviceIndex = 0;
+        zolt.usbSerial = CommandChannel.slots[0].serial;
+    }
+
+    // The files the device holds, by id.
+    Files deviceFiles() const {
+        Files held;
+        for (const sim::SimFile& f : device.flash.files) held[f.id] = f.bytes;
+        return held;
+    }
+
+    sim::SimBus bus;
+    sim::ScopedBackend installed{bus};
+    sim::SimulatedZolt& device;
+    Files files;  // what the device should hold after the next save
+    Zolt zolt;
+};
+
+class OperationsTest : public test::SimTest {
+protected:
+    void SetUp() override { ASSERT_EQ(LoadConfiguration(world.zolt), 0); }
+    World world;
+    Zolt& zolt = world.zolt;
+    sim::SimulatedZolt& device = world.device;
+};
+
+size_t countSub(const sim::SimulatedZolt& device, uint8_t sub) {
+    auto all = device.requestsFor(Cmd::Directory);
+    return std::count_if(all.begin(), all.end(), [&](const sim::LoggedRequest& r) { return r.bytes[1] == sub; });
+}
+
+TEST_F(OperationsTest, LoadReadsTheWholeConfiguration) {
+    test::RecordingLogger log;
+    Log::CurrentLogger = &log;
+    Zolt other;
+    other.deviceIndex = 0;
+    other.usbSerial = zolt.usbSerial;
+    other.workingConfig.bassLevel = 9;
+    ASSERT_EQ(LoadConfiguration(other), 0);
+    EXPECT_EQ(log.headings, (std::vector<std::string>{"Loading Configuration", "Loading Zolt Status"}));
+
+    const ZoltConfig& c = other.deviceConfig;
+    EXPECT_EQ(c.nameText(), "My Zolt");
+    EXPECT_EQ(c.fileCapacity, device.config.fileCapacity);
+    EXPECT_EQ(c.startupVolume, 160);
+    EXPECT_EQ(other.fileStore.channelCount, 4);
+    EXPECT_EQ(other.fileStore.icdMinor, 0x37);
+    ASSERT_EQ(c.files[0].id, 0);
+    EXPECT_EQ(c.files[0].role(), 1);
+    EXPECT_EQ(c.files[0].sampleRate, 11025);
+    EXPECT_EQ(c.files[1].id, 2);
+    EXPECT_EQ(c.files[1].kind(), FileKind::Script);
+    EXPECT_EQ(c.files[2].id, 5);
+    EXPECT_EQ(c.files[2].bits, 16);
+    EXPECT_TRUE(c.files[3].empty());
+    for (const FileRecord& r : c.files) EXPECT_FALSE(r.hasData());
+    EXPECT_EQ(c.files[2].fileStore, &other.fileStore);
+    EXPECT_EQ(c.actions.at(0, 0).command, 2);
+    EXPECT_FALSE(c.actions.startup(5).isEmpty());
+    EXPECT_TRUE(other.workingConfig.equals(c));
+    EXPECT_EQ(other.workingConfig.bassLevel, 0);
+}
+
+TEST_F(OperationsTest, ServiceModeLoadsNoConfiguration) {
+    sim::SimConfig config;
+    config.mode = 'S';
+    World service(config);
+    service.zolt.workingConfig.bassLevel = 5;
+    ASSERT_EQ(LoadConfiguration(service.zolt), 0);
+    EXPECT_TRUE(service.zolt.status.serviceMode());
+    for (uint8_t cmd : {Cmd::ReadName, Cmd::ReadSettings, Cmd::Directory, Cmd::ReadAction, Cmd::OpenFile})
+        EXPECT_TRUE(service.device.requestsFor(cmd).empty()) << int(cmd);
+    EXPECT_TRUE(service.zolt.workingConfig.equals(service.zolt.deviceConfig));
+    EXPECT_EQ(service.zolt.fileStore.channelCount, 0);
+}
+
+TEST_F(OperationsTest, ASaveWithoutNewFilesHasNoTransferPhase) {
+    test::RecordingProgress progress;
+    zolt.workingConfig.bassLevel = -3;
+    zolt.workingConfig.files[0].setRole(3);
+    zolt.workingConfig.actions.at(2, 4).command = 3;
+    device.requests.clear();
+
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    ASSERT_EQ(progress.phases.size(), 1u);
+    EXPECT_EQ(progress.phases[0].message, "Saving Configuration...");
+    EXPECT_EQ(progress.phases[0].total, 100u);
+    EXPECT_EQ(progress.phases[0].advanced, 100);
+    EXPECT_EQ(progress.pauses, 1);
+    EXPECT_EQ(countSub(device, 10), 60u);
+    EXPECT_EQ(device.requestsFor(Cmd::WriteAction).size(), 64u);
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteChunk).empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::DeleteFile).empty());
+    EXPECT_EQ(device.settings.bass, 0xFD);
+    EXPECT_EQ(sim::ReportedAttributes(*device.flash.find(0)) >> 2 & 0x1F, 8);
+    EXPECT_EQ(device.actions.records[2 * 14 + 4][0], 5);  // command 3's device code
+    EXPECT_TRUE(zolt.deviceConfig.equals(zolt.workingConfig));
+    EXPECT_EQ(world.deviceFiles(), world.files);
+}
+
+TEST_F(OperationsTest, RemoveAllThenSaveErasesFirst) {
+    test::RecordingProgress progress;
+    RemoveAllFiles(zolt);
+    std::vector<uint8_t> a = test::Wav(22050, 16, 6000, 11), b = test::Pattern(4000, 12);
+    int idA = zolt.workingConfig.AddFile(test::MakeRecord("a.wav", a));
+    int idB = zolt.workingConfig.AddFile(test::MakeRecord("b.txt", b, 0x1080));
+    device.requests.clear();
+    sleeper.waits.clear();
+
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    EXPECT_EQ(world.deviceFiles(), (Files{{idA, a}, {idB, b}}));
+    EXPECT_TRUE(device.requestsFor(Cmd::DeleteFile).empty());
+    auto first = std::find_if(device.requests.begin(), device.requests.end(), [](const sim::LoggedRequest& r) {
+        return r.bytes[0] >= Cmd::OpenFile && r.bytes[0] <= Cmd::EraseAll;
+    });
+    ASSERT_NE(first, device.requests.end());
+    EXPECT_EQ(first->bytes[0], Cmd::EraseAll);
+    ASSERT_EQ(progress.phases.size(), 2u);
+    EXPECT_EQ(progress.phases[0].message, "Transferring files...");
+    EXPECT_EQ(progress.phases[0].total, a.size() + b.size());
+    EXPECT_EQ(progress.phases[0].advanced, static_cast<long>(a.size() + b.size()));
+    EXPECT_EQ(progress.pauses, 2);
+    EXPECT_EQ(sleeper.waits, (std::vector<unsigned>{500, 500, 500, 500}));
+    EXPECT_FALSE(zolt.filesChanged);
+    EXPECT_TRUE(zolt.workingConfig.files[0].onDevice);
+    EXPECT_TRUE(zolt.deviceConfig.equals(zolt.workingConfig));
+}
+
+TEST_F(OperationsTest, AReplacedRecordIsDeletedAndUploadedAgain) {
+    std::vector<uint8_t> fresh = test::Pattern(7000, 21);
+    zolt.workingConfig.ReplaceFile(2, test::MakeRecord("notes2.txt", fresh));
+    zolt.workingConfig.RemoveFile(5);
+    device.requests.clear();
+
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    auto deletes = device.requestsFor(Cmd::DeleteFile);
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[0].bytes[1], 2);
+    EXPECT_EQ(deletes[1].bytes[1], 5);
+    EXPECT_EQ(world.deviceFiles(), (Files{{0, world.files[0]}, {2, fresh}}));
+    EXPECT_EQ(device.flash.find(2)->nameText(), "notes2.txt");
+    EXPECT_EQ(device.flash.find(2)->attributes, 0x1080);  // kept by the replacement
+}
+
+TEST_F(OperationsTest, AFailedUploadStopsBeforeTheActions) {
+    zolt.workingConfig.AddFile(test::MakeRecord("big.bin", test::Pattern(5000)));
+    zolt.workingConfig.actions.at(0, 3).command = 4;
+    ZoltConfig before;
+    CopyConfig(before, zolt.deviceConfig);
+    device.flash.storageFull = true;
+    device.requests.clear();
+
+    EXPECT_EQ(SaveConfiguration(zolt), 1);
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteAction).empty());
+    EXPECT_EQ(countSub(device, 10), 0u);
+    EXPECT_FALSE(zolt.workingConfig.files[3].onDevice);
+    EXPECT_TRUE(zolt.deviceConfig.equals(before));
+    EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
+}
+
+TEST_F(OperationsTest, RetrieveFilesDownloadsWhatIsMissing) {
+    test::RecordingProgress progress;
+    ZoltConfig& w = zolt.workingConfig;
+    EXPECT_EQ(RetrieveFile(zolt, 1), 0);
+    ASSERT_TRUE(w.files[1].hasData());
+    EXPECT_EQ(*w.files[1].data, world.files[2]);
+    EXPECT_EQ(w.files[1].attributes, 0x1080);
+    EXPECT_EQ(RetrieveFile(zolt, 3), 0);  // empty record
+    EXPECT_TRUE(progress.phases.empty());
+
+    ASSERT_EQ(RetrieveFiles(zolt), 0);
+    ASSERT_EQ(progress.phases.size(), 1u);
+    EXPECT_EQ(progress.phases[0].message, "Retrieving files...");
+    EXPECT_EQ(progress.phases[0].total, world.files[0].size() + world.files[5].size());
+    EXPECT_EQ(progress.phases[0].advanced, static_cast<long>(progress.phases[0].total));
+    EXPECT_EQ(*w.files[0].data, world.files[0]);
+    EXPECT_EQ(*w.files[2].data, world.files[5]);
+
+    device.requests.clear();
+    EXPECT_EQ(RetrieveFiles(zolt), 0);
+    EXPECT_TRUE(device.requests.empty());
+}
+
+TEST_F(OperationsTest, RetrievingAFileThatVanishedReportsIt) {
+    device.flash.remove(5);
+    EXPECT_EQ(RetrieveFiles(zolt), 6);
+    EXPECT_FALSE(zolt.workingConfig.files[2].hasData());
+}
+
+// ---------------------------------------------------------------------------
+// Losing the device at every command of a save
+
+struct SweepScenario {
+    const char* label;
+    void (*edit)(World&);
+};
+
+void EditSome(World& w) {
+    ZoltConfig& c = w.zolt.workingConfig;
+    c.bassLevel = -7;
+    c.setName("Renamed");
+    c.motors[1].maxSpeed = 200;
+    c.actions.at(0, 1).command = 2;
+    std::vector<uint8_t> replaced = test::Pattern(7000, 31), added = test::Wav(11025, 8, 9000, 32);
+    c.ReplaceFile(2, test::MakeRecord("notes.txt", replaced));
+    c.RemoveFile(5);
+    int id = c.AddFile(test::MakeRecord("new.wav", added, 3));
+    w.files = {{0, w.files[0]}, {2, replaced}, {id, added}};
+}
+
+void RemoveAllAndAdd(World& w) {
+    RemoveAllFiles(w.zolt);
+    w.files.clear();
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> bytes = test::Pattern(6000 + 3000 * i, 40 + i);
+        w.files[w.zolt.workingConfig.AddFile(test::MakeRecord("f" + std::to_string(i), bytes))] = bytes;
+    }
+}
+
+// What the user edited: everything but the bookkeeping of what is on the device.
+bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
+    if (!a.settingsEqual(b) || a.motors != b.motors || !a.actions.equals(b.actions)) return false;
+    for (int i = 0; i < MaxFiles; ++i) {
+        const FileRecord &x = a.files[i], &y = b.files[i];
+        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes ||
+            x.data != y.data)
+            return false;
+    }
+    return true;
+}
+
+class UnplugSweepTest : public test::SimTest, public testing::WithParamInterface<SweepScenario> {};
+
+TEST_P(UnplugSweepTest, EveryCommandOfASave) {
+    int saveCommands = 0;
+    {
+        World w;
+        ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+        GetParam().edit(w);
+        int start = w.device.commandCount;
+        ASSERT_EQ(SaveConfiguration(w.zolt), 0);
+        saveCommands = w.device.commandCount - start;
+        ASSERT_EQ(w.deviceFiles(), w.files);
+    }
+    ASSERT_GT(saveCommands, 100);
+    RecordProperty("saveCommands", saveCommands);
+
+    for (int k = 0; k < saveCommands; ++k) {
+        SCOPED_TRACE(testing::Message() << "unplugged at command " << k << " of " << saveCommands);
+        World w;
+        ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+        GetParam().edit(w);
+        ZoltConfig edited = w.zolt.workingConfig;
+        w.device.faults.unplugAfter = w.device.commandCount + k;
+
+        ResultCode result = SaveConfiguration(w.zolt);
+        EXPECT_TRUE(result == 1 || result == 2) << "result " << result;
+        ASSERT_TRUE(SameEdits(w.zolt.workingConfig, edited));
+
+        w.device.plugged = true;
+        w.device.faults.unplugAfter = -1;
+        w.connect();
+        ASSERT_EQ(LoadStatus(w.zolt), 0);
+        ASSERT_EQ(SaveConfiguration(w.zolt), 0);
+        EXPECT_EQ(w.deviceFiles(), w.files);
+        EXPECT_EQ(sim::DeviceNameText(w.device), w.zolt.workingConfig.nameText());
+        EXPECT_EQ(static_cast<int8_t>(w.device.settings.bass), w.zolt.workingConfig.bassLevel);
+        EXPECT_TRUE(w.zolt.deviceConfig.equals(w.zolt.workingConfig));
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, UnplugSweepTest,
+                         testing::Values(SweepScenario{"Edits", EditSome},
+                                         SweepScenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
+                         [](const testing::TestParamInfo<SweepScenario>& info) { return info.param.label; });
+
+}  // namespace

@@ -12,7 +12,7 @@
 namespace kerneltest {
 
 class HidrawEnvironment : public ::testing::Environment {
-public:
+  public:
     explicit HidrawEnvironment(std::string program);
     void SetUp() override;
     void TearDown() override;
@@ -21,7 +21,7 @@ public:
     // The devices zoltsim-uhid simulates, in creation (and enumeration) order.
     const sim::SimulateOptions& options() const { return options_; }
 
-private:
+  private:
     std::string program_;
     ZoltsimProcess zoltsim_;
     sim::SimulateOptions options_;

@@ -35,9 +35,13 @@ const char* const DeviceText = "serial=5A01,name=Left+product=0x2208,serial=C0DE
 
 HidrawEnvironment* Environment = nullptr;
 
-const sim::SimConfig& ConfigOf(int device) { return Environment->options().devices.at(device); }
+const sim::SimConfig& ConfigOf(int device) {
+    return Environment->options().devices.at(device);
+}
 
-int32_t SerialOf(int device) { return ParseSerial(ConfigOf(device).serialString()); }
+int32_t SerialOf(int device) {
+    return ParseSerial(ConfigOf(device).serialString());
+}
 
 hid::DeviceList Collections(int device) {
     hid::DeviceList found;
@@ -76,7 +80,7 @@ void HidrawEnvironment::TearDown() {
 namespace {
 
 class HidrawTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(zoltsim().running());
         for (int d = 0; d < 2; ++d) ASSERT_TRUE(zoltsim().clear(d));
@@ -137,8 +141,8 @@ TEST_F(HidrawTest, DataInterfacesAreFourCollectionsOfTheSameDevice) {
         for (int i = 0; i < search.count; ++i) {
             ASSERT_EQ(my_hid_write(search.handles[i], request.data(), 64), 65);
             std::array<uint8_t, 64> answer{};
-            EXPECT_EQ(hid::backend().read(search.handles[i], answer.data(), answer.size(), hid::ReadTimeoutMs),
-                      64);
+            EXPECT_EQ(
+                hid::backend().read(search.handles[i], answer.data(), answer.size(), hid::ReadTimeoutMs), 64);
             EXPECT_EQ(answer[0], Cmd::Version | 0x80);
         }
         std::array<int, 5> counts = zoltsim().count(d, Cmd::Version);
@@ -176,7 +180,8 @@ TEST_F(HidrawTest, TransactRoundTripsReachTheRightDevice) {
                 packet.append(address[0]);
                 packet.append(address[1]);
                 uint8_t record[16];
-                for (int i = 0; i < 16; ++i) record[i] = static_cast<uint8_t>(0x11 * d + address[0] * 7 + i * 13);
+                for (int i = 0; i < 16; ++i)
+                    record[i] = static_cast<uint8_t>(0x11 * d + address[0] * 7 + i * 13);
                 if (round == 0) packet.append(record, 16);
                 ASSERT_EQ(Transact(packet), Result::Success);
                 if (round == 1) {
@@ -301,11 +306,10 @@ TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
         ASSERT_TRUE(download.hasData());
         std::vector<uint8_t> expected = PatternOf(c.size, static_cast<uint8_t>(c.device));
         ASSERT_EQ(download.data->size(), expected.size());
-        EXPECT_TRUE(*download.data == expected) << "device " << c.device << ": the bytes differ from the first at "
-                                                << std::mismatch(expected.begin(), expected.end(),
-                                                                 download.data->begin())
-                                                           .first -
-                                                       expected.begin();
+        EXPECT_TRUE(*download.data == expected)
+            << "device " << c.device << ": the bytes differ from the first at "
+            << std::mismatch(expected.begin(), expected.end(), download.data->begin()).first -
+                   expected.begin();
         std::array<int, 5> reads = zoltsim().count(c.device, Cmd::ReadChunk);
         EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](int n) { return n > 0; }), 4)
             << "device " << c.device;
@@ -323,7 +327,8 @@ TEST_F(HidrawTest, FirmwareTransferIsCheckedAndActiveAfterTheRestart) {
     fs::path dir = fs::temp_directory_path();
     auto save = [&](const std::vector<uint8_t>& bytes, const std::string& name) {
         fs::path path = dir / (name + "-" + std::to_string(::getpid()) + ".img");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path.string();
     };
     std::string good = save(image, "qel-kernel-good"), bad = save(damaged, "qel-kernel-bad");

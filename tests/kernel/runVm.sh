@@ -145,9 +145,10 @@ token=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
 log=$work/console.log
 step "Booting $package in qemu (software emulation, time limit ${timeout_s}s)"
 set +e
-timeout -k 10 "$timeout_s" "$qemu" -accel tcg -m 1G -smp 1 -nographic -no-reboot \
+timeout -k 10 "$timeout_s" "$qemu" -accel tcg -m 1G -smp 1 -nographic -no-reboot -nic none \
     -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.gz" \
-    -append "console=ttyS0 panic=-1 loglevel=3 qel.token=$token" </dev/null 2>&1 | tee "$log"
+    -append "console=ttyS0 panic=-1 loglevel=3 edd=off qel.token=$token" </dev/null 2>&1 |
+    sed -u 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1bc//g' | tee "$log"
 qemu_status=${PIPESTATUS[0]}
 set -e
 elapsed=$(($(date +%s) - started))

@@ -31,7 +31,9 @@ bool waitForExit(pid_t pid, int timeoutMs) {
 
 }  // namespace
 
-ZoltsimProcess::~ZoltsimProcess() { stop(); }
+ZoltsimProcess::~ZoltsimProcess() {
+    stop();
+}
 
 bool ZoltsimProcess::start(const std::string& program, const std::string& devices, std::string& error) {
     int in[2], out[2];

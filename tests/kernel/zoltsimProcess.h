@@ -10,7 +10,7 @@
 namespace kerneltest {
 
 class ZoltsimProcess {
-public:
+  public:
     ZoltsimProcess() = default;
     ~ZoltsimProcess();
     ZoltsimProcess(const ZoltsimProcess&) = delete;
@@ -32,7 +32,7 @@ public:
     // (usage 0 to 4); all -1 when the answer is not understood.
     std::array<int, 5> count(int device, int code);
 
-private:
+  private:
     std::string readLine(int timeoutMs);
 
     pid_t pid_ = -1;

@@ -47,13 +47,15 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void onStopSignal(int) { stopRequested = 1; }
+void onStopSignal(int) {
+    stopRequested = 1;
+}
 
 using Clock = std::chrono::steady_clock;
 
 // The kernel side of one simulated device.
 struct Attachment {
-    std::vector<std::unique_ptr<uhid::Node>> nodes;  // empty while off the bus
+    std::vector<std::unique_ptr<uhid::Node>> nodes;   // empty while off the bus
     bool detached = false;                            // unplugged on request
     std::optional<Clock::time_point> rebootAnswered;  // when a restart was asked for
 };
@@ -64,7 +66,7 @@ struct Attachment {
 constexpr std::chrono::milliseconds RestartDelay{250};
 
 class Simulator {
-public:
+  public:
     // The devices of the options, with their preloaded or saved content.
     bool start(const sim::SimulateOptions& options, std::string& error) {
         if (!sim::StartSimulation(options, bus_, error)) return false;
@@ -156,7 +158,8 @@ public:
         for (size_t i = first; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             auto [device, node] = owners[i - first];
-            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) || !node->handleEvent(bus_.device(device))) {
+            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) ||
+                !node->handleEvent(bus_.device(device))) {
                 error = "/dev/uhid failed for device " + std::to_string(device);
                 return false;
             }
@@ -209,7 +212,7 @@ public:
         return "error: unknown command \"" + verb + "\"";
     }
 
-private:
+  private:
     bool sync(std::string& error) {
         for (size_t d = 0; d < attachments_.size(); ++d) {
             Attachment& attachment = attachments_[d];

@@ -29,6 +29,7 @@ void copyText(uint8_t* field, size_t capacity, const std::string& text) {
 }  // namespace
 
 std::string ReportDescriptor(uint8_t usage) {
+    // clang-format off
     const uint8_t bytes[] = {
         0x06, 0x00, 0xFF,  // Usage Page (vendor-defined 0xFF00)
         0x09, usage,       // Usage
@@ -44,6 +45,7 @@ std::string ReportDescriptor(uint8_t usage) {
         0x91, 0x02,        //   Output (Data, Variable, Absolute)
         0xC0,              // End Collection
     };
+    // clang-format on
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -122,33 +124,34 @@ bool Node::handleEvent(sim::SimulatedZolt& zolt) {
     if (got == 0) return false;
 
     switch (event->type) {
-    case UHID_START:
-        started_ = true;
-        break;
-    case UHID_STOP:
-        started_ = false;
-        break;
-    case UHID_OUTPUT:
-        if (event->u.output.rtype == UHID_OUTPUT_REPORT)
-            handleOutput(zolt, event->u.output.data, std::min<size_t>(event->u.output.size, UHID_DATA_MAX));
-        break;
-    case UHID_GET_REPORT: {
-        // The Zolt has no feature reports.
-        uhid_event reply{};
-        reply.type = UHID_GET_REPORT_REPLY;
-        reply.u.get_report_reply.id = event->u.get_report.id;
-        reply.u.get_report_reply.err = EIO;
-        return writeEvent(fd_, reply);
-    }
-    case UHID_SET_REPORT: {
-        uhid_event reply{};
-        reply.type = UHID_SET_REPORT_REPLY;
-        reply.u.set_report_reply.id = event->u.set_report.id;
-        reply.u.set_report_reply.err = EIO;
-        return writeEvent(fd_, reply);
-    }
-    default:  // UHID_OPEN, UHID_CLOSE: nothing to do
-        break;
+        case UHID_START:
+            started_ = true;
+            break;
+        case UHID_STOP:
+            started_ = false;
+            break;
+        case UHID_OUTPUT:
+            if (event->u.output.rtype == UHID_OUTPUT_REPORT)
+                handleOutput(zolt, event->u.output.data,
+                             std::min<size_t>(event->u.output.size, UHID_DATA_MAX));
+            break;
+        case UHID_GET_REPORT: {
+            // The Zolt has no feature reports.
+            uhid_event reply{};
+            reply.type = UHID_GET_REPORT_REPLY;
+            reply.u.get_report_reply.id = event->u.get_report.id;
+            reply.u.get_report_reply.err = EIO;
+            return writeEvent(fd_, reply);
+        }
+        case UHID_SET_REPORT: {
+            uhid_event reply{};
+            reply.type = UHID_SET_REPORT_REPLY;
+            reply.u.set_report_reply.id = event->u.set_report.id;
+            reply.u.set_report_reply.err = EIO;
+            return writeEvent(fd_, reply);
+        }
+        default:  // UHID_OPEN, UHID_CLOSE: nothing to do
+            break;
     }
     return true;
 }

@@ -22,7 +22,7 @@ constexpr size_t OutputReportSize = 65;
 std::string ReportDescriptor(uint8_t usage);
 
 class Node {
-public:
+  public:
     // Opens /dev/uhid and creates the collection; null with a message on failure.
     static std::unique_ptr<Node> create(const sim::SimConfig& config, int deviceIndex, int usage,
                                         std::string& error);
@@ -41,7 +41,7 @@ public:
     // Returns false when /dev/uhid failed.
     bool handleEvent(sim::SimulatedZolt& zolt);
 
-private:
+  private:
     Node(int fd, int deviceIndex, int usage) : fd_(fd), deviceIndex_(deviceIndex), usage_(usage) {}
     bool sendInput(const uint8_t* data, size_t size);
     void handleOutput(sim::SimulatedZolt& zolt, const uint8_t* data, size_t size);

@@ -12,6 +12,7 @@
 #include "simulator/simOptions.h"
 #include "simulator/simPersistence.h"
 #include "update/selfUpdate.h"
+#include "update/updateSettings.h"
 
 wxString WindowTitle(const wxString& name) {
     return name.empty() ? wxString("Qel") : "Qel - " + name;
@@ -87,6 +88,8 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     wxApp::OnInitCmdLine(parser);
     parser.AddOption("", "appcast-url",
                      "application appcast URL for software update checks (also $QEL_APPCAST_URL)");
+    parser.AddOption("", "firmware-appcast-url",
+                     "firmware appcast URL for firmware update checks (also $QEL_FIRMWARE_APPCAST_URL)");
     parser.AddOption("", "window-size", "initial window size as WIDTHxHEIGHT (default 900x600)");
     parser.AddUsageText(wxString::FromUTF8(sim::SimulateHelp));
 }
@@ -99,6 +102,9 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     } else if (const char* env = std::getenv("QEL_APPCAST_URL"); env && *env) {
         appcastUrl_ = env;
     }
+    wxString firmwareUrl;
+    if (parser.Found("firmware-appcast-url", &firmwareUrl))
+        UpdateSettings::SetFirmwareAppcastUrl(firmwareUrl.utf8_string());
     wxString size;
     if (parser.Found("window-size", &size)) {
         long width = 0, height = 0;

@@ -114,3 +114,106 @@ TEST(SimulateOptions, RejectsWhatItDoesNotUnderstand) {
 }
 
 }  // namespace
+
+// Bringing the described devices up, and keeping them between runs.
+#include <cstdio>
+#include <fstream>
+
+#include "device/operations.h"
+#include "device/zolt.h"
+#include "simulator/simPersistence.h"
+#include "support/simFixture.h"
+
+namespace {
+
+class SimulationStart : public test::SimTest {
+  protected:
+    ~SimulationStart() override { std::remove(statePath.c_str()); }
+    std::string statePath = ::testing::TempDir() + "qel-sim-state-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+};
+
+TEST_F(SimulationStart, DefaultDeviceHoldsSampleFilesAndActionsTheApplicationReads) {
+    sim::SimulateOptions options = parse("");
+    std::string error;
+    ASSERT_TRUE(sim::StartSimulation(options, bus, error)) << error;
+    ASSERT_EQ(DiscoverDevices(), 1);
+    Zolt zolt;
+    zolt.deviceIndex = 0;
+    zolt.usbSerial = CommandChannel.slots[0].serial;
+    ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
+    int files = 0;
+    for (const FileRecord& r : zolt.workingConfig.files) files += r.empty() ? 0 : 1;
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(zolt.workingConfig.files[0].sampleRate, 11025);
+    EXPECT_EQ(zolt.workingConfig.files[1].bits, 16);
+    EXPECT_TRUE(zolt.workingConfig.actions.hasRemoteActions(0, 0));
+    EXPECT_FALSE(zolt.workingConfig.actions.startup(1).isEmpty());
+    EXPECT_EQ(zolt.workingConfig.actions.at(0, 2).soundFile, zolt.workingConfig.files[0].id);
+}
+
+TEST_F(SimulationStart, EmptyDeviceHasNothingPreloaded) {
+    std::string error;
+    ASSERT_TRUE(sim::StartSimulation(parse("empty"), bus, error));
+    EXPECT_TRUE(bus.device(0).flash.files.empty());
+    for (const auto& record : bus.device(0).actions.records) EXPECT_EQ(record, sim::SimActionRecord{});
+}
+
+TEST_F(SimulationStart, StateFileKeepsWhatEachDeviceStoresBetweenRuns) {
+    sim::SimulateOptions options = parse("name=One+name=Two,empty,state=" + statePath);
+    std::string error;
+    {
+        sim::SimBus first;
+        ASSERT_TRUE(sim::StartSimulation(options, first, error)) << error;
+        sim::SimulatedZolt& one = first.device(0);
+        one.flash.remove(1);
+        one.flash.store(7, "Added", std::vector<uint8_t>(5000, 0x5A), 0x1234);
+        one.settings.bass = 0xEC;
+        std::array<uint8_t, 24> name{};
+        name[0] = 'R';
+        one.settings.name = name;
+        one.actions.records[3][0] = 0x42;
+        ASSERT_TRUE(sim::SaveSimulation(options, first, error)) << error;
+    }
+    sim::SimBus second;
+    ASSERT_TRUE(sim::StartSimulation(options, second, error)) << error;
+    sim::SimulatedZolt& one = second.device(0);
+    EXPECT_EQ(sim::DeviceNameText(one), "R");
+    EXPECT_EQ(one.settings.bass, 0xEC);
+    EXPECT_EQ(one.actions.records[3][0], 0x42);
+    EXPECT_EQ(one.flash.find(1), nullptr);
+    ASSERT_NE(one.flash.find(7), nullptr);
+    EXPECT_EQ(one.flash.find(7)->bytes, std::vector<uint8_t>(5000, 0x5A));
+    EXPECT_EQ(one.flash.find(7)->nameText(), "Added");
+    EXPECT_EQ(one.flash.find(7)->attributes, 0x1234);
+    EXPECT_NE(one.flash.find(0), nullptr);
+    EXPECT_EQ(sim::DeviceNameText(second.device(1)), "Two");
+    EXPECT_TRUE(second.device(1).flash.files.empty());
+}
+
+TEST_F(SimulationStart, DamagedStateFileIsRefusedAndLeftAlone) {
+    sim::SimulateOptions options = parse("state=" + statePath);
+    std::string error;
+    {
+        sim::SimBus first;
+        ASSERT_TRUE(sim::StartSimulation(options, first, error));
+        ASSERT_TRUE(sim::SaveSimulation(options, first, error));
+    }
+    std::ifstream in(statePath, std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // Cut short, a size beyond the file, and garbage after the end.
+    const std::string damaged[] = {whole.substr(0, whole.size() / 2), whole + "x",
+                                   "QELSIM01\xff\xff\xff\xff"};
+    for (const std::string& bytes : damaged) {
+        std::ofstream(statePath, std::ios::binary | std::ios::trunc) << bytes;
+        sim::SimBus bus2;
+        EXPECT_FALSE(sim::StartSimulation(options, bus2, error));
+        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        std::ifstream again(statePath, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+                  bytes);
+    }
+}
+
+}  // namespace

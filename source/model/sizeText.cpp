@@ -25,8 +25,8 @@ wchar_t DecimalSeparator() {
 std::wstring FormatSignificant(double value, int digits) {
     if (!std::isfinite(value)) return Printf(L"%f", value);
     const double whole = std::trunc(value);
-    std::wstring text = (std::fabs(whole) < 9.2e18) ? Printf(L"%lld", static_cast<long long>(whole))
-                                                    : Printf(L"%.0f", whole);
+    std::wstring text =
+        (std::fabs(whole) < 9.2e18) ? Printf(L"%lld", static_cast<long long>(whole)) : Printf(L"%.0f", whole);
     if (static_cast<int>(text.size()) < digits) {
         text = Printf(L"%.*f", digits - static_cast<int>(text.size()), value);
     }

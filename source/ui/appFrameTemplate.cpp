@@ -119,17 +119,18 @@ void AppFrameTemplate::CreateDeviceColumn() {
     m_modelName->SetFont(BoldFont(1.2));
     panelSizer->Add(m_modelName, 0, wxEXPAND | wxALL, 5);
 
-    m_productPicture = new wxStaticBitmap(m_devicePanel, wxID_ANY, EmptyBitmap(), wxDefaultPosition,
-                                          wxSize(80, 80));
+    m_productPicture =
+        new wxStaticBitmap(m_devicePanel, wxID_ANY, EmptyBitmap(), wxDefaultPosition, wxSize(80, 80));
     m_productPicture->SetMinSize(wxSize(80, 80));
     panelSizer->Add(m_productPicture, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
-    m_nameField = new wxTextCtrl(m_devicePanel, ID_DEVICE_NAME, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_PROCESS_ENTER);
+    m_nameField = new wxTextCtrl(m_devicePanel, ID_DEVICE_NAME, wxEmptyString, wxDefaultPosition,
+                                 wxDefaultSize, wxTE_PROCESS_ENTER);
     m_nameField->SetMaxLength(24);
     panelSizer->Add(m_nameField, 0, wxEXPAND | wxALL, 5);
 
-    m_capacityPanel = LabelRow(m_devicePanel, wxS("Capacity:"), wxS("0 kB"), &m_capacityLabel, &m_capacityValue);
+    m_capacityPanel =
+        LabelRow(m_devicePanel, wxS("Capacity:"), wxS("0 kB"), &m_capacityLabel, &m_capacityValue);
     m_capacityLabel->SetFont(BoldFont(1.0));
     panelSizer->Add(m_capacityPanel, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
@@ -154,8 +155,8 @@ void AppFrameTemplate::CreateContentColumn() {
     m_messagePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_messagePanel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     auto* messageSizer = new wxBoxSizer(wxVERTICAL);
-    m_messageText = new wxStaticText(m_messagePanel, wxID_ANY, wxS("Configuration Message"), wxDefaultPosition,
-                                     wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    m_messageText = new wxStaticText(m_messagePanel, wxID_ANY, wxS("Configuration Message"),
+                                     wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     messageSizer->Add(m_messageText, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
     m_messagePicture = new wxStaticBitmap(m_messagePanel, wxID_ANY, EmptyBitmap());
     messageSizer->Add(m_messagePicture, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
@@ -201,8 +202,8 @@ wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
     std::array<wxRadioButton*, 4>& channels = joystick ? m_joystickChannel : m_speedChannel;
     const int firstChannelId = joystick ? ID_JOYSTICK_CHANNEL_1 : ID_SPEED_CHANNEL_1;
     for (int i = 0; i < 4; ++i) {
-        channels[i] = new wxRadioButton(page, firstChannelId + i, wxString::Format("%d", i + 1), wxDefaultPosition,
-                                        wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        channels[i] = new wxRadioButton(page, firstChannelId + i, wxString::Format("%d", i + 1),
+                                        wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         channelRow->Add(channels[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     channels[0]->SetValue(true);
@@ -263,9 +264,10 @@ wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
     auto* line = new wxStaticLine(page, wxID_ANY);
     pageSizer->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* clear =
-        new wxButton(page, joystick ? ID_JOYSTICK_CLEAR_ACTIONS : ID_SPEED_CLEAR_ACTIONS, wxS("Clear Actions..."));
-    auto* swap = new wxButton(page, joystick ? ID_JOYSTICK_SWAP_WITH : ID_SPEED_SWAP_WITH, wxS("Swap With..."));
+    auto* clear = new wxButton(page, joystick ? ID_JOYSTICK_CLEAR_ACTIONS : ID_SPEED_CLEAR_ACTIONS,
+                               wxS("Clear Actions..."));
+    auto* swap =
+        new wxButton(page, joystick ? ID_JOYSTICK_SWAP_WITH : ID_SPEED_SWAP_WITH, wxS("Swap With..."));
     buttons->Add(clear, 0, wxALL, 5);
     buttons->Add(swap, 0, wxALL, 5);
     pageSizer->Add(buttons, 0, wxALL, 5);
@@ -378,8 +380,8 @@ wxPanel* AppFrameTemplate::CreateMotorPage() {
     auto* motorRow = new wxBoxSizer(wxHORIZONTAL);
     m_motorLabel = new wxStaticText(m_motorPage, wxID_ANY, wxS("Motor:"));
     motorRow->Add(m_motorLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_motorARadio = new wxRadioButton(m_motorPage, ID_MOTOR_A, wxS("A"), wxDefaultPosition, wxDefaultSize,
-                                      wxRB_GROUP);
+    m_motorARadio =
+        new wxRadioButton(m_motorPage, ID_MOTOR_A, wxS("A"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_motorARadio->SetValue(true);
     motorRow->Add(m_motorARadio, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_motorBRadio = new wxRadioButton(m_motorPage, ID_MOTOR_B, wxS("B"));
@@ -395,7 +397,8 @@ wxPanel* AppFrameTemplate::CreateMotorPage() {
 
     m_invertDirectionCheck = new wxCheckBox(m_motorPage, ID_INVERT_DIRECTION, wxS("Invert Direction"));
     settings->Add(m_invertDirectionCheck, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_torqueCompensationCheck = new wxCheckBox(m_motorPage, ID_TORQUE_COMPENSATION, wxS("Torque Compensation"));
+    m_torqueCompensationCheck =
+        new wxCheckBox(m_motorPage, ID_TORQUE_COMPENSATION, wxS("Torque Compensation"));
     settings->Add(m_torqueCompensationCheck, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_pfCompatibilityCheck =
         new wxCheckBox(m_motorPage, ID_PF_COMPATIBILITY, wxS("Power Functions Compatibility Mode"));
@@ -442,11 +445,12 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_settingsModelName = new wxStaticText(page, wxID_ANY, wxS("Product Name"));
     m_settingsModelName->SetFont(BoldFont(1.2));
     device->Add(m_settingsModelName, 0, wxALL, 5);
-    m_settingsProductPicture = new wxStaticBitmap(page, wxID_ANY, EmptyBitmap(), wxDefaultPosition, wxSize(80, 80));
+    m_settingsProductPicture =
+        new wxStaticBitmap(page, wxID_ANY, EmptyBitmap(), wxDefaultPosition, wxSize(80, 80));
     m_settingsProductPicture->SetMinSize(wxSize(80, 80));
     device->Add(m_settingsProductPicture, 0, wxALL, 5);
-    m_settingsNameField = new wxTextCtrl(page, ID_SETTINGS_NAME, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
-                                         wxTE_PROCESS_ENTER);
+    m_settingsNameField = new wxTextCtrl(page, ID_SETTINGS_NAME, wxEmptyString, wxDefaultPosition,
+                                         wxSize(150, -1), wxTE_PROCESS_ENTER);
     m_settingsNameField->SetMaxLength(24);
     device->Add(m_settingsNameField, 0, wxALL, 5);
 
@@ -486,10 +490,12 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     settings->Add(m_settingsHeading, 0, wxALL, 5);
 
     auto* led = new wxStaticBoxSizer(wxVERTICAL, page, wxS("Status LED"));
-    m_statusLedOnRadio = new wxRadioButton(led->GetStaticBox(), wxID_ANY, wxS("Normally on, blink with activity"),
-                                           wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_statusLedOnRadio =
+        new wxRadioButton(led->GetStaticBox(), wxID_ANY, wxS("Normally on, blink with activity"),
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     led->Add(m_statusLedOnRadio, 0, wxALL, 3);
-    m_statusLedOffRadio = new wxRadioButton(led->GetStaticBox(), wxID_ANY, wxS("Normally off, blink with activity"));
+    m_statusLedOffRadio =
+        new wxRadioButton(led->GetStaticBox(), wxID_ANY, wxS("Normally off, blink with activity"));
     led->Add(m_statusLedOffRadio, 0, wxALL, 3);
     settings->Add(led, 0, wxEXPAND | wxALL, 5);
 
@@ -500,8 +506,8 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     auto* power = new wxStaticBoxSizer(wxVERTICAL, page, wxS("Power Saving"));
     wxStaticBox* powerBox = power->GetStaticBox();
-    m_powerSaveNoneRadio =
-        new wxRadioButton(powerBox, wxID_ANY, wxS("None, always on"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_powerSaveNoneRadio = new wxRadioButton(powerBox, wxID_ANY, wxS("None, always on"), wxDefaultPosition,
+                                             wxDefaultSize, wxRB_GROUP);
     power->Add(m_powerSaveNoneRadio, 0, wxALL, 3);
     m_powerDownLabel = new wxStaticText(powerBox, wxID_ANY, wxS("Automatic power down after"));
     power->Add(m_powerDownLabel, 0, wxALL, 3);
@@ -531,8 +537,8 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     audioSizer->Add(m_volumeBeepCheck, 0, wxALL, 5);
     m_volumeLabel = new wxStaticText(m_audioPanel, wxID_ANY, wxS("Default startup volume"));
     audioSizer->Add(m_volumeLabel, 0, wxLEFT | wxRIGHT | wxTOP, 5);
-    m_volumeSlider = new wxSlider(m_audioPanel, wxID_ANY, 127, 0, 255, wxDefaultPosition, wxDefaultSize,
-                                  wxSL_HORIZONTAL);
+    m_volumeSlider =
+        new wxSlider(m_audioPanel, wxID_ANY, 127, 0, 255, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     audioSizer->Add(m_volumeSlider, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     m_tonePanel = new wxPanel(m_audioPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -541,8 +547,8 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_bassLabel = new wxStaticText(m_tonePanel, wxID_ANY, wxS("Bass level"));
     tone->Add(m_bassLabel, 0, wxTOP, 5);
     tone->AddSpacer(0);
-    m_bassSlider = new wxSlider(m_tonePanel, ID_BASS, 0, -20, 20, wxDefaultPosition, wxDefaultSize,
-                                wxSL_HORIZONTAL);
+    m_bassSlider =
+        new wxSlider(m_tonePanel, ID_BASS, 0, -20, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     tone->Add(m_bassSlider, 0, wxEXPAND);
     m_bassValue = new wxStaticText(m_tonePanel, wxID_ANY, wxS("0 dB"), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -551,8 +557,8 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_trebleLabel = new wxStaticText(m_tonePanel, wxID_ANY, wxS("Treble level"));
     tone->Add(m_trebleLabel, 0, wxTOP, 5);
     tone->AddSpacer(0);
-    m_trebleSlider = new wxSlider(m_tonePanel, ID_TREBLE, 0, -20, 20, wxDefaultPosition, wxDefaultSize,
-                                  wxSL_HORIZONTAL);
+    m_trebleSlider =
+        new wxSlider(m_tonePanel, ID_TREBLE, 0, -20, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     tone->Add(m_trebleSlider, 0, wxEXPAND);
     m_trebleValue = new wxStaticText(m_tonePanel, wxID_ANY, wxS("0 dB"), wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -611,7 +617,8 @@ void AppFrameTemplate::ConnectEvents() {
     for (wxCheckBox* check :
          {m_identicalMotorsCheck, m_invertDirectionCheck, m_torqueCompensationCheck, m_pfCompatibilityCheck})
         check->Bind(wxEVT_CHECKBOX, &AppFrameTemplate::OnMotorCheckBox, this);
-    for (wxSpinCtrl* spin : {m_accelerationSpin, m_decelerationSpin, m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) {
+    for (wxSpinCtrl* spin :
+         {m_accelerationSpin, m_decelerationSpin, m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) {
         spin->Bind(wxEVT_SPINCTRL, &AppFrameTemplate::OnSpeedSpin, this);
         spin->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnSpeedSpinEnter, this);
     }
@@ -625,9 +632,9 @@ void AppFrameTemplate::ConnectEvents() {
     m_startupBrightnessButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnStartupBrightness, this);
 
     for (wxSlider* slider : {m_bassSlider, m_trebleSlider}) {
-        for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                                 wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                                 wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+        for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP,
+                                 wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                                 wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
             slider->Bind(wxEventTypeTag<wxScrollEvent>(type), &AppFrameTemplate::OnToneScroll, this);
         }
     }
@@ -635,7 +642,8 @@ void AppFrameTemplate::ConnectEvents() {
     Bind(wxEVT_MENU, &AppFrameTemplate::OnImportConfiguration, this, ID_IMPORT_CONFIGURATION);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnExportConfiguration, this, ID_EXPORT_CONFIGURATION);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnCheckSoftwareUpdates, this, ID_CHECK_SOFTWARE_UPDATES);
-    Bind(wxEVT_MENU, &AppFrameTemplate::OnUpdateFirmwareFromFile, this, m_updateFirmwareFromFileItem->GetId());
+    Bind(wxEVT_MENU, &AppFrameTemplate::OnUpdateFirmwareFromFile, this,
+         m_updateFirmwareFromFileItem->GetId());
     Bind(wxEVT_MENU, &AppFrameTemplate::OnDebugCommand, this, ID_QUICK_REFERENCE, ID_LOG_WINDOW);
 }
 
@@ -670,11 +678,20 @@ bool AppFrameTemplate::ArrangeRemoteGrid(wxWindow* grid) {
     wxWindow* rightSpacer = nullptr;
     for (wxWindow* child : grid->GetChildren()) {
         switch (child->GetId()) {
-            case ID_GRID_LEFT_SPACER: leftSpacer = child; break;
-            case ID_REMOTE_PICTURE_PANEL: picture = child; break;
-            case ID_GRID_MIDDLE_SPACER: middleSpacer = child; break;
-            case ID_GRID_RIGHT_SPACER: rightSpacer = child; break;
-            default: break;
+            case ID_GRID_LEFT_SPACER:
+                leftSpacer = child;
+                break;
+            case ID_REMOTE_PICTURE_PANEL:
+                picture = child;
+                break;
+            case ID_GRID_MIDDLE_SPACER:
+                middleSpacer = child;
+                break;
+            case ID_GRID_RIGHT_SPACER:
+                rightSpacer = child;
+                break;
+            default:
+                break;
         }
     }
     if (!leftSpacer || !picture || !middleSpacer || !rightSpacer) return false;
@@ -686,10 +703,14 @@ bool AppFrameTemplate::ArrangeRemoteGrid(wxWindow* grid) {
     const wxSize client = grid->GetClientSize();
     const int pictureWidth = picture->GetSize().GetWidth();
     const int column = std::max((client.GetWidth() - pictureWidth) / 2, 200);
+    // A grid lower than its columns (while the window is first laid out) lets them
+    // overflow at the bottom rather than squeezing their controls to negative heights.
+    const int height = std::max({client.GetHeight(), left->CalcMin().GetHeight(),
+                                 middle->CalcMin().GetHeight(), right->CalcMin().GetHeight()});
     const wxPoint origin = left->GetPosition();
-    left->SetDimension(origin, wxSize(column, client.GetHeight()));
-    middle->SetDimension(wxPoint(origin.x + column, origin.y), wxSize(pictureWidth, client.GetHeight()));
-    right->SetDimension(wxPoint(origin.x + column + pictureWidth, origin.y), wxSize(column, client.GetHeight()));
+    left->SetDimension(origin, wxSize(column, height));
+    middle->SetDimension(wxPoint(origin.x + column, origin.y), wxSize(pictureWidth, height));
+    right->SetDimension(wxPoint(origin.x + column + pictureWidth, origin.y), wxSize(column, height));
     right->Layout();
     return true;
 }

@@ -83,7 +83,7 @@ enum AppFrameId {
 };
 
 class AppFrameTemplate : public wxFrame {
-public:
+  public:
     // One action box on the remote and start-up pages: a titled box with the
     // summary of its action and an "Edit..." button.
     struct EventBox {
@@ -280,7 +280,7 @@ public:
     wxStaticText* m_trebleValue = nullptr;
     wxStaticText* m_settingsSpacer2 = nullptr;
 
-protected:
+  protected:
     // Event handlers, in slot order. Each default lets the event go on, except
     // OnRemoteGridSize, which arranges the grid columns (see ArrangeRemoteGrid).
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -321,7 +321,7 @@ protected:
     virtual void OnUpdateFirmwareFromFile(wxCommandEvent& event) { event.Skip(); }
     virtual void OnDebugCommand(wxCommandEvent& event) { event.Skip(); }
 
-private:
+  private:
     void CreateMenus();
     void CreateDeviceColumn();
     void CreateContentColumn();

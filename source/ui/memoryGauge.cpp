@@ -26,7 +26,9 @@ int Scale(int width, uint32_t part, uint32_t whole) {
 // --- MemoryGauge -------------------------------------------------------------------------
 
 MemoryGauge::MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxS("panel")), m_total(total), m_used(used) {
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxS("panel")),
+      m_total(total),
+      m_used(used) {
     SetMinSize(wxSize(-1, 20));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MemoryGauge::OnPaint, this);
@@ -153,7 +155,8 @@ void MultiMemoryGauge::Draw(wxDC& dc, const wxSize& size) {
         const wxString label = FitLabel(dc, segment.label, width);
         if (!label.empty()) {
             const wxSize extent = dc.GetTextExtent(label);
-            dc.DrawText(label, x + (width - extent.GetWidth()) / 2, 1 + (innerHeight - extent.GetHeight()) / 2);
+            dc.DrawText(label, x + (width - extent.GetWidth()) / 2,
+                        1 + (innerHeight - extent.GetHeight()) / 2);
         }
         x += width;
     }

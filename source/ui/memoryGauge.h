@@ -12,7 +12,7 @@
 #include <vector>
 
 class MemoryGauge : public wxWindow {
-public:
+  public:
     MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used);
 
     void SetRequired(uint32_t bytes) { m_required = bytes; }
@@ -27,7 +27,7 @@ public:
     // "Used: ...     Available: ..." counting the pending file as used.
     wxString GetUsageText() const;
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
@@ -37,13 +37,13 @@ private:
 };
 
 struct GaugeSegment {
-    int32_t size = 0;     // bytes
-    wxColour colour;      // set by the gauge when it draws
+    int32_t size = 0;  // bytes
+    wxColour colour;   // set by the gauge when it draws
     wxString label;
 };
 
 class MultiMemoryGauge : public wxWindow {
-public:
+  public:
     explicit MultiMemoryGauge(wxWindow* parent);
 
     void Clear() { m_segments.clear(); }
@@ -71,7 +71,7 @@ public:
     // The font the segment labels are drawn in.
     static wxFont LabelFont();
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 

@@ -8,13 +8,18 @@
 
 namespace {
 
-int Nearest(double x) { return static_cast<int>(std::lround(x)); }
+int Nearest(double x) {
+    return static_cast<int>(std::lround(x));
+}
 
 wxPen HandlePen(int state) {
     switch (state) {
-        case CurveHandle::Hover: return wxPen(wxColour(48, 128, 240), 3, wxPENSTYLE_SOLID);
-        case CurveHandle::Dragging: return wxPen(wxColour(17, 17, 17), 3, wxPENSTYLE_SOLID);
-        default: return wxPen(wxColour(153, 153, 153), 1, wxPENSTYLE_SOLID);
+        case CurveHandle::Hover:
+            return wxPen(wxColour(48, 128, 240), 3, wxPENSTYLE_SOLID);
+        case CurveHandle::Dragging:
+            return wxPen(wxColour(17, 17, 17), 3, wxPENSTYLE_SOLID);
+        default:
+            return wxPen(wxColour(153, 153, 153), 1, wxPENSTYLE_SOLID);
     }
 }
 
@@ -72,7 +77,8 @@ void SpeedCurve::SetValues(unsigned low, unsigned mid, unsigned high) {
 }
 
 double SpeedCurve::CurveValue(unsigned low, unsigned mid, unsigned high, double m) {
-    return low * (m - 128) * (m - 256) / 32768.0 + mid * m * (256 - m) / 16384.0 + high * m * (m - 128) / 32768.0;
+    return low * (m - 128) * (m - 256) / 32768.0 + mid * m * (256 - m) / 16384.0 +
+           high * m * (m - 128) / 32768.0;
 }
 
 void SpeedCurve::Draw(wxDC& dc, const wxSize& size) {
@@ -98,8 +104,8 @@ void SpeedCurve::Draw(wxDC& dc, const wxSize& size) {
     for (CurveHandle* handle : {&m_low, &m_mid, &m_high}) {
         handle->height = h;
         dc.SetPen(HandlePen(handle->state));
-        dc.DrawEllipse(handle->centre.x - handle->radius, handle->centre.y - handle->radius, 2 * handle->radius,
-                       2 * handle->radius);
+        dc.DrawEllipse(handle->centre.x - handle->radius, handle->centre.y - handle->radius,
+                       2 * handle->radius, 2 * handle->radius);
     }
 }
 

@@ -9,7 +9,7 @@
 
 // Whoever shows the three values elsewhere (the main window's speed fields).
 class SpeedCurveOwner {
-public:
+  public:
     virtual ~SpeedCurveOwner() = default;
     virtual void OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) = 0;
 };
@@ -30,7 +30,7 @@ struct CurveHandle {
 };
 
 class SpeedCurve : public wxWindow {
-public:
+  public:
     SpeedCurve(wxWindow* parent, SpeedCurveOwner* owner);
 
     // Shows these values as they are: nothing is corrected and the owner is not told.
@@ -52,7 +52,7 @@ public:
     // The curve's value at horizontal position m (0..256).
     static double CurveValue(unsigned low, unsigned mid, unsigned high, double m);
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnLeftDown(wxMouseEvent& event);

@@ -15,10 +15,10 @@ namespace {
 
 // Records which handler slot each event reached.
 class RecordingFrame : public AppFrameTemplate {
-public:
+  public:
     std::vector<std::pair<std::string, int>> calls;
 
-protected:
+  protected:
     void Record(const char* name, wxEvent& event) { calls.emplace_back(name, event.GetId()); }
     void OnRefresh(wxCommandEvent& e) override { Record("OnRefresh", e); }
     void OnEditAction(wxCommandEvent& e) override { Record("OnEditAction", e); }
@@ -35,7 +35,7 @@ protected:
 };
 
 class MainWindowLayout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame = new RecordingFrame();
         frame->RemoveDebugMenu();
@@ -71,8 +71,8 @@ void CollectLeaves(wxWindow* window, std::vector<wxWindow*>& out) {
 
 wxString Describe(wxWindow* w) {
     wxString label = w->GetLabel();
-    return wxString::Format("%s '%s' id %d at %d,%d %dx%d", w->GetClassInfo()->GetClassName(), label, w->GetId(),
-                            w->GetScreenRect().x, w->GetScreenRect().y, w->GetScreenRect().width,
+    return wxString::Format("%s '%s' id %d at %d,%d %dx%d", w->GetClassInfo()->GetClassName(), label,
+                            w->GetId(), w->GetScreenRect().x, w->GetScreenRect().y, w->GetScreenRect().width,
                             w->GetScreenRect().height);
 }
 
@@ -104,8 +104,9 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
     const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
 
     // Device column (list, Refresh, the device panel).
-    for (wxWindow* w : {static_cast<wxWindow*>(frame->m_deviceListLabel), static_cast<wxWindow*>(frame->m_deviceList),
-                        static_cast<wxWindow*>(frame->m_refreshButton), static_cast<wxWindow*>(frame->m_devicePanel)}) {
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(frame->m_deviceListLabel), static_cast<wxWindow*>(frame->m_deviceList),
+          static_cast<wxWindow*>(frame->m_refreshButton), static_cast<wxWindow*>(frame->m_devicePanel)}) {
         EXPECT_TRUE(client.Contains(w->GetScreenRect())) << Describe(w);
     }
     ExpectTidy(frame->m_devicePanel, frame->m_devicePanel->GetScreenRect());
@@ -230,11 +231,11 @@ TEST_F(MainWindowLayout, ControlEventsReachTheirHandlers) {
 
 TEST_F(MainWindowLayout, EditButtonsAndIds) {
     const std::map<int, wxString> boxes = {
-        {1006, "Left Wheel Increment"},   {1007, "Left Wheel Decrement"},   {1008, "Left Button"},
-        {1011, "Left + Right Button"},    {1013, "Right Wheel Increment"},  {1014, "Right Wheel Decrement"},
-        {1015, "Right Button"},           {1023, "Left Joystick Forward"},  {1024, "Left Joystick Center"},
-        {1025, "Left Joystick Reverse"},  {1026, "EV3 Beacon Button"},      {1027, "Right Joystick Forward"},
-        {1028, "Right Joystick Center"},  {1029, "Right Joystick Reverse"}, {1033, "Startup Action 1"},
+        {1006, "Left Wheel Increment"},  {1007, "Left Wheel Decrement"},   {1008, "Left Button"},
+        {1011, "Left + Right Button"},   {1013, "Right Wheel Increment"},  {1014, "Right Wheel Decrement"},
+        {1015, "Right Button"},          {1023, "Left Joystick Forward"},  {1024, "Left Joystick Center"},
+        {1025, "Left Joystick Reverse"}, {1026, "EV3 Beacon Button"},      {1027, "Right Joystick Forward"},
+        {1028, "Right Joystick Center"}, {1029, "Right Joystick Reverse"}, {1033, "Startup Action 1"},
         {1040, "Startup Action 8"},
     };
     for (const auto& [id, title] : boxes) {

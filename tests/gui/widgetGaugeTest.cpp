@@ -25,9 +25,12 @@ wxColour Pixel(const wxImage& image, int x, int y) {
 }
 
 class GaugeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "gauges"); }
-    void TearDown() override { frame->Destroy(); test::ProcessPendingEvents(1); }
+    void TearDown() override {
+        frame->Destroy();
+        test::ProcessPendingEvents(1);
+    }
     wxFrame* frame = nullptr;
 };
 
@@ -38,9 +41,9 @@ TEST_F(GaugeTest, MemoryGaugeBars) {
     const struct {
         const char* name;
         uint32_t total, used, required;
-        int width;                 // client width; inner width is 2 less
-        int blueEnd;               // last blue column (0: no blue bar)
-        int secondEnd;             // last column of the second bar (0: none)
+        int width;      // client width; inner width is 2 less
+        int blueEnd;    // last blue column (0: no blue bar)
+        int secondEnd;  // last column of the second bar (0: none)
         wxColour second;
     } cases[] = {
         {"nearly full, no pending file", 16773120, 16000000, 0, 460, 436, 0, background},

@@ -12,12 +12,12 @@ TEST(Resources, EveryNamedPictureIsEmbeddedAndDecodes) {
         const char* name;
         int width, height;  // height 0: any
     } pictures[] = {
-        {"AppIcon", 256, 256},           {"SpeedRemote240px", 240, 240},     {"JoystickRemote240px", 240, 240},
-        {"ConnectZolt400px", 400, 0},    {"ServiceModeZolt346px", 346, 0},   {"UnknownZolt292px", 292, 0},
-        {"ProductGeneric_80px", 80, 80}, {"Product1201_80px", 80, 80},       {"Product1202_80px", 80, 80},
-        {"Product1203_80px", 80, 80},    {"Product1204_80px", 80, 80},       {"Product2701_80px", 80, 80},
-        {"Product2204_80px", 80, 80},    {"Product2208_80px", 80, 80},       {"Product2216_80px", 80, 80},
-        {"ProductA204_80px", 80, 80},    {"ProductA208_80px", 80, 80},       {"ProductA216_80px", 80, 80},
+        {"AppIcon", 256, 256},           {"SpeedRemote240px", 240, 240},   {"JoystickRemote240px", 240, 240},
+        {"ConnectZolt400px", 400, 0},    {"ServiceModeZolt346px", 346, 0}, {"UnknownZolt292px", 292, 0},
+        {"ProductGeneric_80px", 80, 80}, {"Product1201_80px", 80, 80},     {"Product1202_80px", 80, 80},
+        {"Product1203_80px", 80, 80},    {"Product1204_80px", 80, 80},     {"Product2701_80px", 80, 80},
+        {"Product2204_80px", 80, 80},    {"Product2208_80px", 80, 80},     {"Product2216_80px", 80, 80},
+        {"ProductA204_80px", 80, 80},    {"ProductA208_80px", 80, 80},     {"ProductA216_80px", 80, 80},
     };
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.name);

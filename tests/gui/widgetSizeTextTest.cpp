@@ -10,9 +10,9 @@ TEST(SizeText, FormatSizeExamples) {
         int64_t bytes;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0 kB"},           {4096, L"4 kB"},         {999999, L"999 kB"},         {1000000, L"1 MB"},
-        {1500000, L"1.5 MB"},   {10000000, L"10 MB"},    {16777216, L"16.8 MB"},      {16773120, L"16.8 MB"},
-        {123456789, L"123 MB"}, {-20000, L"-20 kB"},     {-1999999, L"-1999 kB"},
+        {0, L"0 kB"},           {4096, L"4 kB"},      {999999, L"999 kB"},     {1000000, L"1 MB"},
+        {1500000, L"1.5 MB"},   {10000000, L"10 MB"}, {16777216, L"16.8 MB"},  {16773120, L"16.8 MB"},
+        {123456789, L"123 MB"}, {-20000, L"-20 kB"},  {-1999999, L"-1999 kB"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
 }
@@ -23,10 +23,10 @@ TEST(SizeText, FormatSignificantRoundsThenDropsTrailingZeros) {
         int digits;
         const wchar_t* text;
     } cases[] = {
-        {9.9996, 3, L"10"},   // "%.2f" gives 10.00
-        {1.5, 3, L"1.5"},     {16.777216, 3, L"16.8"}, {10.0, 3, L"10"},   {100.0, 3, L"100"},
-        {1234.56, 3, L"1234"},  // enough digits before the separator: none removed
-        {0.0, 3, L"0"},       {0.126, 3, L"0.13"},     {-2.5, 3, L"-2.5"},
+        {9.9996, 3, L"10"},  // "%.2f" gives 10.00
+        {1.5, 3, L"1.5"},   {16.777216, 3, L"16.8"}, {10.0, 3, L"10"},
+        {100.0, 3, L"100"}, {1234.56, 3, L"1234"},  // enough digits before the separator: none removed
+        {0.0, 3, L"0"},     {0.126, 3, L"0.13"},     {-2.5, 3, L"-2.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatSignificant(c.value, c.digits), c.text) << c.value;
 }

@@ -46,7 +46,7 @@ struct RecordingOwner : SpeedCurveOwner {
 
 // A 256 x 256 curve in a shown frame, driven by mouse events in its coordinates.
 class SpeedCurveDrag : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "curve");
         curve = new SpeedCurve(frame, &owner);

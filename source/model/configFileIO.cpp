@@ -100,7 +100,7 @@ bool ConfigFileReader::open() {
         return false;
     }
     size_ = static_cast<uint64_t>(info.st_size);
-    buffer_.resize(BlockSize);
+    buffer_.resize(static_cast<size_t>(std::clamp<uint64_t>(size_, 1, BlockSize)));
     return true;
 }
 
@@ -127,12 +127,47 @@ size_t ConfigFileReader::readBytes(void* data, size_t count) {
     auto* out = static_cast<uint8_t*>(data);
     size_t done = 0;
     while (done < count) {
-        if (bufferPos_ == bufferEnd_ && !fill()) break;
+        if (bufferPos_ == bufferEnd_) {
+            // Large runs (file contents) go straight into the caller's memory.
+            if (file_ && count - done >= buffer_.size()) {
+                size_t n = std::fread(out + done, 1, count - done, file_);
+                done += n;
+                break;
+            }
+            if (!fill()) break;
+        }
         size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
         std::memcpy(out + done, buffer_.data() + bufferPos_, n);
         bufferPos_ += n;
         done += n;
     }
     position_ += done;
+    if (done < count) truncated_ = true;
     return done;
+}
+
+int formatNumber(const uint8_t* magic) {
+    const uint8_t* p = magic + 3;
+    const uint8_t* end = magic + ConfigMagicLength;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    return negative ? -value : value;
+}
+
+ResultCode ConfigFileReader::readHeader(ConfigFileHeader& header) {
+    if (!file_ && !open()) return Result::UnknownError;
+    uint8_t magic[ConfigMagicLength] = {};
+    if (readBytes(magic, sizeof magic) != sizeof magic || std::memcmp(magic, "QEL", 3) != 0)
+        return Result::InvalidConfigFile;
+    header.formatNumber = formatNumber(magic);
+    if (header.formatNumber > CurrentConfigFormat) return Result::UnsupportedConfigFile;
+    if (remaining() < 8) return Result::InvalidConfigFile;
+    header.version.major = readByte();
+    header.version.minor = readByte();
+    header.productCode = static_cast<int>(readNumber(2));
+    header.memoryUsed = readNumber(4);
+    return Result::Success;
 }

@@ -6,6 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol.h"
+
+// The fixed start of a configuration file: magic "QEL" plus four digits, the
+// interface version of the writer, the product code and the files' memory use.
+constexpr int ConfigMagicLength = 7;
+constexpr int CurrentConfigFormat = 2;
+
+struct ConfigFileHeader {
+    int formatNumber = 0;
+    Version version;
+    int productCode = 0;
+    uint32_t memoryUsed = 0;
+};
+
+// The format number of a magic: its characters 3 to 6 read as a decimal
+// number. Leading blanks and a sign are allowed; reading stops at the first
+// character that is not a digit; characters that do not begin a number give 0.
+int formatNumber(const uint8_t* magic);
+
 // Writes into a temporary file beside the target; commit() renames it over the
 // target only when every write succeeded, so a failed export never replaces a
 // file the user already had.
@@ -47,6 +66,10 @@ public:
     ConfigFileReader& operator=(const ConfigFileReader&) = delete;
 
     bool open();
+    // Opens the file and reads the header. Result 1 if the file cannot be
+    // opened, 8 if it is not a configuration file (wrong tag, or shorter than
+    // the header), 9 if its format is newer than this reader knows.
+    ResultCode readHeader(ConfigFileHeader& header);
     // Bytes left between the read position and the end of the file.
     uint64_t remaining() const { return size_ - position_; }
 
@@ -54,6 +77,8 @@ public:
     uint32_t readNumber(int bytes);
     // Reads up to count bytes; returns how many were read (short at the end).
     size_t readBytes(void* data, size_t count);
+    // Some read came back short: the file ended before the data it announced.
+    bool truncated() const { return truncated_; }
 
 private:
     bool fill();
@@ -65,4 +90,5 @@ private:
     std::vector<uint8_t> buffer_;
     size_t bufferPos_ = 0;
     size_t bufferEnd_ = 0;
+    bool truncated_ = false;
 };

@@ -1,0 +1,153 @@
+#include "model/configFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "device/operations.h"
+#include "device/progress.h"
+#include "device/zolt.h"
+#include "device/zoltConfig.h"
+
+namespace {
+
+constexpr Version SixteenEntriesBelow{3, 0x15};
+constexpr Version SixtyEntriesFrom{3, 0x35};
+
+// Bytes of an entry between its id and its content.
+uint64_t EntryFieldBytes(int format) { return 4 + 2 + 1 + 1 + (format >= 2 ? 2 : 0) + FileNameLength; }
+
+}  // namespace
+
+int ConfigEntryCount(Version v) {
+    if (v < SixteenEntriesBelow) return 16;
+    if (v < SixtyEntriesFrom) return 32;
+    return MaxFiles;
+}
+
+std::wstring versionMismatchMessage(Version file, Version application) {
+    const wchar_t* relation = file < application ? L"an older" : file > application ? L"a newer" : L"the same";
+    return std::wstring(L"This file was saved using ") + relation + L" protocol version (" + FormatVersion(file) +
+           L") than this Qel application supports (" + FormatVersion(application) + L").";
+}
+
+std::wstring ExportStatusMessage(ExportStatus status) {
+    switch (status) {
+        case ExportStatus::Written:
+            return {};
+        case ExportStatus::FilesNotRetrieved:
+            return L"The audio files could not be retrieved from the zolt.";
+        case ExportStatus::CannotCreate:
+            return L"The file could not be opened for writing.";
+        case ExportStatus::WriteFailed:
+            return L"The file could not be written.";
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode) {
+    ConfigFileWriter writer(path);
+    if (!writer.create("QEL0002")) return ExportStatus::CannotCreate;
+    writer.writeByte(Icd::Application.major);
+    writer.writeByte(Icd::Application.minor);
+    writer.writeNumber(static_cast<uint32_t>(productCode), 2);
+    const uint64_t used = config.MemoryUsed();
+    writer.writeNumber(static_cast<uint32_t>(std::min<uint64_t>(used, std::numeric_limits<uint32_t>::max())), 4);
+    config.WriteSettingsRecord(writer);
+    for (const FileRecord& record : config.files) record.WriteFileRecord(writer);
+    config.actions.writeToFile(writer);
+    return writer.commit() ? ExportStatus::Written : ExportStatus::WriteFailed;
+}
+
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path) {
+    Progress::Begin("Export Configuration");
+    ExportStatus status;
+    ResultCode retrieved;
+    {
+        std::lock_guard<std::recursive_mutex> access(DeviceAccessLock());
+        retrieved = RetrieveFiles(zolt);
+    }
+    if (retrieved != Result::Success)
+        status = ExportStatus::FilesNotRetrieved;
+    else
+        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode);
+    if (Progress::Current) Progress::Current->End();
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount) {
+    ResultCode result = Result::Success;
+    const int limit = std::clamp(entryCount, 0, MaxFiles);
+    for (int i = 0; i < limit && config.MemoryUsed() > config.fileCapacity; ++i) {
+        FileRecord& record = config.files[i];
+        if (record.empty()) continue;
+        config.actions.clearFileReferences(record.id);
+        record.reset();
+        result = Result::InsufficientMemory;
+    }
+    return result;
+}
+
+ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
+                                 bool& filesChanged) {
+    const int entryCount = ConfigEntryCount(header.version);
+    const uint64_t fieldBytes = EntryFieldBytes(header.formatNumber);
+
+    // Everything goes into a scratch configuration first; the working one only
+    // changes once the whole body has been read. Fields the file's version
+    // lacks keep the working configuration's values.
+    auto scratch = std::make_unique<ZoltConfig>();
+    scratch->copySettingsFrom(config);
+    scratch->motors = config.motors;
+    scratch->actions = config.actions;
+
+    if (reader.remaining() < static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(header.version)))
+        return Result::InvalidConfigFile;
+    scratch->ReadSettingsRecord(reader, header.version);
+
+    for (int i = 0; i < entryCount; ++i) {
+        FileRecord& record = scratch->files[i];
+        record.reset();
+        record.fileStore = config.fileStore;
+        // A stored size may ask for no more than any Zolt holds and no more
+        // than the file still has.
+        const uint64_t left = reader.remaining();
+        const uint64_t contentLeft = left > 1 + fieldBytes ? left - 1 - fieldBytes : 0;
+        const uint32_t maxSize = static_cast<uint32_t>(std::min<uint64_t>(contentLeft, LargestFileCapacity));
+        if (!record.ReadFileRecord(reader, header.formatNumber, maxSize) || reader.truncated())
+            return Result::InvalidConfigFile;
+        record.fileStore = config.fileStore;
+        record.onDevice = false;
+    }
+
+    scratch->actions.readFromFile(reader);
+    if (reader.truncated()) return Result::InvalidConfigFile;
+
+    // Commit.
+    config.copySettingsFrom(*scratch);
+    config.motors = scratch->motors;
+    config.actions = scratch->actions;
+    for (int i = 0; i < entryCount; ++i) config.files[i] = std::move(scratch->files[i]);
+    filesChanged = true;
+
+    return FitFilesIntoCapacity(config, entryCount);
+}
+
+ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning) {
+    if (versionWarning) versionWarning->clear();
+    ConfigFileReader reader(path);
+    ConfigFileHeader header;
+    ResultCode result = reader.readHeader(header);
+    if (result != Result::Success) return result;
+    if (header.version != Icd::Application && versionWarning)
+        *versionWarning = versionMismatchMessage(header.version);
+    return ReadConfigurationBody(reader, header, zolt.workingConfig, zolt.filesChanged);
+}

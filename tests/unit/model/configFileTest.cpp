@@ -1,0 +1,812 @@
+// Configuration files: the header, files of every format generation written
+// here byte by byte, export and import round trips, fitting the files into a
+// smaller Zolt, and damaged, hostile or truncated files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device/commandChannel.h"
+#include "device/operations.h"
+#include "device/zolt.h"
+#include "model/configFile.h"
+#include "model/vocabulary.h"
+#include "support/simFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory of its own for every test.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "qel-configfile-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Pattern(size_t length, uint32_t seed) {
+    std::vector<uint8_t> bytes(length);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+// A configuration file assembled byte by byte, the way each generation of
+// the format lays it out.
+struct FileImage {
+    std::vector<uint8_t> bytes;
+
+    void text(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+    void u8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
+    void u16(uint32_t v) {
+        u8(v >> 8);
+        u8(v);
+    }
+    void u32(uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    }
+    void append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+
+    void header(const std::string& magic, Version version, uint16_t product = 0xA216, uint32_t memory = 0) {
+        text(magic);
+        u8(version.major);
+        u8(version.minor);
+        u16(product);
+        u32(memory);
+    }
+    void entry(int id, const std::string& name, const std::vector<uint8_t>& content, bool withAttributes,
+               uint16_t attributes = 0, int sampleRate = 11025, int bits = 8, bool notAudio = false) {
+        u8(id);
+        u32(static_cast<uint32_t>(content.size()));
+        u16(static_cast<uint32_t>(sampleRate));
+        u8(bits);
+        u8(notAudio ? 1 : 0);
+        if (withAttributes) u16(attributes);
+        std::vector<uint8_t> field(FileNameLength, 0);
+        std::copy(name.begin(), name.end(), field.begin());
+        append(field);
+        append(content);
+    }
+    void emptyEntry() { u8(EmptyFileId); }
+    // The 64 action records, canonical order.
+    void actions(const ActionTable& table) {
+        for (const SlotAddress& s : CanonicalSlots()) {
+            const ActionRecord r = table.at(s.row, s.slot).encode();
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+    }
+};
+
+// A working configuration with something in every record and settings that
+// no file of the tests carries, so that what an import keeps shows.
+void FillWorking(ZoltConfig& c) {
+    c.fileCapacity = LargestFileCapacity;
+    c.startupVolume = 44;
+    c.startupBrightness.fill(77);
+    c.notchCount = 5;
+    c.speedBoundaries.fill(9);
+    c.irSensorMode = 2;
+    c.bleRadioMode = 1;
+    c.bleStopMotorsOnDisconnect = true;
+    c.blePowerConnected = 6;
+    c.blePowerAdvertising = 3;
+    for (int i = 0; i < MaxFiles; ++i) {
+        FileRecord& r = c.files[i];
+        r.reset();
+        r.id = i;
+        r.setName("old" + std::to_string(i) + ".wav");
+        r.SetFileData(Pattern(100 + i, 1000 + i).data(), 100 + i);
+        r.attributes = static_cast<uint16_t>(0x0100 + i);
+        r.sampleRate = 22050;
+        r.bits = 16;
+        r.onDevice = true;
+    }
+    c.actions.at(2, 4).setMotorAction(3);
+}
+
+// Same settings, motors, records (content included) and actions.
+void ExpectSameConfig(const ZoltConfig& a, const ZoltConfig& b) {
+    EXPECT_TRUE(a.equals(b));
+    for (int i = 0; i < MaxFiles; ++i) EXPECT_EQ(a.files[i].data, b.files[i].data) << "record " << i;
+    EXPECT_EQ(a.fileCapacity, b.fileCapacity);
+}
+
+// A configuration that uses every field: settings, motors, files with roles
+// and attributes in records out of id order, an action in every used slot.
+void FillRich(ZoltConfig& c) {
+    c.fileCapacity = LargestFileCapacity;
+    c.bassLevel = -5;
+    c.trebleLevel = 7;
+    c.statusLedOn = false;
+    c.volumeBeep = true;
+    c.autoLevelControl = true;
+    c.powerDownMode = 2;
+    c.irLockoutMode = 3;
+    c.startupVolume = 201;
+    c.startupBrightnessAll = 150;
+    for (int i = 0; i < LightChannels; ++i) c.startupBrightness[i] = 10 * i + 3;
+    c.notchCount = 6;
+    for (int i = 0; i < SpeedBoundaryCount; ++i) c.speedBoundaries[i] = 30 * i + 1;
+    c.irSensorMode = 1;
+    c.bleRadioMode = 2;
+    c.bleStopMotorsOnDisconnect = true;
+    c.blePowerConnected = 4;
+    c.blePowerAdvertising = 5;
+    for (int m = 0; m < MotorCount; ++m) {
+        MotorConfig& motor = c.motors[m];
+        motor.invertDirection = m & 1;
+        motor.torqueCompensation = m & 2;
+        motor.powerFunctionsMode = m != 3;
+        motor.minSpeed = 5 + m;
+        motor.midSpeed = 100 + m;
+        motor.maxSpeed = 250 - m;
+        motor.acceleration = 20 * m;
+        motor.deceleration = 7 * m;
+    }
+    for (int i = 0; i < MaxFiles; i += 3) {
+        FileRecord& r = c.files[i];
+        r.reset();
+        r.id = 59 - i;
+        r.setName(i == 6 ? std::string(FileNameLength, 'n') : "file" + std::to_string(i));
+        const uint32_t size = i == 9 ? 0 : 37 * i + 5;
+        r.SetFileData(Pattern(size, i).data(), size);
+        r.sampleRate = i % 2 ? 11025 : 22050;
+        r.bits = i % 2 ? 8 : 16;
+        r.notAudio = i % 5 == 0;
+        r.attributes = FileAttr::WithType(AttributesWithRole(i % 2 ? FileAttr::Rate11025 : 0, i % RoleCount),
+                                          static_cast<uint8_t>(i % 2 ? FileType::Wav : FileType::TextScript));
+    }
+    int k = 0;
+    for (const SlotAddress& s : CanonicalSlots()) {
+        Action& a = c.actions.at(s.row, s.slot);
+        a.reset();
+        if (k % 7 == 0) {
+            a.command = 1 + k % 9;
+            if (a.command == RunScriptCommand) a.scriptFile = 59 - 3 * (k % 20);
+        } else {
+            a.setMotorAction(1 + k % 16);
+            a.motorOutput = k % 3;
+            a.lightAction = LightIndividual;
+            a.setLightEffect(k % 20);
+            a.lights[k % 8] = 1;
+            a.setSoundAction(1 + k % 7);
+            a.soundFile = 59 - 3 * (k % 20);
+        }
+        ++k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+TEST(ConfigFileFormatNumber, ReadsTheFourCharactersAfterTheTag) {
+    struct Case {
+        const char* magic;
+        int number;
+    } cases[] = {{"QEL0002", 2}, {"QEL0001", 1}, {"QEL0003", 3}, {"QEL  12", 12}, {"QEL+002", 2},
+                 {"QEL-001", -1}, {"QEL02x9", 2}, {"QELabcd", 0}, {"QEL9999", 9999}, {"QEL- 12", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(formatNumber(reinterpret_cast<const uint8_t*>(c.magic)), c.number) << c.magic;
+}
+
+TEST(ConfigFileHeaderTest, ResultsForEveryKindOfStart) {
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        ResultCode result;
+    };
+    auto image = [](const std::string& magic, size_t extra) {
+        FileImage f;
+        f.text(magic);
+        f.bytes.resize(f.bytes.size() + extra, 0x11);
+        return f.bytes;
+    };
+    const Case cases[] = {
+        {"current", image("QEL0002", 8), Result::Success},
+        {"format 1", image("QEL0001", 8), Result::Success},
+        {"format 3", image("QEL0003", 8), Result::UnsupportedConfigFile},
+        {"format 3, nothing after the magic", image("QEL0003", 0), Result::UnsupportedConfigFile},
+        {"wrong tag", image("QEX0002", 8), Result::InvalidConfigFile},
+        {"lower case tag", image("qel0002", 8), Result::InvalidConfigFile},
+        {"empty file", {}, Result::InvalidConfigFile},
+        {"magic cut short", image("QEL00", 0), Result::InvalidConfigFile},
+        {"header cut short", image("QEL0002", 7), Result::InvalidConfigFile},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("header.qelconfig");
+        WriteAll(path, c.bytes);
+        ConfigFileReader reader(path);
+        ConfigFileHeader header;
+        EXPECT_EQ(reader.readHeader(header), c.result) << c.label;
+    }
+
+    FileImage f;
+    f.header("QEL0001", {3, 0x2A}, 0x2208, 0x00123456);
+    WriteAll(dir.file("fields.qelconfig"), f.bytes);
+    ConfigFileReader reader(dir.file("fields.qelconfig"));
+    ConfigFileHeader header;
+    ASSERT_EQ(reader.readHeader(header), Result::Success);
+    EXPECT_EQ(header.formatNumber, 1);
+    EXPECT_EQ(header.version, (Version{3, 0x2A}));
+    EXPECT_EQ(header.productCode, 0x2208);
+    EXPECT_EQ(header.memoryUsed, 0x00123456u);
+
+    ConfigFileReader missing(dir.file("missing.qelconfig"));
+    EXPECT_EQ(missing.readHeader(header), Result::UnknownError);
+    ConfigFileReader directory(dir.file(""));
+    EXPECT_EQ(directory.readHeader(header), Result::UnknownError);
+}
+
+TEST(ConfigFileVersionMessage, ComparesMajorFirstThenMinor) {
+    const std::wstring prefix = L"This file was saved using ";
+    EXPECT_EQ(versionMismatchMessage({3, 0x36}),
+              L"This file was saved using an older protocol version (v.3.36) than this Qel application "
+              L"supports (v.3.37).");
+    EXPECT_EQ(versionMismatchMessage({3, 0x40}),
+              L"This file was saved using a newer protocol version (v.3.40) than this Qel application "
+              L"supports (v.3.37).");
+    EXPECT_EQ(versionMismatchMessage({2, 0x50}).substr(prefix.size(), 8), L"an older");
+    EXPECT_EQ(versionMismatchMessage({4, 0x00}).substr(prefix.size(), 7), L"a newer");
+    EXPECT_EQ(versionMismatchMessage({3, 0x37}).substr(prefix.size(), 8), L"the same");
+    EXPECT_EQ(versionMismatchMessage({0x0A, 0x05}, {3, 0x37}),
+              L"This file was saved using a newer protocol version (v.A.05) than this Qel application "
+              L"supports (v.3.37).");
+}
+
+// ---------------------------------------------------------------------------
+// Every generation of the format
+
+struct Generation {
+    const char* label;
+    const char* magic;
+    Version version;
+    int entryCount;
+    int settingsLength;
+    const wchar_t* warning;
+};
+
+class ConfigFileGenerationTest : public testing::TestWithParam<Generation> {};
+
+TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
+    const Generation& g = GetParam();
+    const bool withAttributes = std::string(g.magic) == "QEL0002";
+    TempDir dir;
+
+    // The settings run of the file: byte i holds 200 - i, so every field differs
+    // from the working configuration's.
+    std::vector<uint8_t> settings(g.settingsLength);
+    for (int i = 0; i < g.settingsLength; ++i) settings[i] = static_cast<uint8_t>(200 - i);
+    settings[2] = 0x2D;  // flags: LED off, power-down 3, IR lockout 2
+
+    ActionTable actions;
+    actions.at(0, 0).setSoundAction(1);
+    actions.at(0, 0).soundFile = 7;
+    actions.startup(2).setMotorAction(4);
+
+    FileImage f;
+    f.header(g.magic, g.version);
+    f.append(std::vector<uint8_t>(settings.begin(), settings.begin() + g.settingsLength));
+    const std::vector<uint8_t> horn = Pattern(300, 7), last = Pattern(10, 9);
+    for (int i = 0; i < g.entryCount; ++i) {
+        if (i == 0)
+            f.entry(7, "horn.wav", horn, withAttributes, 0x1234, 22050, 16, false);
+        else if (i == g.entryCount - 1)
+            f.entry(9, "last.txt", last, withAttributes, 0x1080, 0, 0, true);
+        else
+            f.emptyEntry();
+    }
+    f.actions(actions);
+    const std::string path = dir.file("generation.qelconfig");
+    WriteAll(path, f.bytes);
+
+    Zolt zolt;
+    FillWorking(zolt.workingConfig);
+    const ZoltConfig before = zolt.workingConfig;
+    std::wstring warning = L"stale";
+    ASSERT_EQ(ImportConfiguration(path, zolt, &warning), Result::Success);
+    EXPECT_EQ(warning, g.warning);
+    EXPECT_TRUE(zolt.filesChanged);
+
+    const ZoltConfig& c = zolt.workingConfig;
+    EXPECT_EQ(c.bassLevel, static_cast<int8_t>(settings[0]));
+    EXPECT_EQ(c.trebleLevel, static_cast<int8_t>(settings[1]));
+    EXPECT_FALSE(c.statusLedOn);
+    EXPECT_EQ(c.powerDownMode, 3);
+    EXPECT_EQ(c.irLockoutMode, 2);
+    EXPECT_EQ(c.motors[3].deceleration, settings[26]);
+    EXPECT_EQ(c.startupVolume, settings[27]);
+    EXPECT_EQ(c.startupBrightnessAll, settings[28]);
+    if (g.settingsLength >= 39) {
+        EXPECT_EQ(c.startupBrightness[0], settings[29]);
+        EXPECT_EQ(c.startupBrightness[9], settings[38]);
+    } else {
+        EXPECT_EQ(c.startupBrightness, before.startupBrightness);
+    }
+    if (g.settingsLength >= 52) {
+        EXPECT_EQ(c.notchCount, settings[39]);
+        EXPECT_EQ(c.speedBoundaries[6], settings[46]);
+        EXPECT_EQ(c.irSensorMode, settings[47]);
+        EXPECT_TRUE(c.bleStopMotorsOnDisconnect);
+        EXPECT_EQ(c.blePowerAdvertising, settings[51]);
+    } else {
+        EXPECT_EQ(c.notchCount, before.notchCount);
+        EXPECT_EQ(c.speedBoundaries, before.speedBoundaries);
+        EXPECT_EQ(c.irSensorMode, before.irSensorMode);
+        EXPECT_EQ(c.bleRadioMode, before.bleRadioMode);
+        EXPECT_EQ(c.bleStopMotorsOnDisconnect, before.bleStopMotorsOnDisconnect);
+        EXPECT_EQ(c.blePowerConnected, before.blePowerConnected);
+        EXPECT_EQ(c.blePowerAdvertising, before.blePowerAdvertising);
+    }
+    EXPECT_EQ(c.name, before.name);
+    EXPECT_EQ(c.fileCapacity, before.fileCapacity);
+
+    const FileRecord& first = c.files[0];
+    EXPECT_EQ(first.id, 7);
+    EXPECT_EQ(first.nameText(), "horn.wav");
+    EXPECT_EQ(first.size, 300u);
+    EXPECT_EQ(first.sampleRate, 22050);
+    EXPECT_EQ(first.bits, 16);
+    EXPECT_FALSE(first.notAudio);
+    EXPECT_EQ(first.attributes, withAttributes ? 0x1234 : 0);
+    EXPECT_FALSE(first.onDevice);
+    EXPECT_EQ(first.fileStore, &zolt.fileStore);
+    EXPECT_EQ(first.data, horn);
+    const FileRecord& lastRecord = c.files[g.entryCount - 1];
+    EXPECT_EQ(lastRecord.id, 9);
+    EXPECT_TRUE(lastRecord.notAudio);
+    EXPECT_EQ(lastRecord.attributes, withAttributes ? 0x1080 : 0);
+    EXPECT_EQ(lastRecord.data, last);
+    for (int i = 1; i < g.entryCount - 1; ++i) {
+        EXPECT_TRUE(c.files[i].empty()) << i;
+        EXPECT_FALSE(c.files[i].hasData()) << i;
+        EXPECT_FALSE(c.files[i].onDevice) << i;
+    }
+    // Records the file has no entries for keep everything, content included.
+    for (int i = g.entryCount; i < MaxFiles; ++i) {
+        EXPECT_EQ(c.files[i].id, before.files[i].id) << i;
+        EXPECT_EQ(c.files[i].name, before.files[i].name) << i;
+        EXPECT_EQ(c.files[i].attributes, before.files[i].attributes) << i;
+        EXPECT_TRUE(c.files[i].onDevice) << i;
+        EXPECT_EQ(c.files[i].data, before.files[i].data) << i;
+    }
+
+    EXPECT_EQ(c.actions.at(0, 0).soundAction, 1);
+    EXPECT_EQ(c.actions.at(0, 0).soundFile, 7);
+    EXPECT_EQ(c.actions.startup(2).motorAction, 4);
+    EXPECT_TRUE(c.actions.at(2, 4).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ConfigFileGenerationTest,
+    testing::Values(
+        Generation{"Format1", "QEL0001", {3, 0x37}, 60, 52, L""},
+        Generation{"V3_14", "QEL0002", {3, 0x14}, 16, 29,
+                   L"This file was saved using an older protocol version (v.3.14) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_15", "QEL0002", {3, 0x15}, 32, 29,
+                   L"This file was saved using an older protocol version (v.3.15) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_1F", "QEL0001", {3, 0x1F}, 32, 29,
+                   L"This file was saved using an older protocol version (v.3.1F) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_20", "QEL0002", {3, 0x20}, 32, 39,
+                   L"This file was saved using an older protocol version (v.3.20) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_34", "QEL0002", {3, 0x34}, 32, 52,
+                   L"This file was saved using an older protocol version (v.3.34) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_35", "QEL0002", {3, 0x35}, 60, 52,
+                   L"This file was saved using an older protocol version (v.3.35) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_36", "QEL0002", {3, 0x36}, 60, 52,
+                   L"This file was saved using an older protocol version (v.3.36) than this Qel application "
+                   L"supports (v.3.37)."},
+        Generation{"V3_37", "QEL0002", {3, 0x37}, 60, 52, L""},
+        Generation{"V4_00", "QEL0002", {4, 0x00}, 60, 52,
+                   L"This file was saved using a newer protocol version (v.4.00) than this Qel application "
+                   L"supports (v.3.37)."}),
+    [](const testing::TestParamInfo<Generation>& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// Export
+
+TEST(ConfigFileExport, EmptyConfigurationWritesSixtyEmptyEntries) {
+    TempDir dir;
+    ZoltConfig config;
+    ApplyFactoryDefaults(config);
+    config.actions.at(1, 2).setMotorAction(2);
+    const std::string path = dir.file("empty.qelconfig");
+    ASSERT_EQ(WriteConfigurationFile(path, config, 0x2701), ExportStatus::Written);
+
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 7u + 2 + 2 + 4 + 52 + 60 + 1024);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 7), "QEL0002");
+    EXPECT_EQ(bytes[7], 3);
+    EXPECT_EQ(bytes[8], 0x37);
+    EXPECT_EQ(bytes[9], 0x27);
+    EXPECT_EQ(bytes[10], 0x01);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 11, bytes.begin() + 15, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(bytes[15 + 27], 160);  // startup volume
+    EXPECT_TRUE(std::all_of(bytes.begin() + 67, bytes.begin() + 127, [](uint8_t b) { return b == 255; }));
+    const ActionRecord record = config.actions.at(1, 2).encode();
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), bytes.begin() + 127 + 16 * (14 + 2)));
+}
+
+TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
+    TempDir dir;
+    ZoltConfig original;
+    FillRich(original);
+    const std::string first = dir.file("first.qelconfig"), second = dir.file("second.qelconfig");
+    ASSERT_EQ(WriteConfigurationFile(first, original, 0xA216), ExportStatus::Written);
+
+    const std::vector<uint8_t> bytes = ReadAll(first);
+    // Memory use in the header: sizes rounded up to whole 4096-byte blocks.
+    const uint32_t used = (uint32_t{bytes[11]} << 24) | (bytes[12] << 16) | (bytes[13] << 8) | bytes[14];
+    EXPECT_EQ(used, original.MemoryUsed());
+    EXPECT_EQ(used % FlashBlockSize, 0u);
+
+    Zolt zolt;
+    zolt.workingConfig.fileCapacity = LargestFileCapacity;
+    std::wstring warning;
+    ASSERT_EQ(ImportConfiguration(first, zolt, &warning), Result::Success);
+    EXPECT_EQ(warning, L"");
+    const ZoltConfig& imported = zolt.workingConfig;
+    EXPECT_TRUE(imported.settingsEqual([&] {
+        ZoltConfig expected = original;
+        expected.name = imported.name;
+        return expected;
+    }()));
+    EXPECT_EQ(imported.motors, original.motors);
+    for (int i = 0; i < MaxFiles; ++i) {
+        EXPECT_EQ(imported.files[i].id, original.files[i].id) << i;
+        EXPECT_EQ(imported.files[i].attributes, original.files[i].attributes) << i;
+        EXPECT_EQ(imported.files[i].role(), original.files[i].role()) << i;
+        EXPECT_EQ(imported.files[i].name, original.files[i].name) << i;
+        if (!original.files[i].empty()) {
+            EXPECT_EQ(imported.files[i].data, original.files[i].data) << i;
+        }
+    }
+    for (const SlotAddress& s : CanonicalSlots())
+        EXPECT_EQ(imported.actions.at(s.row, s.slot).encode(), original.actions.at(s.row, s.slot).encode());
+
+    ASSERT_EQ(WriteConfigurationFile(second, imported, 0xA216), ExportStatus::Written);
+    EXPECT_EQ(ReadAll(second), bytes);
+}
+
+TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
+    TempDir dir;
+    ZoltConfig config;
+    config.fileCapacity = LargestFileCapacity;
+    FileRecord& r = config.files[4];
+    r.id = 12;
+    r.size = 5000;
+    r.setName("remote.wav");
+    r.onDevice = true;  // content never fetched
+    const std::string path = dir.file("nocontent.qelconfig");
+    ASSERT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
+
+    Zolt zolt;
+    zolt.workingConfig.fileCapacity = LargestFileCapacity;
+    ASSERT_EQ(ImportConfiguration(path, zolt), Result::Success);
+    ASSERT_TRUE(zolt.workingConfig.files[4].hasData());
+    EXPECT_EQ(*zolt.workingConfig.files[4].data, std::vector<uint8_t>(5000, 0));
+}
+
+TEST(ConfigFileExport, CannotCreateLeavesNothing) {
+    TempDir dir;
+    ZoltConfig config;
+    EXPECT_EQ(WriteConfigurationFile(dir.file("no-such-folder/x.qelconfig"), config, 0), ExportStatus::CannotCreate);
+    EXPECT_EQ(ExportStatusMessage(ExportStatus::CannotCreate), L"The file could not be opened for writing.");
+    EXPECT_EQ(ExportStatusMessage(ExportStatus::FilesNotRetrieved),
+              L"The audio files could not be retrieved from the zolt.");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(ConfigFileExport, ReplacesAnExistingFileOnlyWhenComplete) {
+    TempDir dir;
+    const std::string path = dir.file("existing.qelconfig");
+    WriteAll(path, {'o', 'l', 'd'});
+    ZoltConfig config;
+    FillRich(config);
+    ASSERT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
+    EXPECT_GT(ReadAll(path).size(), 1000u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"existing.qelconfig"});
+}
+
+// ---------------------------------------------------------------------------
+// Fitting the files into the Zolt
+
+TEST(ConfigFileImport, SixteenMegabytesIntoFourRemovesRecordsFromTheFirstOn) {
+    TempDir dir;
+    constexpr uint32_t Size = 4190208;  // one Qel Mini's whole capacity
+    ZoltConfig big;
+    big.fileCapacity = LargestFileCapacity;
+    big.startupVolume = 99;
+    const int ids[] = {10, -1, 11, 12, 13};  // record 1 stays empty
+    for (int i = 0; i < 5; ++i) {
+        if (ids[i] < 0) continue;
+        FileRecord& r = big.files[i];
+        r.id = ids[i];
+        r.setName("big" + std::to_string(i));
+        r.SetFileData(Pattern(Size, i).data(), Size);
+    }
+    ASSERT_GT(big.MemoryUsed(), 16u * 1000 * 1000);
+    Action& horn = big.actions.at(0, 0);
+    horn.setMotorAction(1);
+    horn.setSoundAction(1);
+    horn.soundFile = 10;
+    big.actions.startup(1).setSoundAction(2);
+    big.actions.startup(1).soundFile = 11;
+    Action& kept = big.actions.at(3, 9);
+    kept.setSoundAction(3);
+    kept.soundFile = 13;
+    Action& stopAll = big.actions.at(2, 1);
+    stopAll.setSoundAction(8);
+    stopAll.soundFile = 10;
+    const std::string path = dir.file("big.qelconfig");
+    ASSERT_EQ(WriteConfigurationFile(path, big, 0xA216), ExportStatus::Written);
+
+    Zolt mini;
+    mini.workingConfig.fileCapacity = Size;
+    ASSERT_EQ(ImportConfiguration(path, mini), Result::InsufficientMemory);
+    const ZoltConfig& c = mini.workingConfig;
+    EXPECT_TRUE(mini.filesChanged);
+    EXPECT_EQ(c.startupVolume, 99);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(c.files[i].empty()) << i;
+        EXPECT_FALSE(c.files[i].hasData()) << i;
+        EXPECT_EQ(c.files[i].size, 0u) << i;
+    }
+    EXPECT_EQ(c.files[4].id, 13);
+    EXPECT_EQ(c.files[4].data, big.files[4].data);
+    EXPECT_LE(c.MemoryUsed(), c.fileCapacity);
+
+    EXPECT_EQ(c.actions.at(0, 0).soundAction, 0);
+    EXPECT_EQ(c.actions.at(0, 0).motorAction, 1);
+    EXPECT_EQ(c.actions.startup(1).soundAction, 0);
+    EXPECT_EQ(c.actions.at(3, 9).soundAction, 3);
+    EXPECT_EQ(c.actions.at(3, 9).soundFile, 13);
+    EXPECT_EQ(c.actions.at(2, 1).soundAction, 8);
+
+    // A Zolt with room for everything keeps everything.
+    Zolt large;
+    large.workingConfig.fileCapacity = LargestFileCapacity;
+    EXPECT_EQ(ImportConfiguration(path, large), Result::Success);
+    EXPECT_EQ(large.workingConfig.files[0].id, 10);
+}
+
+TEST(ConfigFileImport, FitLooksOnlyAtTheEntriesOfTheFile) {
+    ZoltConfig c;
+    c.fileCapacity = 3 * FlashBlockSize;
+    for (int i = 0; i < MaxFiles; ++i) {
+        c.files[i].id = i;
+        c.files[i].size = FlashBlockSize;
+    }
+    EXPECT_EQ(FitFilesIntoCapacity(c, 16), Result::InsufficientMemory);
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(c.files[i].empty()) << i;
+    EXPECT_EQ(c.files[16].id, 16);
+
+    ZoltConfig fits;
+    fits.fileCapacity = FlashBlockSize;
+    fits.files[5].id = 5;
+    fits.files[5].size = 1;
+    EXPECT_EQ(FitFilesIntoCapacity(fits, 60), Result::Success);
+    EXPECT_EQ(fits.files[5].id, 5);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files
+
+class DamagedFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        FileImage f;
+        f.header("QEL0002", {3, 0x37});
+        f.append(std::vector<uint8_t>(52, 3));
+        f.entry(4, "a.wav", Pattern(40, 1), true, 0x0004);
+        sizeOffset = f.bytes.size() + 1;
+        f.entry(5, "b.wav", Pattern(20, 2), true);
+        for (int i = 2; i < MaxFiles; ++i) f.emptyEntry();
+        ActionTable table;
+        table.at(1, 1).setMotorAction(2);
+        f.actions(table);
+        valid = f.bytes;
+        FillWorking(zolt.workingConfig);
+        before = zolt.workingConfig;
+    }
+
+    ResultCode import(const std::vector<uint8_t>& bytes) {
+        // A new file each time: rewriting one in place costs far more here.
+        const std::string path = dir.file("damaged" + std::to_string(files++) + ".qelconfig");
+        WriteAll(path, bytes);
+        return ImportConfiguration(path, zolt);
+    }
+    std::vector<uint8_t> withSize(uint32_t size) const {
+        std::vector<uint8_t> bytes = valid;
+        for (int i = 0; i < 4; ++i) bytes[sizeOffset + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        return bytes;
+    }
+
+    TempDir dir;
+    std::vector<uint8_t> valid;
+    size_t sizeOffset = 0;  // of the second entry
+    int files = 0;
+    Zolt zolt;
+    ZoltConfig before;
+};
+
+TEST_F(DamagedFileTest, TheValidFileImports) {
+    ASSERT_EQ(import(valid), Result::Success);
+    EXPECT_EQ(zolt.workingConfig.files[1].id, 5);
+    EXPECT_EQ(zolt.workingConfig.files[1].size, 20u);
+}
+
+TEST_F(DamagedFileTest, OversizedFieldsAreRefusedAndChangeNothing) {
+    const uint32_t left = static_cast<uint32_t>(valid.size() - sizeOffset - 4 - 2 - 1 - 1 - 2 - 32);
+    struct Case {
+        const char* label;
+        uint32_t size;
+    } cases[] = {{"above the largest capacity", LargestFileCapacity + 1},
+                 {"largest capacity, more than the file holds", LargestFileCapacity},
+                 {"all ones", 0xFFFFFFFF},
+                 {"one byte more than the file holds", left + 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(import(withSize(c.size)), Result::InvalidConfigFile) << c.label;
+        EXPECT_FALSE(zolt.filesChanged) << c.label;
+        ExpectSameConfig(zolt.workingConfig, before);
+    }
+    // Exactly what is left: the content swallows the rest, and the action table
+    // is then missing.
+    EXPECT_EQ(import(withSize(left)), Result::InvalidConfigFile);
+    ExpectSameConfig(zolt.workingConfig, before);
+}
+
+TEST_F(DamagedFileTest, EveryTruncationIsRefusedAndChangesNothing) {
+    for (size_t length = 0; length < valid.size(); ++length) {
+        const ResultCode result = import(std::vector<uint8_t>(valid.begin(), valid.begin() + length));
+        ASSERT_EQ(result, Result::InvalidConfigFile) << "length " << length;
+        ASSERT_FALSE(zolt.filesChanged) << "length " << length;
+        ASSERT_TRUE(zolt.workingConfig.equals(before)) << "length " << length;
+    }
+    ExpectSameConfig(zolt.workingConfig, before);
+}
+
+TEST_F(DamagedFileTest, TrailingBytesAreIgnored) {
+    std::vector<uint8_t> bytes = valid;
+    bytes.resize(bytes.size() + 100, 0xEE);
+    EXPECT_EQ(import(bytes), Result::Success);
+}
+
+// ---------------------------------------------------------------------------
+// Write failures (the file size limit stands in for a full disk)
+
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+    bool active() const { return active_; }
+
+  private:
+    rlimit previous_{};
+    sighandler_t previousHandler_;
+    bool active_ = false;
+};
+
+TEST(ConfigFileExport, FailedWriteReportsFailureAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("keep.qelconfig");
+    const std::vector<uint8_t> old = Pattern(5000, 77);
+    WriteAll(path, old);
+    ZoltConfig config;
+    config.fileCapacity = LargestFileCapacity;
+    config.files[0].id = 0;
+    config.files[0].SetFileData(Pattern(3 << 20, 5).data(), 3 << 20);
+    ExportStatus status;
+    {
+        FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.active());
+        status = WriteConfigurationFile(path, config, 0xA216);
+    }
+    EXPECT_EQ(status, ExportStatus::WriteFailed);
+    EXPECT_FALSE(ExportStatusMessage(status).empty());
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.qelconfig"});
+}
+
+// ---------------------------------------------------------------------------
+// Export from a Zolt: the files' contents come from the device
+
+class ConfigFileDeviceTest : public test::SimTest {
+  protected:
+    void SetUp() override {
+        device = &bus.addDevice({});
+        device->flash.store(3, "engine.wav", Pattern(9000, 3));
+        device->flash.store(8, "notes.txt", Pattern(130, 8));
+        ASSERT_EQ(DiscoverDevices(), 1);
+        zolt.deviceIndex = 0;
+        zolt.usbSerial = CommandChannel.slots[0].serial;
+        ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
+    }
+    sim::SimulatedZolt* device = nullptr;
+    Zolt zolt;
+    TempDir dir;
+};
+
+TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
+    const std::string path = dir.file("device.qelconfig");
+    ASSERT_EQ(ExportConfiguration(zolt, path), ExportStatus::Written);
+
+    Zolt other;
+    other.workingConfig.fileCapacity = LargestFileCapacity;
+    ASSERT_EQ(ImportConfiguration(path, other), Result::Success);
+    int found = 0;
+    for (const FileRecord& r : other.workingConfig.files) {
+        if (r.empty()) continue;
+        const sim::SimFile* stored = device->flash.find(r.id);
+        ASSERT_NE(stored, nullptr) << r.id;
+        EXPECT_EQ(r.nameText(), stored->nameText());
+        EXPECT_EQ(r.data, stored->bytes);
+        ++found;
+    }
+    EXPECT_EQ(found, 2);
+    ConfigFileReader reader(path);
+    ConfigFileHeader header;
+    ASSERT_EQ(reader.readHeader(header), Result::Success);
+    EXPECT_EQ(header.productCode, device->config.productCode);
+}
+
+TEST_F(ConfigFileDeviceTest, FailedRetrievalWritesNothing) {
+    device->faults.readErrorAfter = device->commandCount;
+    const std::string path = dir.file("device.qelconfig");
+    EXPECT_EQ(ExportConfiguration(zolt, path), ExportStatus::FilesNotRetrieved);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace

@@ -120,7 +120,12 @@ int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
         return 0;
     }
     handle->emptyReads = 0;
-    if (frameTime.count() > 0) std::this_thread::sleep_until(next.readyAt);
+    if (frameTime.count() > 0) {
+        // Sleep most of the frame and spin the rest, so that the host's wake-up
+        // latency does not lengthen the simulated frame.
+        std::this_thread::sleep_until(next.readyAt - std::chrono::microseconds(200));
+        while (Clock::now() < next.readyAt) std::this_thread::yield();
+    }
     size_t count = std::min(length, next.bytes.size());
     std::memcpy(data, next.bytes.data(), count);
     handle->pending.pop_front();

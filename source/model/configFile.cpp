@@ -17,7 +17,9 @@ constexpr Version SixteenEntriesBelow{3, 0x15};
 constexpr Version SixtyEntriesFrom{3, 0x35};
 
 // Bytes of an entry between its id and its content.
-uint64_t EntryFieldBytes(int format) { return 4 + 2 + 1 + 1 + (format >= 2 ? 2 : 0) + FileNameLength; }
+uint64_t EntryFieldBytes(int format) {
+    return 4 + 2 + 1 + 1 + (format >= 2 ? 2 : 0) + FileNameLength;
+}
 
 }  // namespace
 
@@ -28,9 +30,12 @@ int ConfigEntryCount(Version v) {
 }
 
 std::wstring versionMismatchMessage(Version file, Version application) {
-    const wchar_t* relation = file < application ? L"an older" : file > application ? L"a newer" : L"the same";
-    return std::wstring(L"This file was saved using ") + relation + L" protocol version (" + FormatVersion(file) +
-           L") than this Qel application supports (" + FormatVersion(application) + L").";
+    const wchar_t* relation = file < application   ? L"an older"
+                              : file > application ? L"a newer"
+                                                   : L"the same";
+    return std::wstring(L"This file was saved using ") + relation + L" protocol version (" +
+           FormatVersion(file) + L") than this Qel application supports (" + FormatVersion(application) +
+           L").";
 }
 
 std::wstring ExportStatusMessage(ExportStatus status) {
@@ -57,7 +62,8 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
     writer.writeByte(Icd::Application.minor);
     writer.writeNumber(static_cast<uint32_t>(productCode), 2);
     const uint64_t used = config.MemoryUsed();
-    writer.writeNumber(static_cast<uint32_t>(std::min<uint64_t>(used, std::numeric_limits<uint32_t>::max())), 4);
+    writer.writeNumber(static_cast<uint32_t>(std::min<uint64_t>(used, std::numeric_limits<uint32_t>::max())),
+                       4);
     config.WriteSettingsRecord(writer);
     for (const FileRecord& record : config.files) record.WriteFileRecord(writer);
     config.actions.writeToFile(writer);

@@ -29,7 +29,7 @@ int formatNumber(const uint8_t* magic);
 // target only when every write succeeded, so a failed export never replaces a
 // file the user already had.
 class ConfigFileWriter {
-public:
+  public:
     explicit ConfigFileWriter(std::string path);
     ~ConfigFileWriter();
     ConfigFileWriter(const ConfigFileWriter&) = delete;
@@ -48,7 +48,7 @@ public:
     bool commit();
     bool failed() const { return failed_; }
 
-private:
+  private:
     void flushBuffer();
 
     std::string path_;
@@ -59,7 +59,7 @@ private:
 };
 
 class ConfigFileReader {
-public:
+  public:
     explicit ConfigFileReader(std::string path);
     ~ConfigFileReader();
     ConfigFileReader(const ConfigFileReader&) = delete;
@@ -80,7 +80,7 @@ public:
     // Some read came back short: the file ended before the data it announced.
     bool truncated() const { return truncated_; }
 
-private:
+  private:
     bool fill();
 
     std::string path_;

@@ -52,7 +52,8 @@ void WriteBlock(std::string& doc, const ZoltConfig& config, const std::vector<Fi
                 int remoteKind, int row) {
     char line[64];
     std::snprintf(line, sizeof line,
-                  remoteKind == 0 ? "<actions remote='speed' channel='%d'>" : "<actions remote='joystick' channel='%d'>",
+                  remoteKind == 0 ? "<actions remote='speed' channel='%d'>"
+                                  : "<actions remote='joystick' channel='%d'>",
                   row + 1);
     doc += line;
     doc += LineEnd;
@@ -82,7 +83,8 @@ std::string QuickReferenceDocument(const ZoltConfig& config) {
     doc += LineEnd;
     for (int remoteKind = 0; remoteKind < 2; ++remoteKind)
         for (int row = 0; row < ActionRows; ++row)
-            if (config.actions.hasRemoteActions(remoteKind, row)) WriteBlock(doc, config, files, remoteKind, row);
+            if (config.actions.hasRemoteActions(remoteKind, row))
+                WriteBlock(doc, config, files, remoteKind, row);
     doc += "</qelQuickReference>";
     doc += LineEnd;
     return doc;

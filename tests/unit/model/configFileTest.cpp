@@ -5,9 +5,8 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,7 +219,7 @@ TEST(ConfigFileFormatNumber, ReadsTheFourCharactersAfterTheTag) {
     struct Case {
         const char* magic;
         int number;
-    } cases[] = {{"QEL0002", 2}, {"QEL0001", 1}, {"QEL0003", 3}, {"QEL  12", 12}, {"QEL+002", 2},
+    } cases[] = {{"QEL0002", 2},  {"QEL0001", 1}, {"QEL0003", 3}, {"QEL  12", 12},   {"QEL+002", 2},
                  {"QEL-001", -1}, {"QEL02x9", 2}, {"QELabcd", 0}, {"QEL9999", 9999}, {"QEL- 12", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(formatNumber(reinterpret_cast<const uint8_t*>(c.magic)), c.number) << c.magic;
@@ -418,29 +417,61 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, ConfigFileGenerationTest,
     testing::Values(
         Generation{"Format1", "QEL0001", {3, 0x37}, 60, 52, L""},
-        Generation{"V3_14", "QEL0002", {3, 0x14}, 16, 29,
+        Generation{"V3_14",
+                   "QEL0002",
+                   {3, 0x14},
+                   16,
+                   29,
                    L"This file was saved using an older protocol version (v.3.14) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_15", "QEL0002", {3, 0x15}, 32, 29,
+        Generation{"V3_15",
+                   "QEL0002",
+                   {3, 0x15},
+                   32,
+                   29,
                    L"This file was saved using an older protocol version (v.3.15) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_1F", "QEL0001", {3, 0x1F}, 32, 29,
+        Generation{"V3_1F",
+                   "QEL0001",
+                   {3, 0x1F},
+                   32,
+                   29,
                    L"This file was saved using an older protocol version (v.3.1F) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_20", "QEL0002", {3, 0x20}, 32, 39,
+        Generation{"V3_20",
+                   "QEL0002",
+                   {3, 0x20},
+                   32,
+                   39,
                    L"This file was saved using an older protocol version (v.3.20) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_34", "QEL0002", {3, 0x34}, 32, 52,
+        Generation{"V3_34",
+                   "QEL0002",
+                   {3, 0x34},
+                   32,
+                   52,
                    L"This file was saved using an older protocol version (v.3.34) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_35", "QEL0002", {3, 0x35}, 60, 52,
+        Generation{"V3_35",
+                   "QEL0002",
+                   {3, 0x35},
+                   60,
+                   52,
                    L"This file was saved using an older protocol version (v.3.35) than this Qel application "
                    L"supports (v.3.37)."},
-        Generation{"V3_36", "QEL0002", {3, 0x36}, 60, 52,
+        Generation{"V3_36",
+                   "QEL0002",
+                   {3, 0x36},
+                   60,
+                   52,
                    L"This file was saved using an older protocol version (v.3.36) than this Qel application "
                    L"supports (v.3.37)."},
         Generation{"V3_37", "QEL0002", {3, 0x37}, 60, 52, L""},
-        Generation{"V4_00", "QEL0002", {4, 0x00}, 60, 52,
+        Generation{"V4_00",
+                   "QEL0002",
+                   {4, 0x00},
+                   60,
+                   52,
                    L"This file was saved using a newer protocol version (v.4.00) than this Qel application "
                    L"supports (v.3.37)."}),
     [](const testing::TestParamInfo<Generation>& info) { return std::string(info.param.label); });
@@ -533,7 +564,8 @@ TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
 TEST(ConfigFileExport, CannotCreateLeavesNothing) {
     TempDir dir;
     ZoltConfig config;
-    EXPECT_EQ(WriteConfigurationFile(dir.file("no-such-folder/x.qelconfig"), config, 0), ExportStatus::CannotCreate);
+    EXPECT_EQ(WriteConfigurationFile(dir.file("no-such-folder/x.qelconfig"), config, 0),
+              ExportStatus::CannotCreate);
     EXPECT_EQ(ExportStatusMessage(ExportStatus::CannotCreate), L"The file could not be opened for writing.");
     EXPECT_EQ(ExportStatusMessage(ExportStatus::FilesNotRetrieved),
               L"The audio files could not be retrieved from the zolt.");

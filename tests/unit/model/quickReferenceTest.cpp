@@ -61,7 +61,8 @@ void SetFile(ZoltConfig& c, int index, int id, const std::string& name) {
 TEST(QuickReferenceTest, NoRemoteActionGivesThreeLines) {
     ZoltConfig config;
     for (int k = 1; k <= 8; ++k) config.actions.startup(k).setMotorAction(1);
-    EXPECT_EQ(QuickReferenceDocument(config), Declaration + "<qelQuickReference>\r\n</qelQuickReference>\r\n");
+    EXPECT_EQ(QuickReferenceDocument(config),
+              Declaration + "<qelQuickReference>\r\n</qelQuickReference>\r\n");
 }
 
 TEST(QuickReferenceTest, BeaconOfChannelFourAloneGivesOneJoystickBlock) {
@@ -88,12 +89,15 @@ TEST(QuickReferenceTest, BlocksAndEventsFollowTheRemotesLayout) {
         config.actions.at(2, event).setMotorAction(1 + event % 16);  // channel 3, both remotes
         config.actions.at(1, event).command = 1;                     // channel 2, both remotes
     }
-    config.actions.at(0, 8).setSoundAction(8);   // joystick channel 1 only
+    config.actions.at(0, 8).setSoundAction(8);              // joystick channel 1 only
     config.actions.at(3, 5).lightAction = LightIndividual;  // speed channel 4 only
     const std::vector<Block> expected = {
-        {"speed", 2, {3, 4, 1, 6, 5, 2, 0}},     {"speed", 3, {3, 4, 1, 6, 5, 2, 0}},
-        {"speed", 4, {5}},                       {"joystick", 1, {8}},
-        {"joystick", 2, {7, 8, 9, 10, 11, 12, 13}}, {"joystick", 3, {7, 8, 9, 10, 11, 12, 13}},
+        {"speed", 2, {3, 4, 1, 6, 5, 2, 0}},
+        {"speed", 3, {3, 4, 1, 6, 5, 2, 0}},
+        {"speed", 4, {5}},
+        {"joystick", 1, {8}},
+        {"joystick", 2, {7, 8, 9, 10, 11, 12, 13}},
+        {"joystick", 3, {7, 8, 9, 10, 11, 12, 13}},
     };
     EXPECT_EQ(Blocks(QuickReferenceDocument(config)), expected);
 }
@@ -120,8 +124,10 @@ TEST(QuickReferenceTest, MotorAndSoundSummarySpansTwoLinesJoinedByALineFeed) {
 TEST(QuickReferenceTest, FileNamesAreEscapedAndWrittenInUtf8) {
     ZoltConfig config;
     SetFile(config, 0, 1, "R&B <live> mix.wav");
-    SetFile(config, 1, 2, "Caf\xC3\xA9.wav");         // UTF-8 already
-    SetFile(config, 2, 3, "Gr\xFC\xDF" "e.wav");       // Latin-1 bytes from an old device
+    SetFile(config, 1, 2, "Caf\xC3\xA9.wav");  // UTF-8 already
+    SetFile(config, 2, 3,
+            "Gr\xFC\xDF"
+            "e.wav");  // Latin-1 bytes from an old device
     SetFile(config, 3, 5, std::string("bell\x01\r.wav"));
     int event = 0;
     for (int id : {1, 2, 3, 5}) {
@@ -133,7 +139,9 @@ TEST(QuickReferenceTest, FileNamesAreEscapedAndWrittenInUtf8) {
     EXPECT_NE(doc.find("R&amp;B &lt;live&gt; mix.wav"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("R&B"), std::string::npos);
     EXPECT_NE(doc.find("Caf\xC3\xA9.wav"), std::string::npos);
-    EXPECT_NE(doc.find("Gr\xC3\xBC\xC3\x9F" "e.wav"), std::string::npos);
+    EXPECT_NE(doc.find("Gr\xC3\xBC\xC3\x9F"
+                       "e.wav"),
+              std::string::npos);
     EXPECT_NE(doc.find("bell\xEF\xBF\xBD&#13;.wav"), std::string::npos);
     // Outside the declaration and the tags no markup character is left bare.
     for (const std::string& line : Lines(doc)) {
@@ -182,7 +190,8 @@ TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
 TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
     TempDir dir;
     ZoltConfig config;
-    EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config), QuickReferenceStatus::CannotCreate);
+    EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config),
+              QuickReferenceStatus::CannotCreate);
     EXPECT_EQ(QuickReferenceStatusMessage(QuickReferenceStatus::CannotCreate),
               L"The file could not be opened for writing.");
 

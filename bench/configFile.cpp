@@ -1,0 +1,157 @@
+// Export and import of a 16 MB configuration, each against a plain copy of a
+// file of the same size made in the same iteration (read and write in 1 MB
+// blocks with stdio, then close).
+//
+// Reported: config_ms (WriteConfigurationFile or ImportConfiguration), copy_ms
+// (the plain copy), ratio = config / copy. The export also makes the file
+// durable (fsync) before it moves it into place, which the plain copy does
+// not; copy_fsync_ms shows the copy with that same step for comparison.
+
+#include "model/configFile.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/zolt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Workspace {
+    fs::path directory;
+    std::unique_ptr<ZoltConfig> config = std::make_unique<ZoltConfig>();
+
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "qel-bench-config-XXXXXX").string();
+        if (mkdtemp(pattern.data())) directory = pattern;
+        // Four files that fill a 16 MB Zolt, and actions in every slot.
+        constexpr uint32_t Size = 4190208;
+        ZoltConfig& c = *config;
+        c.fileCapacity = LargestFileCapacity;
+        for (int i = 0; i < 4; ++i) {
+            std::vector<uint8_t> bytes(Size);
+            uint32_t x = 12345u + i;
+            for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+            FileRecord& r = c.files[i * 15];
+            r.id = i;
+            r.setName("clip" + std::to_string(i) + ".wav");
+            r.SetFileData(bytes.data(), bytes.size());
+        }
+        for (const SlotAddress& s : CanonicalSlots())
+            c.actions.at(s.row, s.slot).setMotorAction(1 + s.slot % 16);
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        if (!directory.empty()) fs::remove_all(directory, ignored);
+    }
+    std::string file(const char* name) const { return (directory / name).string(); }
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
+}
+
+// The reference: a plain buffered copy.
+bool CopyFile(const std::string& from, const std::string& to, bool durable) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE* out = std::fopen(to.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+        ok = ok && std::fwrite(buffer.data(), 1, n, out) == n;
+    if (durable) ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    std::fclose(in);
+    return ok;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+void Report(benchmark::State& state, double config, double copy, double copyDurable) {
+    const double runs = static_cast<double>(state.iterations());
+    if (runs <= 0 || copy <= 0) return;
+    state.counters["config_ms"] = 1000 * config / runs;
+    state.counters["copy_ms"] = 1000 * copy / runs;
+    state.counters["copy_fsync_ms"] = 1000 * copyDurable / runs;
+    state.counters["ratio"] = config / copy;
+    state.counters["MB"] = static_cast<double>(fs::file_size(workspace().file("export.qelconfig"))) / 1e6;
+}
+
+void Export16MB(benchmark::State& state) {
+    Workspace& work = workspace();
+    const std::string target = work.file("export.qelconfig"), copy = work.file("copy.bin");
+    double config = 0, plain = 0, durable = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const ExportStatus status = WriteConfigurationFile(target, *work.config, 0xA216);
+        auto t1 = Clock::now();
+        const bool copied = CopyFile(target, copy, false);
+        auto t2 = Clock::now();
+        const bool copiedDurable = CopyFile(target, copy, true);
+        auto t3 = Clock::now();
+        if (status != ExportStatus::Written || !copied || !copiedDurable) {
+            state.SkipWithError("writing failed");
+            break;
+        }
+        config += Seconds(t0, t1);
+        plain += Seconds(t1, t2);
+        durable += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    Report(state, config, plain, durable);
+}
+
+void Import16MB(benchmark::State& state) {
+    Workspace& work = workspace();
+    const std::string source = work.file("export.qelconfig"), copy = work.file("copy.bin");
+    if (WriteConfigurationFile(source, *work.config, 0xA216) != ExportStatus::Written) {
+        state.SkipWithError("the configuration could not be written");
+        return;
+    }
+    double config = 0, plain = 0, durable = 0;
+    for (auto _ : state) {
+        auto zolt = std::make_unique<Zolt>();
+        zolt->workingConfig.fileCapacity = LargestFileCapacity;
+        auto t0 = Clock::now();
+        const ResultCode result = ImportConfiguration(source, *zolt);
+        auto t1 = Clock::now();
+        const bool copied = CopyFile(source, copy, false);
+        auto t2 = Clock::now();
+        const bool copiedDurable = CopyFile(source, copy, true);
+        auto t3 = Clock::now();
+        if (result != Result::Success || !copied || !copiedDurable) {
+            state.SkipWithError("reading failed");
+            break;
+        }
+        config += Seconds(t0, t1);
+        plain += Seconds(t1, t2);
+        durable += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    Report(state, config, plain, durable);
+}
+
+BENCHMARK(Export16MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Import16MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -30,10 +30,16 @@ bool ConfigFileWriter::create(const char* magic) {
         return false;
     }
     tempPath_ = name.data();
-    // Keep the permissions a newly created file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // The file keeps the permissions of the one it replaces, or gets those of a
+    // newly created file.
+    struct stat existing;
+    if (stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        fchmod(fd, existing.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     file_ = fdopen(fd, "wb");
     if (!file_) {
         ::close(fd);

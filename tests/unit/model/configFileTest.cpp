@@ -576,10 +576,12 @@ TEST(ConfigFileExport, ReplacesAnExistingFileOnlyWhenComplete) {
     TempDir dir;
     const std::string path = dir.file("existing.qelconfig");
     WriteAll(path, {'o', 'l', 'd'});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     ZoltConfig config;
     FillRich(config);
     ASSERT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
     EXPECT_GT(ReadAll(path).size(), 1000u);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"existing.qelconfig"});
 }
 

@@ -194,7 +194,9 @@ TEST_F(MainWindow, SelectingAnotherDeviceWithUnsavedEdits) {
         EXPECT_EQ(f.CurrentZoltIndex(), c.selectedAfter);
         EXPECT_EQ(f.m_deviceList->GetSelection(), c.selectedAfter);
         EXPECT_EQ(sim::DeviceNameText(local.device(0)), c.savedToFirst ? "Edited" : "First");
-        if (c.selectedAfter == 1) EXPECT_EQ(f.GetTitle(), "Qel - Second");
+        if (c.selectedAfter == 1) {
+            EXPECT_EQ(f.GetTitle(), "Qel - Second");
+        }
         CloseWindow();
     }
 }

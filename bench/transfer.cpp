@@ -128,10 +128,18 @@ void RunFiles(benchmark::State& state, const std::vector<uint32_t>& sizes, bool 
     }
 }
 
-void BM_Upload1MiB(benchmark::State& state) { RunFiles(state, {1u << 20}, false); }
-void BM_Download1MiB(benchmark::State& state) { RunFiles(state, {1u << 20}, true); }
-void BM_SaveFull16MB(benchmark::State& state) { RunFiles(state, FullConfiguration(), false); }
-void BM_RetrieveFull16MB(benchmark::State& state) { RunFiles(state, FullConfiguration(), true); }
+void BM_Upload1MiB(benchmark::State& state) {
+    RunFiles(state, {1u << 20}, false);
+}
+void BM_Download1MiB(benchmark::State& state) {
+    RunFiles(state, {1u << 20}, true);
+}
+void BM_SaveFull16MB(benchmark::State& state) {
+    RunFiles(state, FullConfiguration(), false);
+}
+void BM_RetrieveFull16MB(benchmark::State& state) {
+    RunFiles(state, FullConfiguration(), true);
+}
 
 // CPU cost per pass with the timing model off, beside the bare exchanges.
 void BM_CpuPerPass(benchmark::State& state) {

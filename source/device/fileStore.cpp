@@ -19,9 +19,9 @@ uint8_t FileTypeFromExtension(const std::string& extension) {
     static const struct {
         const char* ext;
         uint8_t type;
-    } types[] = {{"wav", FileType::Wav}, {"txt", FileType::TextScript}, {"mp3", FileType::Mp3},
-                 {"ogg", FileType::Ogg}, {"au", FileType::Au},          {"gsm", FileType::Gsm},
-                 {"hex", FileType::Hex}, {"zip", FileType::Zip},        {"gz", FileType::Gz},
+    } types[] = {{"wav", FileType::Wav},          {"txt", FileType::TextScript}, {"mp3", FileType::Mp3},
+                 {"ogg", FileType::Ogg},          {"au", FileType::Au},          {"gsm", FileType::Gsm},
+                 {"hex", FileType::Hex},          {"zip", FileType::Zip},        {"gz", FileType::Gz},
                  {"img", FileType::FirmwareImage}};
     for (const auto& t : types)
         if (ext == t.ext) return t.type;
@@ -31,11 +31,11 @@ uint8_t FileTypeFromExtension(const std::string& extension) {
 int RoleFromAttributes(uint16_t attributes) {
     int code = (attributes >> 2) & 0x1F;
     if (code <= 3) return 0;
-    if (code <= 7) return code + 21;   // 4..7: Gated 1..4 Loop
-    if (code <= 22) return code - 5;   // 8..15 Notch loops, 16..22 accelerations
-    if (code == 23) return 1;          // Startup
-    if (code <= 30) return code - 6;   // 24..30 decelerations
-    return 2;                          // 31: Shutdown
+    if (code <= 7) return code + 21;  // 4..7: Gated 1..4 Loop
+    if (code <= 22) return code - 5;  // 8..15 Notch loops, 16..22 accelerations
+    if (code == 23) return 1;         // Startup
+    if (code <= 30) return code - 6;  // 24..30 decelerations
+    return 2;                         // 31: Shutdown
 }
 
 uint16_t AttributesWithRole(uint16_t attributes, int role) {
@@ -76,11 +76,17 @@ int FileRecord::kind() const {
     return FileKind::Audio;
 }
 
-std::string FileRecord::nameText() const { return FieldText(name.data(), name.size()); }
+std::string FileRecord::nameText() const {
+    return FieldText(name.data(), name.size());
+}
 
-std::wstring FileRecord::displayName() const { return ToWide(nameText()); }
+std::wstring FileRecord::displayName() const {
+    return ToWide(nameText());
+}
 
-void FileRecord::setName(const std::string& text) { SetField(name.data(), name.size(), text); }
+void FileRecord::setName(const std::string& text) {
+    SetField(name.data(), name.size(), text);
+}
 
 void FileRecord::reset() {
     FileStore* store = fileStore;
@@ -116,7 +122,7 @@ void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
 }
 
 bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize) {
-    data.reset();
+    reset();
     id = reader.readByte();
     if (id == EmptyFileId) return true;
     size = reader.readNumber(4);
@@ -149,7 +155,9 @@ namespace {
 uint32_t be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 void put32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
@@ -164,7 +172,9 @@ constexpr int MaxReads = 5;
 
 FileStore::FileStore() = default;
 
-FileStore::~FileStore() { CloseDataChannels(); }
+FileStore::~FileStore() {
+    CloseDataChannels();
+}
 
 void FileStore::CloseDataChannels() {
     for (hid::Device*& handle : handles) {
@@ -208,7 +218,9 @@ uint8_t FileStore::statusOf(const std::array<uint8_t, 64>& answer, uint8_t reque
     return Icd::HasExtendedFileAnswer(icd()) ? answer[2] : answer[1];
 }
 
-int FileStore::dataStart() const { return Icd::HasExtendedFileAnswer(icd()) ? 3 : 2; }
+int FileStore::dataStart() const {
+    return Icd::HasExtendedFileAnswer(icd()) ? 3 : 2;
+}
 
 uint8_t FileStore::command(int channel, std::array<uint8_t, 64>& buf) {
     uint8_t code = buf[0];
@@ -294,8 +306,9 @@ bool FileStore::FileExists(int id) {
 }
 
 uint8_t FileStore::SetFileAttributes(int id, uint16_t value) {
-    uint8_t result = startCommand({Cmd::Directory, 10, static_cast<uint8_t>(id), static_cast<uint8_t>(value >> 8),
-                                   static_cast<uint8_t>(value), 0xFF, 0xFC});
+    uint8_t result =
+        startCommand({Cmd::Directory, 10, static_cast<uint8_t>(id), static_cast<uint8_t>(value >> 8),
+                      static_cast<uint8_t>(value), 0xFF, 0xFC});
     for (DirectoryEntry& entry : directory)
         if (entry.id == static_cast<uint32_t>(id)) entry.attributes = value;
     return result;
@@ -305,7 +318,9 @@ uint8_t FileStore::SendPostWriteNotice(int id) {
     return startCommand({Cmd::Directory, 4, static_cast<uint8_t>(id)});
 }
 
-uint8_t FileStore::DeleteFile(int id) { return startCommand({Cmd::DeleteFile, static_cast<uint8_t>(id)}); }
+uint8_t FileStore::DeleteFile(int id) {
+    return startCommand({Cmd::DeleteFile, static_cast<uint8_t>(id)});
+}
 
 uint8_t FileStore::EraseAllFiles() {
     return startCommand({Cmd::EraseAll, Guard::EraseAll[0], Guard::EraseAll[1], Guard::EraseAll[2]});
@@ -339,7 +354,9 @@ void FileStore::portion(int n) {
         // A share can exceed a small file; the portions then start past its end
         // and are empty.
         s.start = std::min<uint64_t>(static_cast<uint64_t>(i) * share, total);
-        s.end = i == n - 1 ? total : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(i + 1) * share, total));
+        s.end = i == n - 1
+                    ? total
+                    : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(i + 1) * share, total));
         s.start = std::min(s.start, s.end);
         s.length = s.end - s.start;
         s.remaining = s.length;
@@ -362,7 +379,9 @@ uint8_t FileStore::everySlot(std::initializer_list<uint8_t> prefix, bool withSta
     return first;
 }
 
-void FileStore::closeEverySlot(int id) { everySlot({Cmd::CloseFile, static_cast<uint8_t>(id)}, false); }
+void FileStore::closeEverySlot(int id) {
+    everySlot({Cmd::CloseFile, static_cast<uint8_t>(id)}, false);
+}
 
 void FileStore::endTransfer() {
     transferPhase = TransferPhase::Idle;

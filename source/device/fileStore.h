@@ -41,7 +41,9 @@ constexpr uint16_t Bits8 = 1 << 1;      // clear: 16 bits
 constexpr uint16_t RoleMask = 0x1F << 2;
 constexpr uint16_t Script = 1 << 7;
 constexpr uint16_t TypeMask = 0xFF00;
-inline uint8_t Type(uint16_t attributes) { return static_cast<uint8_t>(attributes >> 8); }
+inline uint8_t Type(uint16_t attributes) {
+    return static_cast<uint8_t>(attributes >> 8);
+}
 inline uint16_t WithType(uint16_t attributes, uint8_t type) {
     return static_cast<uint16_t>((attributes & 0x00FF) | (type << 8));
 }
@@ -97,7 +99,7 @@ struct DirectoryEntry {
 
 // One file of a configuration. Copying a record copies its data too.
 class FileRecord {
-public:
+  public:
     int id = EmptyFileId;
     int extra = 0;
     uint32_t size = 0;
@@ -162,7 +164,7 @@ constexpr int Writing = 2;
 }  // namespace TransferPhase
 
 class FileStore {
-public:
+  public:
     FileStore();
     ~FileStore();  // closes the data interfaces
     FileStore(const FileStore&) = delete;
@@ -231,7 +233,7 @@ public:
     // Passes a read may move no byte at all before the device counts as stuck.
     static constexpr int MaxIdlePasses = 100;
 
-private:
+  private:
     // One request from buf on a data interface and its answer back into buf;
     // returns and stores the status.
     uint8_t command(int channel, std::array<uint8_t, 64>& buf);

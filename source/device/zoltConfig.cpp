@@ -33,9 +33,15 @@ void MotorConfig::decode(const uint8_t* group) {
 
 ZoltConfig::ZoltConfig() = default;
 
-std::string ZoltConfig::nameText() const { return FieldText(name.data(), name.size()); }
-std::wstring ZoltConfig::displayName() const { return ToWide(nameText()); }
-void ZoltConfig::setName(const std::string& text) { SetField(name.data(), name.size(), text); }
+std::string ZoltConfig::nameText() const {
+    return FieldText(name.data(), name.size());
+}
+std::wstring ZoltConfig::displayName() const {
+    return ToWide(nameText());
+}
+void ZoltConfig::setName(const std::string& text) {
+    SetField(name.data(), name.size(), text);
+}
 
 uint8_t ZoltConfig::flagsByte() const {
     return static_cast<uint8_t>((statusLedOn ? 0 : 1) | (volumeBeep ? 2 : 0) | ((powerDownMode & 3) << 2) |
@@ -58,8 +64,12 @@ namespace {
 constexpr Version BrightnessInFile{3, 0x20};
 constexpr Version MappingInFile{3, 0x30};
 
-int signedByte(uint8_t b) { return static_cast<int8_t>(b); }
-uint8_t low(int value) { return static_cast<uint8_t>(value); }
+int signedByte(uint8_t b) {
+    return static_cast<int8_t>(b);
+}
+uint8_t low(int value) {
+    return static_cast<uint8_t>(value);
+}
 
 }  // namespace
 
@@ -212,12 +222,13 @@ void ZoltConfig::copySettingsFrom(const ZoltConfig& s) {
 
 bool ZoltConfig::settingsEqual(const ZoltConfig& o) const {
     return name == o.name && bassLevel == o.bassLevel && trebleLevel == o.trebleLevel &&
-           statusLedOn == o.statusLedOn && volumeBeep == o.volumeBeep && autoLevelControl == o.autoLevelControl &&
-           powerDownMode == o.powerDownMode && irLockoutMode == o.irLockoutMode &&
-           startupVolume == o.startupVolume && startupBrightnessAll == o.startupBrightnessAll &&
-           startupBrightness == o.startupBrightness && notchCount == o.notchCount &&
-           speedBoundaries == o.speedBoundaries && irSensorMode == o.irSensorMode &&
-           bleRadioMode == o.bleRadioMode && bleStopMotorsOnDisconnect == o.bleStopMotorsOnDisconnect &&
+           statusLedOn == o.statusLedOn && volumeBeep == o.volumeBeep &&
+           autoLevelControl == o.autoLevelControl && powerDownMode == o.powerDownMode &&
+           irLockoutMode == o.irLockoutMode && startupVolume == o.startupVolume &&
+           startupBrightnessAll == o.startupBrightnessAll && startupBrightness == o.startupBrightness &&
+           notchCount == o.notchCount && speedBoundaries == o.speedBoundaries &&
+           irSensorMode == o.irSensorMode && bleRadioMode == o.bleRadioMode &&
+           bleStopMotorsOnDisconnect == o.bleStopMotorsOnDisconnect &&
            blePowerConnected == o.blePowerConnected && blePowerAdvertising == o.blePowerAdvertising;
 }
 

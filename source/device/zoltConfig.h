@@ -38,7 +38,7 @@ struct MotorConfig {
 };
 
 class ZoltConfig {
-public:
+  public:
     ZoltConfig();
 
     std::array<uint8_t, ZoltNameLength> name{};
@@ -102,7 +102,9 @@ public:
     bool equals(const ZoltConfig& other) const;
 };
 
-inline bool ConfigsEqual(const ZoltConfig& a, const ZoltConfig& b) { return a.equals(b); }
+inline bool ConfigsEqual(const ZoltConfig& a, const ZoltConfig& b) {
+    return a.equals(b);
+}
 
 // Copies one configuration onto another; the destination's records end up
 // without file content.

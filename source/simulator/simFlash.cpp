@@ -20,8 +20,12 @@ std::string SimFile::nameText() const {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t blocks(size_t size) {
     return static_cast<uint32_t>((size + SimFlash::BlockSize - 1) / SimFlash::BlockSize);
@@ -71,7 +75,8 @@ SimFileInfo DescribeFile(const SimFile& file) {
 uint16_t ReportedAttributes(const SimFile& file) {
     SimFileInfo info = DescribeFile(file);
     if (!info.audio) return file.attributes;
-    uint16_t bits = static_cast<uint16_t>((info.sampleRate <= 11025 ? 1 : 0) | (info.bitsPerSample == 8 ? 2 : 0));
+    uint16_t bits =
+        static_cast<uint16_t>((info.sampleRate <= 11025 ? 1 : 0) | (info.bitsPerSample == 8 ? 2 : 0));
     return static_cast<uint16_t>((file.attributes & ~3) | bits);
 }
 
@@ -148,7 +153,9 @@ int answerStatus(const SimulatedZolt& zolt, Report& answer, uint8_t echo, uint8_
     return 2;
 }
 
-SimOpenFile& openOn(SimulatedZolt& zolt, int usage) { return zolt.flash.open[std::clamp(usage, 0, 4)]; }
+SimOpenFile& openOn(SimulatedZolt& zolt, int usage) {
+    return zolt.flash.open[std::clamp(usage, 0, 4)];
+}
 
 void openFile(SimulatedZolt& zolt, const Report& request, Report& answer, int usage) {
     SimFlash& flash = zolt.flash;
@@ -226,7 +233,8 @@ void readChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int u
     uint8_t count = static_cast<uint8_t>(std::min<size_t>(62, left));
     std::memcpy(answer.data() + 2, file->bytes.data() + o.position, count);
     o.position += count;
-    answer[1] = zolt.flash.readCountOverride >= 0 ? static_cast<uint8_t>(zolt.flash.readCountOverride) : count;
+    answer[1] =
+        zolt.flash.readCountOverride >= 0 ? static_cast<uint8_t>(zolt.flash.readCountOverride) : count;
 }
 
 void putEntry(Report& answer, int at, const SimFile& file) {
@@ -294,7 +302,8 @@ void directory(SimulatedZolt& zolt, const Report& request, Report& answer, int) 
             reply(FlashStatus::Ok);
             break;
         }
-        default: reply(FlashStatus::BadRequest);
+        default:
+            reply(FlashStatus::BadRequest);
     }
 }
 

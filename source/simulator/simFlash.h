@@ -31,13 +31,13 @@ struct SimFile {
 
 // What the device reports about a file beside its size and attributes.
 struct SimFileInfo {
-    bool audio = false;     // a PCM WAV file the device can play
+    bool audio = false;  // a PCM WAV file the device can play
     int sampleRate = 0;
     int bitsPerSample = 0;
-    uint16_t extra = 0;     // blocks the file occupies
-    uint32_t infoA = 0;     // sample rate (audio only)
-    uint32_t infoB = 0;     // sample frames (audio only)
-    uint32_t infoC = 0;     // offset of the sample data (audio only)
+    uint16_t extra = 0;  // blocks the file occupies
+    uint32_t infoA = 0;  // sample rate (audio only)
+    uint32_t infoB = 0;  // sample frames (audio only)
+    uint32_t infoC = 0;  // offset of the sample data (audio only)
 };
 SimFileInfo DescribeFile(const SimFile& file);
 // Attributes as the device reports them: bits 0-1 follow a WAV file's format.
@@ -45,7 +45,7 @@ uint16_t ReportedAttributes(const SimFile& file);
 
 // The file open on one interface.
 struct SimOpenFile {
-    int id = -1;  // -1: nothing open
+    int id = -1;   // -1: nothing open
     int mode = 0;  // 1 read, 2 write, 6 created
     uint32_t position = 0;
 };
@@ -59,9 +59,9 @@ struct SimFlash {
     int postWriteNotices = 0;
 
     // Faults.
-    bool storageFull = false;    // every create is refused with StorageFull
-    int vanishOnOpen = -1;       // this file id disappears when it is next opened
-    int bogusCountAnswers = 0;   // this many file-count answers report bogusCount
+    bool storageFull = false;   // every create is refused with StorageFull
+    int vanishOnOpen = -1;      // this file id disappears when it is next opened
+    int bogusCountAnswers = 0;  // this many file-count answers report bogusCount
     uint16_t bogusCount = 61;
     int readCountOverride = -1;  // 0..255: read answers claim this many bytes
 

@@ -11,7 +11,9 @@
 
 namespace sim {
 
-SimSettings::SimSettings() { restoreDefaults(); }
+SimSettings::SimSettings() {
+    restoreDefaults();
+}
 
 void SimSettings::restoreDefaults() {
     brightness.fill(192);
@@ -45,7 +47,9 @@ std::string DeviceNameText(const SimulatedZolt& zolt) {
 
 namespace {
 
-void refuse(const Report& request, Report& answer) { answer[0] = static_cast<uint8_t>(request[0] & 0x7F); }
+void refuse(const Report& request, Report& answer) {
+    answer[0] = static_cast<uint8_t>(request[0] & 0x7F);
+}
 
 void readSettings(SimulatedZolt& zolt, const Report&, Report& a, int) {
     const SimSettings& s = zolt.settings;

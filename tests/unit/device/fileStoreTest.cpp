@@ -12,7 +12,7 @@
 namespace {
 
 class FileStoreFixture : public test::SimTest {
-protected:
+  protected:
     sim::SimulatedZolt& addDevice(Version icd = {3, 0x37}, uint32_t capacity = 16773120) {
         sim::SimConfig config;
         config.icdMajor = icd.major;
@@ -128,13 +128,17 @@ TEST_P(PortionTest, SplitsTheFileAndMovesItBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transfers, PortionTest,
-    testing::Values(PortionCase{"Small100OnFour", 100, 4, {0, 0, 0, 0}, {0, 0, 0, 100}, 2},
-                    PortionCase{"Pages20000OnFour", 20000, 4, {0, 4096, 8192, 12288}, {4096, 8192, 12288, 20000},
-                                127},
-                    PortionCase{"Exact61OnOne", 61, 1, {0}, {61}, 1},
-                    PortionCase{"TwoPagesOnTwo", 5000, 2, {0, 4096}, {4096, 5000}, 68},
-                    PortionCase{"EvenMegabyteOnFour", 1 << 20, 4, {0, 262144, 524288, 786432},
-                                {262144, 524288, 786432, 1048576}, 4298}),
+    testing::Values(
+        PortionCase{"Small100OnFour", 100, 4, {0, 0, 0, 0}, {0, 0, 0, 100}, 2},
+        PortionCase{"Pages20000OnFour", 20000, 4, {0, 4096, 8192, 12288}, {4096, 8192, 12288, 20000}, 127},
+        PortionCase{"Exact61OnOne", 61, 1, {0}, {61}, 1},
+        PortionCase{"TwoPagesOnTwo", 5000, 2, {0, 4096}, {4096, 5000}, 68},
+        PortionCase{"EvenMegabyteOnFour",
+                    1 << 20,
+                    4,
+                    {0, 262144, 524288, 786432},
+                    {262144, 524288, 786432, 1048576},
+                    4298}),
     [](const testing::TestParamInfo<PortionCase>& info) { return info.param.label; });
 
 TEST_F(FileStoreFixture, WriteSendsCreateCloseOpenAndSeekInOrder) {
@@ -377,18 +381,22 @@ INSTANTIATE_TEST_SUITE_P(
     BadDevice, TransferFailureTest,
     testing::Values(
         FailureCase{"StorageFull", true, [](sim::SimulatedZolt& z) { z.flash.storageFull = true; }, 1},
-        FailureCase{"TooBigForCapacity", true, [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; }, 1},
-        FailureCase{"SilentMidUpload", true, [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; },
+        FailureCase{"TooBigForCapacity", true, [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; },
                     1},
+        FailureCase{"SilentMidUpload", true,
+                    [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 1},
         FailureCase{"UnpluggedMidUpload", true,
                     [](sim::SimulatedZolt& z) { z.faults.unplugAfter = z.commandCount + 90; }, 1},
         FailureCase{"SilentMidDownload", false,
                     [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 2},
         FailureCase{"ReadErrorMidDownload", false,
                     [](sim::SimulatedZolt& z) { z.faults.readErrorAfter = z.commandCount + 90; }, 2},
-        FailureCase{"ChunkClaimsTooMuch", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 63; }, 2},
-        FailureCase{"ChunkNeverDelivers", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0xFF; }, 2},
-        FailureCase{"ChunksStayEmpty", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; }, 2},
+        FailureCase{"ChunkClaimsTooMuch", false,
+                    [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 63; }, 2},
+        FailureCase{"ChunkNeverDelivers", false,
+                    [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0xFF; }, 2},
+        FailureCase{"ChunksStayEmpty", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; },
+                    2},
         FailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; }, 2},
         FailureCase{"MissingAtDownload", false, [](sim::SimulatedZolt& z) { z.flash.remove(8); }, 6},
         FailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 6}),
@@ -441,9 +449,17 @@ TEST(FileRecordTest, RolesMapBothWays) {
     const struct {
         int code, role;
         const wchar_t* name;
-    } rows[] = {{0, 0, L" "},           {23, 1, L"Startup"},      {31, 2, L"Shutdown"},    {8, 3, L"Notch 1 Loop"},
-                {15, 10, L"Notch 8 Loop"}, {16, 11, L"Accel 1-2"}, {22, 17, L"Accel 7-8"},  {24, 18, L"Decel 2-1"},
-                {30, 24, L"Decel 8-7"},   {4, 25, L"Gated 1 Loop"}, {7, 28, L"Gated 4 Loop"}};
+    } rows[] = {{0, 0, L" "},
+                {23, 1, L"Startup"},
+                {31, 2, L"Shutdown"},
+                {8, 3, L"Notch 1 Loop"},
+                {15, 10, L"Notch 8 Loop"},
+                {16, 11, L"Accel 1-2"},
+                {22, 17, L"Accel 7-8"},
+                {24, 18, L"Decel 2-1"},
+                {30, 24, L"Decel 8-7"},
+                {4, 25, L"Gated 1 Loop"},
+                {7, 28, L"Gated 4 Loop"}};
     for (const auto& r : rows) {
         EXPECT_EQ(RoleFromAttributes(static_cast<uint16_t>(r.code << 2)), r.role);
         EXPECT_EQ(RoleName(r.role), r.name);

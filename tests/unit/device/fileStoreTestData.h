@@ -63,7 +63,7 @@ inline FileRecord MakeRecord(const std::string& name, std::vector<uint8_t> bytes
 }
 
 class RecordingProgress : public Progress::ProgressInterface {
-public:
+  public:
     struct Phase {
         std::string message;
         unsigned total;
@@ -79,7 +79,9 @@ public:
     ~RecordingProgress() { Progress::Current = previous_; }
 
     void Begin(std::string title) override { titles.push_back(std::move(title)); }
-    void StartPhase(std::string message, unsigned total) override { phases.push_back({std::move(message), total}); }
+    void StartPhase(std::string message, unsigned total) override {
+        phases.push_back({std::move(message), total});
+    }
     void Advance(int amount) override {
         if (phases.empty())
             strayAdvance += amount;
@@ -89,7 +91,7 @@ public:
     void Pause() override { ++pauses; }
     void End() override { ++ends; }
 
-private:
+  private:
     Progress::ProgressInterface* previous_;
 };
 

@@ -25,7 +25,9 @@ struct World {
         device.flash.store(5, "horn.wav", test::Wav(22050, 16, 2500, 3));
         device.actions.records[0][0] = 1;   // row 0, event 0: a special command
         device.actions.records[60][0] = 8;  // start-up action 5
-        files = {{0, device.flash.find(0)->bytes}, {2, device.flash.find(2)->bytes}, {5, device.flash.find(5)->bytes}};
+        files = {{0, device.flash.find(0)->bytes},
+                 {2, device.flash.find(2)->bytes},
+                 {5, device.flash.find(5)->bytes}};
         connect();
     }
     ~World() { CloseAllDevices(); }
@@ -51,7 +53,7 @@ struct World {
 };
 
 class OperationsTest : public test::SimTest {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(LoadConfiguration(world.zolt), 0); }
     World world;
     Zolt& zolt = world.zolt;
@@ -60,7 +62,8 @@ protected:
 
 size_t countSub(const sim::SimulatedZolt& device, uint8_t sub) {
     auto all = device.requestsFor(Cmd::Directory);
-    return std::count_if(all.begin(), all.end(), [&](const sim::LoggedRequest& r) { return r.bytes[1] == sub; });
+    return std::count_if(all.begin(), all.end(),
+                         [&](const sim::LoggedRequest& r) { return r.bytes[1] == sub; });
 }
 
 TEST_F(OperationsTest, LoadReadsTheWholeConfiguration) {
@@ -144,9 +147,10 @@ TEST_F(OperationsTest, RemoveAllThenSaveErasesFirst) {
     ASSERT_EQ(SaveConfiguration(zolt), 0);
     EXPECT_EQ(world.deviceFiles(), (Files{{idA, a}, {idB, b}}));
     EXPECT_TRUE(device.requestsFor(Cmd::DeleteFile).empty());
-    auto first = std::find_if(device.requests.begin(), device.requests.end(), [](const sim::LoggedRequest& r) {
-        return r.bytes[0] >= Cmd::OpenFile && r.bytes[0] <= Cmd::EraseAll;
-    });
+    auto first =
+        std::find_if(device.requests.begin(), device.requests.end(), [](const sim::LoggedRequest& r) {
+            return r.bytes[0] >= Cmd::OpenFile && r.bytes[0] <= Cmd::EraseAll;
+        });
     ASSERT_NE(first, device.requests.end());
     EXPECT_EQ(first->bytes[0], Cmd::EraseAll);
     ASSERT_EQ(progress.phases.size(), 2u);

@@ -50,7 +50,7 @@ void FillSettings(ZoltConfig& c) {
 }
 
 class SettingsLayoutTest : public test::SimTest, public testing::WithParamInterface<Version> {
-protected:
+  protected:
     bool extended() const { return GetParam().atLeastEach(Icd::ExtendedSettings); }
 
     void connect(Zolt& zolt) {
@@ -80,9 +80,9 @@ TEST_P(SettingsLayoutTest, WritesAndReadsBackEveryField) {
     auto writes = device.requestsFor(Cmd::WriteSettings);
     ASSERT_EQ(writes.size(), 1u);
     const sim::Report& q = writes[0].bytes;
-    EXPECT_EQ(q[25], 0xEC);  // bass -20
+    EXPECT_EQ(q[25], 0xEC);                               // bass -20
     EXPECT_EQ(q[27], 0x02 | (3 << 2) | (1 << 4) | 0x40);  // status light on: bit 0 clear
-    EXPECT_EQ(q[28], 0x04);  // motor A: power functions only
+    EXPECT_EQ(q[28], 0x04);                               // motor A: power functions only
     EXPECT_EQ(q[54], 11);
     EXPECT_EQ(q[63], 110);
     if (extended()) {
@@ -160,7 +160,7 @@ TEST_F(SettingsLayoutTest, AFailedWriteLeavesBothCopies) {
 // Configuration-file forms
 
 class ConfigFileFormTest : public testing::Test {
-protected:
+  protected:
     std::string path = testing::TempDir() + "settingsRun.qelconfig";
     void TearDown() override { std::remove(path.c_str()); }
 
@@ -182,12 +182,9 @@ TEST_F(ConfigFileFormTest, SettingsRunOfEveryVersion) {
         Version version;
         int length;
         bool brightness, mapping;
-    } versions[] = {{{3, 0x14}, 29, false, false},
-                    {{3, 0x1F}, 29, false, false},
-                    {{3, 0x20}, 39, true, false},
-                    {{3, 0x2F}, 39, true, false},
-                    {{3, 0x30}, 52, true, true},
-                    {{3, 0x37}, 52, true, true}};
+    } versions[] = {{{3, 0x14}, 29, false, false}, {{3, 0x1F}, 29, false, false},
+                    {{3, 0x20}, 39, true, false},  {{3, 0x2F}, 39, true, false},
+                    {{3, 0x30}, 52, true, true},   {{3, 0x37}, 52, true, true}};
     for (const auto& v : versions) {
         SCOPED_TRACE(testing::Message() << "version " << int(v.version.minor));
         EXPECT_EQ(ZoltConfig::SettingsRecordLength(v.version), v.length);
@@ -206,7 +203,8 @@ TEST_F(ConfigFileFormTest, SettingsRunOfEveryVersion) {
         EXPECT_EQ(target.flagsByte(), source.flagsByte());
         EXPECT_EQ(target.motors, source.motors);
         EXPECT_EQ(target.startupVolume, 200);
-        EXPECT_EQ(target.startupBrightness, v.brightness ? source.startupBrightness : defaults.startupBrightness);
+        EXPECT_EQ(target.startupBrightness,
+                  v.brightness ? source.startupBrightness : defaults.startupBrightness);
         EXPECT_EQ(target.notchCount, v.mapping ? 5 : 8);
         EXPECT_EQ(target.speedBoundaries, v.mapping ? source.speedBoundaries : defaults.speedBoundaries);
         EXPECT_EQ(target.irSensorMode, v.mapping ? 2 : 0);

@@ -156,6 +156,30 @@ TEST_F(SettingsLayoutTest, AFailedWriteLeavesBothCopies) {
     EXPECT_TRUE(zolt.deviceConfig.equals(before));
 }
 
+TEST_F(SettingsLayoutTest, RestoreDefaultsResetsSettingsButKeepsNameAndFiles) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    device.flash.store(3, "kept.bin", test::Pattern(100));
+    ASSERT_EQ(DiscoverDevices(), 1);
+    Zolt zolt;
+    zolt.deviceIndex = 0;
+    ASSERT_EQ(LoadStatus(zolt), 0);
+    FillSettings(zolt.workingConfig);
+    ASSERT_EQ(WriteName(zolt), 0);
+    ASSERT_EQ(WriteSettings(zolt), 0);
+
+    CommandPacket reset(0, Cmd::RestoreDefaults);
+    reset.append(Guard::RestoreDefaults);
+    ASSERT_EQ(Transact(reset), 0);
+    ASSERT_EQ(ReadSettings(zolt), 0);
+    ZoltConfig factory;
+    ApplyFactoryDefaults(factory);
+    factory.name = zolt.deviceConfig.name;
+    EXPECT_TRUE(zolt.deviceConfig.settingsEqual(factory));
+    EXPECT_EQ(zolt.deviceConfig.motors, ZoltConfig().motors);
+    EXPECT_EQ(sim::DeviceNameText(device), "Garage Zolt");
+    EXPECT_NE(device.flash.find(3), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Configuration-file forms
 

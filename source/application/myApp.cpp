@@ -8,7 +8,9 @@
 
 #include "application/qelUIApp.h"
 #include "device/hid.h"
+#include "device/sleep.h"
 #include "simulator/simBus.h"
+#include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
 #include "simulator/simPersistence.h"
 #include "update/selfUpdate.h"
@@ -66,6 +68,9 @@ bool MyApp::OnInit() {
             return false;
         }
         hid::setBackend(simBus_.get());
+        // Simulated devices live by the waits the program makes: a restarted
+        // Zolt comes back once enough time has passed.
+        SetSleeper(sim::ClockedSleeper(*simBus_));
     }
 
     auto* frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), windowSize_);
@@ -79,6 +84,7 @@ int MyApp::OnExit() {
         std::string error;
         if (!sim::SaveSimulation(*simOptions_, *simBus_, error))
             std::fprintf(stderr, "qel: %s\n", error.c_str());
+        SetSleeper({});
         hid::setBackend(nullptr);
     }
     return wxApp::OnExit();

@@ -84,9 +84,6 @@ std::string CreateTemporaryFile() {
     return name;
 }
 
-// Messages from SoX are not for the user: the result says what happened.
-void DiscardSoxMessage(unsigned, const char*, const char*, va_list) {}
-
 // Opens the source and lets SoX detect its format. Only regular files are
 // handed over: a FIFO or device would block or never end.
 sox_format_t* OpenSource(const std::string& path) {

@@ -9,14 +9,10 @@
 #include "device/protocol.h"
 #include "simulator/simBus.h"
 #include "simulator/simulatedZolt.h"
+#include "simulator/simBytes.h"
 
 namespace sim {
 namespace {
-
-uint32_t get32(const Report& r, int at) {
-    return (uint32_t{r[at]} << 24) | (uint32_t{r[at + 1]} << 16) | (uint32_t{r[at + 2]} << 8) |
-           uint32_t{r[at + 3]};
-}
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
@@ -27,7 +23,7 @@ constexpr uint8_t Failure = 1;
 
 void header(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     SimFirmware& fw = zolt.firmware;
-    uint32_t length = get32(request, 2);
+    uint32_t length = Get32(request, 2);
     if (length > fw.storageLimit) {
         fw.headerReceived = false;
         answer[1] = FirmwareTransfer::AnswerNoStorage;
@@ -35,9 +31,9 @@ void header(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     }
     fw.headerReceived = true;
     fw.imageLength = length;
-    fw.imageChecksum = get32(request, 6);
+    fw.imageChecksum = Get32(request, 6);
     fw.hardwareRevision = static_cast<uint16_t>(request[10] << 8 | request[11]);
-    fw.imageVersion = get32(request, 12);
+    fw.imageVersion = Get32(request, 12);
     fw.received.clear();
     fw.chunksAccepted = 0;
     fw.busyGiven = 0;

@@ -9,6 +9,7 @@
 
 #include "device/protocol.h"
 #include "simulator/simulatedZolt.h"
+#include "simulator/simBytes.h"
 
 namespace sim {
 
@@ -128,20 +129,6 @@ void SimFlash::eraseAll() {
 
 namespace {
 
-void put16(Report& r, int at, uint32_t v) {
-    r[at] = static_cast<uint8_t>(v >> 8);
-    r[at + 1] = static_cast<uint8_t>(v);
-}
-
-void put32(Report& r, int at, uint32_t v) {
-    put16(r, at, v >> 16);
-    put16(r, at + 2, v & 0xFFFF);
-}
-
-uint32_t get32(const Report& r, int at) {
-    return (uint32_t{r[at]} << 24) | (uint32_t{r[at + 1]} << 16) | (uint32_t{r[at + 2]} << 8) | r[at + 3];
-}
-
 // Puts the status where this device's answers carry it; returns the data start.
 int answerStatus(const SimulatedZolt& zolt, Report& answer, uint8_t echo, uint8_t status) {
     if (zolt.extendedFileAnswer()) {
@@ -163,7 +150,7 @@ void openFile(SimulatedZolt& zolt, const Report& request, Report& answer, int us
     auto reply = [&](uint8_t status) { answerStatus(zolt, answer, id, status); };
     if (id >= SimFlash::MaxFiles) return reply(FlashStatus::BadRequest);
     if (mode == 6) {
-        uint32_t size = get32(request, 3);
+        uint32_t size = Get32(request, 3);
         const SimFile* old = flash.find(id);
         uint32_t freed = old ? blocks(old->bytes.size()) * SimFlash::BlockSize : 0;
         uint64_t needed = uint64_t{blocks(size)} * SimFlash::BlockSize;
@@ -197,7 +184,7 @@ void seekFile(SimulatedZolt& zolt, const Report& request, Report& answer, int us
     SimOpenFile& o = openOn(zolt, usage);
     const SimFile* file = zolt.flash.find(request[1]);
     uint8_t status = FlashStatus::Ok;
-    uint32_t offset = get32(request, 2);
+    uint32_t offset = Get32(request, 2);
     if (o.id != request[1] || !file)
         status = FlashStatus::NotOpen;
     else if (offset > file->bytes.size())
@@ -240,12 +227,12 @@ void readChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int u
 void putEntry(Report& answer, int at, const SimFile& file) {
     SimFileInfo info = DescribeFile(file);
     answer[at] = file.id;
-    put32(answer, at + 1, static_cast<uint32_t>(file.bytes.size()));
-    put16(answer, at + 5, info.extra);
-    put16(answer, at + 7, ReportedAttributes(file));
-    put32(answer, at + 9, info.infoA);
-    put32(answer, at + 13, info.infoB);
-    put32(answer, at + 17, info.infoC);
+    Put32(answer, at + 1, static_cast<uint32_t>(file.bytes.size()));
+    Put16(answer, at + 5, info.extra);
+    Put16(answer, at + 7, ReportedAttributes(file));
+    Put32(answer, at + 9, info.infoA);
+    Put32(answer, at + 13, info.infoB);
+    Put32(answer, at + 17, info.infoC);
     // The name runs to the end of the report; the legacy layout loses its last byte.
     size_t room = std::min<size_t>(32, answer.size() - (at + 21));
     std::memcpy(answer.data() + at + 21, file.name.data(), room);
@@ -263,13 +250,13 @@ void directory(SimulatedZolt& zolt, const Report& request, Report& answer, int) 
                 --flash.bogusCountAnswers;
                 count = flash.bogusCount;
             }
-            put16(answer, at, count);
+            Put16(answer, at, count);
             break;
         }
         case 1: {
             int at = reply(FlashStatus::Ok);
-            put32(answer, at, flash.usedBytes());
-            put32(answer, at + 4, zolt.config.fileCapacity);
+            Put32(answer, at, flash.usedBytes());
+            Put32(answer, at + 4, zolt.config.fileCapacity);
             break;
         }
         case 2: {

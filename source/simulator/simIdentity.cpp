@@ -4,6 +4,7 @@
 
 #include "device/protocol.h"
 #include "simulator/simulatedZolt.h"
+#include "simulator/simBytes.h"
 
 namespace sim {
 namespace {
@@ -13,16 +14,6 @@ bool guardMatches(const Report& request, const std::array<uint8_t, N>& guard) {
     return std::equal(guard.begin(), guard.end(), request.begin() + 1);
 }
 
-void put16(Report& r, int at, uint16_t v) {
-    r[at] = static_cast<uint8_t>(v >> 8);
-    r[at + 1] = static_cast<uint8_t>(v);
-}
-
-void put32(Report& r, int at, uint32_t v) {
-    put16(r, at, static_cast<uint16_t>(v >> 16));
-    put16(r, at + 2, static_cast<uint16_t>(v));
-}
-
 void identify(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     if (!guardMatches(request, Guard::Identify)) return;
     const SimConfig& c = zolt.config;
@@ -30,19 +21,19 @@ void identify(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     answer[2] = c.modeDetail;
     bool legacy = Version{c.icdMajor, c.icdMinor} < Icd::OldestCompatible || c.legacyIdentify;
     if (legacy) {
-        put16(answer, 3, c.usbProductId);
-        put16(answer, 5, c.productCode);
+        Put16(answer, 3, c.usbProductId);
+        Put16(answer, 5, c.productCode);
         answer[7] = c.firmwareMajor;
         answer[8] = c.firmwareMinor;
     } else {
-        put16(answer, 3, c.usbVendorId);
-        put16(answer, 5, c.usbProductId);
-        put16(answer, 7, c.productCode);
+        Put16(answer, 3, c.usbVendorId);
+        Put16(answer, 5, c.usbProductId);
+        Put16(answer, 7, c.productCode);
         answer[37] = c.firmwareMajor;
         answer[38] = c.firmwareMinor;
-        put16(answer, 39, c.firmwareBuild);
+        Put16(answer, 39, c.firmwareBuild);
     }
-    put32(answer, 9, c.serialNumber);
+    Put32(answer, 9, c.serialNumber);
     std::memcpy(answer.data() + 13, c.productName.data(), std::min<size_t>(24, c.productName.size()));
 }
 

@@ -90,7 +90,9 @@ void ExpectTidy(wxWindow* root, const wxRect& area) {
             EXPECT_GT(r.width, 0) << Describe(leaves[i]);
             EXPECT_GT(r.height, 0) << Describe(leaves[i]);
         }
-        if (r.width > 0 && r.height > 0) EXPECT_TRUE(area.Contains(r)) << Describe(leaves[i]) << " outside";
+        if (r.width > 0 && r.height > 0) {
+            EXPECT_TRUE(area.Contains(r)) << Describe(leaves[i]) << " outside";
+        }
         for (size_t j = i + 1; j < leaves.size(); ++j) {
             const wxRect other = leaves[j]->GetScreenRect();
             EXPECT_FALSE(r.Intersects(other)) << Describe(leaves[i]) << " overlaps " << Describe(leaves[j]);
@@ -178,7 +180,9 @@ TEST_F(MainWindowLayout, MenusHaveNoAcceleratorsOrHelp) {
             ++items;
             EXPECT_FALSE(item->GetItemLabel().Contains("\t")) << item->GetItemLabel();
             // (wx gives the stock Exit and About items a help text of its own)
-            if (!wxIsStockID(item->GetId())) EXPECT_TRUE(item->GetHelp().empty()) << item->GetItemLabel();
+            if (!wxIsStockID(item->GetId())) {
+                EXPECT_TRUE(item->GetHelp().empty()) << item->GetItemLabel();
+            }
         }
     }
     EXPECT_EQ(items, 15);

@@ -67,7 +67,9 @@ TEST_F(GaugeTest, MemoryGaugeBars) {
             EXPECT_EQ(Pixel(image, c.blueEnd + 1, 10), background);
         }
         const int barsEnd = c.secondEnd ? c.secondEnd : c.blueEnd;
-        if (barsEnd < c.width - 2) EXPECT_EQ(Pixel(image, barsEnd + 1, 10), background);
+        if (barsEnd < c.width - 2) {
+            EXPECT_EQ(Pixel(image, barsEnd + 1, 10), background);
+        }
         // The frame stays around the bars.
         const wxColour frameColour = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME);
         EXPECT_EQ(Pixel(image, 0, 10), frameColour);

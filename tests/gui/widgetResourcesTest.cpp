@@ -24,7 +24,9 @@ TEST(Resources, EveryNamedPictureIsEmbeddedAndDecodes) {
         const wxBitmap bitmap = LoadResourceBitmap(p.name);
         ASSERT_TRUE(bitmap.IsOk());
         EXPECT_EQ(bitmap.GetWidth(), p.width);
-        if (p.height) EXPECT_EQ(bitmap.GetHeight(), p.height);
+        if (p.height) {
+            EXPECT_EQ(bitmap.GetHeight(), p.height);
+        }
     }
     EXPECT_TRUE(LoadResourceIcon("AppIcon").IsOk());
 }

@@ -98,31 +98,23 @@ void Save(benchmark::State& state, const std::string& key, bool withDialog,
 
 constexpr auto Usb = std::chrono::microseconds(1000);
 constexpr auto NoTiming = std::chrono::microseconds(0);
-void SilentUsb256k(benchmark::State& s) {
-    Save(s, "silent-usb-256k", false, Usb, 256 * 1024);
-}
-void DialogUsb256k(benchmark::State& s) {
-    Save(s, "dialog-usb-256k", true, Usb, 256 * 1024);
-}
-void SilentUsb1M(benchmark::State& s) {
-    Save(s, "silent-usb-1m", false, Usb, 1024 * 1024);
-}
-void DialogUsb1M(benchmark::State& s) {
-    Save(s, "dialog-usb-1m", true, Usb, 1024 * 1024);
-}
-void SilentCpu256k(benchmark::State& s) {
-    Save(s, "silent-cpu-256k", false, NoTiming, 256 * 1024);
-}
-void DialogCpu256k(benchmark::State& s) {
-    Save(s, "dialog-cpu-256k", true, NoTiming, 256 * 1024);
-}
-
-BENCHMARK(SilentUsb256k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(DialogUsb256k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SilentUsb1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DialogUsb1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SilentCpu256k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(DialogCpu256k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Each size is saved once silently and once through the dialog.
+BENCHMARK_CAPTURE(Save, SilentUsb256k, "silent-usb-256k", false, Usb, 256 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Save, DialogUsb256k, "dialog-usb-256k", true, Usb, 256 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Save, SilentUsb1M, "silent-usb-1m", false, Usb, 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Save, DialogUsb1M, "dialog-usb-1m", true, Usb, 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Save, SilentUsb4M, "silent-usb-4m", false, Usb, 4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Save, DialogUsb4M, "dialog-usb-4m", true, Usb, 4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Save, SilentCpu256k, "silent-cpu-256k", false, NoTiming, 256 * 1024)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(Save, DialogCpu256k, "dialog-cpu-256k", true, NoTiming, 256 * 1024)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void printRatio(const char* label, const std::string& dialog, const std::string& silent) {
     auto d = timings.find(dialog), s = timings.find(silent);
@@ -148,6 +140,7 @@ int main(int argc, char** argv) {
     std::printf("\nGUI cost of a save per transfer pass (goal: at most 1.05x with USB timing)\n");
     printRatio("256 KB file, USB timing (1 ms frames):", "dialog-usb-256k", "silent-usb-256k");
     printRatio("1 MB file, USB timing (1 ms frames):", "dialog-usb-1m", "silent-usb-1m");
+    printRatio("4 MB file, USB timing (1 ms frames):", "dialog-usb-4m", "silent-usb-4m");
     printRatio("256 KB file, no device timing (CPU only):", "dialog-cpu-256k", "silent-cpu-256k");
     benchmark::Shutdown();
     wxEntryCleanup();

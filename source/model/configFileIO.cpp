@@ -97,12 +97,18 @@ ConfigFileReader::~ConfigFileReader() {
 }
 
 bool ConfigFileReader::open() {
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_) return false;
+    // Opened without blocking, so that a named pipe or a device does not wait
+    // for a writer; only regular files are read.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    file_ = fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
         return false;
     }
     size_ = static_cast<uint64_t>(info.st_size);

@@ -1,14 +1,19 @@
 // Configuration files: the header, files of every format generation written
 // here byte by byte, export and import round trips, fitting the files into a
 // smaller Zolt, and damaged, hostile or truncated files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -272,6 +277,27 @@ TEST(ConfigFileHeaderTest, ResultsForEveryKindOfStart) {
     EXPECT_EQ(missing.readHeader(header), Result::UnknownError);
     ConfigFileReader directory(dir.file(""));
     EXPECT_EQ(directory.readHeader(header), Result::UnknownError);
+}
+
+// A named pipe has no writer when the user picks it: opening it must not wait
+// for one.
+TEST(ConfigFileHeaderTest, NamedPipeIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string path = dir.file("pipe.qelconfig");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto header = std::async(std::launch::async, [path] {
+        ConfigFileReader reader(path);
+        ConfigFileHeader h;
+        return reader.readHeader(h);
+    });
+    const bool answered = header.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {
+        // Release the blocked reader so that the test can end.
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(header.get(), Result::UnknownError);
 }
 
 TEST(ConfigFileVersionMessage, ComparesMajorFirstThenMinor) {

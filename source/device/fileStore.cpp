@@ -596,6 +596,9 @@ ResultCode DownloadFile(FileRecord& record) {
     record.attributes = 0;
     if (!store->FileExists(record.id)) return Result::AudioFileNotFound;
     record.attributes = store->ReadFileAttributes(record.id);
+    // Only a damaged directory answer claims more; the buffer would take the
+    // claimed size.
+    if (record.size > MaxFileSize) return Result::CommunicationError;
 
     std::vector<uint8_t> content(record.size, 0);
     store->SetBuffer(content.data(), content.size());

@@ -22,6 +22,8 @@ constexpr int MaxFiles = 60;
 constexpr int FileNameLength = 32;
 constexpr int EmptyFileId = 255;
 constexpr uint32_t FlashBlockSize = 4096;
+// No Zolt holds a file larger than its largest file memory (16 MiB less 4 KiB).
+constexpr uint32_t MaxFileSize = 16773120;
 // File bytes carried by one write report, and the most a read answer carries.
 constexpr uint32_t WriteChunkBytes = 61;
 constexpr uint32_t ReadChunkBytes = 62;
@@ -137,7 +139,7 @@ class FileRecord {
     // than maxSize bytes: a larger stored size fails (false) and leaves the
     // record empty.
     void WriteFileRecord(ConfigFileWriter& writer) const;
-    bool ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize = 16773120);
+    bool ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize);
 };
 
 // Memory use of records: each non-empty record's size rounded up to 4096.
@@ -252,4 +254,5 @@ class FileStore {
 // Moves a record's content to the device under its id (result code).
 ResultCode UploadFile(FileRecord& record);
 // Fetches the content of a record that is on the device but not in memory.
+// A record claiming more than MaxFileSize bytes is refused (result 2).
 ResultCode DownloadFile(FileRecord& record);

@@ -49,6 +49,7 @@ const ProductInfo* FindProduct(int productCode);
 const ProductInfo* KnownProducts(int& count);
 
 constexpr uint32_t LargestFileCapacity = 16773120;
+static_assert(LargestFileCapacity == MaxFileSize);
 
 class Zolt {
 public:

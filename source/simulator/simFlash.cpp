@@ -224,10 +224,11 @@ void readChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int u
         zolt.flash.readCountOverride >= 0 ? static_cast<uint8_t>(zolt.flash.readCountOverride) : count;
 }
 
-void putEntry(Report& answer, int at, const SimFile& file) {
+void putEntry(const SimFlash& flash, Report& answer, int at, const SimFile& file) {
     SimFileInfo info = DescribeFile(file);
     answer[at] = file.id;
-    Put32(answer, at + 1, static_cast<uint32_t>(file.bytes.size()));
+    uint32_t size = static_cast<uint32_t>(file.bytes.size());
+    Put32(answer, at + 1, flash.oversizeId == file.id ? flash.oversize : size);
     Put16(answer, at + 5, info.extra);
     Put16(answer, at + 7, ReportedAttributes(file));
     Put32(answer, at + 9, info.infoA);
@@ -263,13 +264,13 @@ void directory(SimulatedZolt& zolt, const Report& request, Report& answer, int) 
             // Positions count from 1.
             size_t position = request[2];
             if (position < 1 || position > flash.files.size()) return (void)reply(FlashStatus::NotFound);
-            putEntry(answer, reply(FlashStatus::Ok), flash.files[position - 1]);
+            putEntry(flash, answer, reply(FlashStatus::Ok), flash.files[position - 1]);
             break;
         }
         case 3: {
             const SimFile* file = flash.find(request[2]);
             if (!file) return (void)reply(FlashStatus::NotFound);
-            putEntry(answer, reply(FlashStatus::Ok), *file);
+            putEntry(flash, answer, reply(FlashStatus::Ok), *file);
             break;
         }
         case 4: {

@@ -64,6 +64,8 @@ struct SimFlash {
     int bogusCountAnswers = 0;  // this many file-count answers report bogusCount
     uint16_t bogusCount = 61;
     int readCountOverride = -1;  // 0..255: read answers claim this many bytes
+    int oversizeId = -1;         // directory entries of this file id claim oversize bytes
+    uint32_t oversize = 0;
 
     SimFile* find(int id);
     const SimFile* find(int id) const;

@@ -219,6 +219,23 @@ TEST_F(OperationsTest, RetrieveFilesDownloadsWhatIsMissing) {
     EXPECT_TRUE(device.requests.empty());
 }
 
+TEST_F(OperationsTest, AFileLargerThanAnyZoltHoldsIsNotFetched) {
+    // A damaged directory claims more than the largest file memory for file 5.
+    device.flash.oversizeId = 5;
+    device.flash.oversize = 20000000;
+    ASSERT_EQ(LoadConfiguration(zolt), 0);
+    ASSERT_EQ(zolt.workingConfig.files[2].size, 20000000u);
+    device.requests.clear();
+
+    EXPECT_EQ(RetrieveFile(zolt, 2), 2);
+    EXPECT_FALSE(zolt.workingConfig.files[2].hasData());
+    EXPECT_TRUE(device.requestsFor(Cmd::OpenFile).empty());
+    EXPECT_EQ(zolt.fileStore.transferPhase, TransferPhase::Idle);
+    // The other files still come.
+    EXPECT_EQ(RetrieveFile(zolt, 0), 0);
+    EXPECT_EQ(*zolt.workingConfig.files[0].data, world.files[0]);
+}
+
 TEST_F(OperationsTest, RetrievingAFileThatVanishedReportsIt) {
     device.flash.remove(5);
     EXPECT_EQ(RetrieveFiles(zolt), 6);

@@ -1,5 +1,9 @@
 #include "device/firmware.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -28,11 +32,26 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Opens path for reading only when it names a regular file: a FIFO or a
+// device would block the read or never end.
+std::FILE* openRegularFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 // Reads the header and the transfer buffer of the image at path. Returns
 // false (result 3) when the file cannot be read, the header is incomplete
 // or out of range, or the buffer cannot be allocated.
 bool readImage(const std::string& path, FirmwareHeader& header, std::vector<uint8_t>& buffer) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path));
     if (!file) return false;
     uint8_t raw[FirmwareHeader::Size];
     if (std::fread(raw, 1, sizeof raw, file.get()) != sizeof raw) return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,6 +149,8 @@ TEST_F(FirmwareTest, UnreadableOrTruncatedHeaderSendsNothing) {
     EXPECT_EQ(LoadFirmware(zolt, write(image)), Result::FirmwareLoadError);
     EXPECT_EQ(LoadFirmware(zolt, (dir / "missing.img").string()), Result::FirmwareLoadError);
     EXPECT_EQ(LoadFirmware(zolt, dir.string()), Result::FirmwareLoadError);  // a directory
+    ASSERT_EQ(::mkfifo((dir / "fifo.img").c_str(), 0600), 0);
+    EXPECT_EQ(LoadFirmware(zolt, (dir / "fifo.img").string()), Result::FirmwareLoadError);  // never blocks
     EXPECT_TRUE(device.requests.empty());
 }
 

@@ -59,6 +59,8 @@ ResultCode LoadConfiguration(Zolt& zolt) {
         if (result != Result::Success) return result;
     }
     CopyConfig(zolt.workingConfig, zolt.deviceConfig);
+    // The device's files are back in the working copy; nothing is owed to erase.
+    zolt.filesChanged = false;
     return result;
 }
 

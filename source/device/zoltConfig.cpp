@@ -341,7 +341,12 @@ ResultCode ReadName(Zolt& zolt) {
             std::copy(packet.response.begin() + 1, packet.response.begin() + 1 + ZoltNameLength,
                       zolt.deviceConfig.name.begin());
     }
-    if (result == Result::Success) CopyConfig(zolt.workingConfig, zolt.deviceConfig);
+    if (result == Result::Success) {
+        // The working copy now lists the device's files again: an erase owed
+        // to an earlier "Remove All" or import would delete them unseen.
+        CopyConfig(zolt.workingConfig, zolt.deviceConfig);
+        zolt.filesChanged = false;
+    }
     return result;
 }
 

@@ -164,6 +164,29 @@ TEST_F(OperationsTest, RemoveAllThenSaveErasesFirst) {
     EXPECT_TRUE(zolt.deviceConfig.equals(zolt.workingConfig));
 }
 
+// "Remove All" only changes the working copy; once a reload has put the
+// device's files back into it, the next save must not erase them.
+TEST_F(OperationsTest, AReloadDropsThePendingEraseOfRemoveAll) {
+    const struct {
+        const char* label;
+        ResultCode (*reload)(Zolt&);
+    } reloads[] = {{"LoadConfiguration", LoadConfiguration}, {"ReadName", ReadName}};
+    for (const auto& r : reloads) {
+        SCOPED_TRACE(r.label);
+        RemoveAllFiles(zolt);
+        ASSERT_EQ(r.reload(zolt), 0);
+        EXPECT_FALSE(zolt.filesChanged);
+        ASSERT_TRUE(zolt.workingConfig.files[0].onDevice);
+        zolt.workingConfig.bassLevel = -4;
+        device.requests.clear();
+
+        ASSERT_EQ(SaveConfiguration(zolt), 0);
+        EXPECT_TRUE(device.requestsFor(Cmd::EraseAll).empty());
+        EXPECT_TRUE(world.deviceFiles() == world.files) << device.flash.files.size() << " files left";
+        EXPECT_EQ(device.settings.bass, 0xFC);
+    }
+}
+
 TEST_F(OperationsTest, AReplacedRecordIsDeletedAndUploadedAgain) {
     std::vector<uint8_t> fresh = test::Pattern(7000, 21);
     zolt.workingConfig.ReplaceFile(2, test::MakeRecord("notes2.txt", fresh));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -56,8 +57,10 @@ class FirmwareTest : public test::SimTest {
   protected:
     FirmwareTest() {
         Progress::Current = &progress;
-        dir = fs::temp_directory_path() / ("qel-fw-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': keep the directory one level deep.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("qel-fw-" + std::to_string(::getpid()) + "-" + name);
         fs::create_directories(dir);
     }
     ~FirmwareTest() override {

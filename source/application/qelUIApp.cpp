@@ -50,11 +50,15 @@ wxEND_EVENT_TABLE()
     wxFont largeBold = normalBold.Scaled(1.2f);
     for (wxWindow* w : {static_cast<wxWindow*>(m_modelName), static_cast<wxWindow*>(m_settingsModelName),
                         static_cast<wxWindow*>(m_settingsHeading), static_cast<wxWindow*>(m_audioHeading),
-                        static_cast<wxWindow*>(m_firmwareVersionLabel)})
+                        static_cast<wxWindow*>(m_firmwareVersionLabel)}) {
         w->SetFont(largeBold);
+        w->InvalidateBestSize();  // measured again in the new font at the next layout
+    }
     for (wxWindow* w : {m_capacityLabel, m_availableLabel, m_settingsCapacityLabel, m_settingsAvailableLabel,
-                        m_serialNumberLabel})
+                        m_serialNumberLabel}) {
         w->SetFont(normalBold);
+        w->InvalidateBestSize();
+    }
 
     speedChannel_ = joystickChannel_ = currentMotor_ = 0;
     Progress::Current = &progress_;

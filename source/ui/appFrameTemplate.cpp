@@ -14,6 +14,13 @@ wxFont BoldFont(double scale) {
     return font;
 }
 
+// Gives a text the bold font. The size GTK measures while it sets the font still
+// has the old font (on pages not yet shown); it is measured again at the next layout.
+void SetBoldFont(wxWindow* text, double scale) {
+    text->SetFont(BoldFont(scale));
+    text->InvalidateBestSize();
+}
+
 const wxBitmap& EmptyBitmap() {
     static const wxBitmap empty;
     return empty;
@@ -116,7 +123,7 @@ void AppFrameTemplate::CreateDeviceColumn() {
 
     m_modelName = new wxStaticText(m_devicePanel, wxID_ANY, wxS("Product Name"), wxDefaultPosition,
                                    wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-    m_modelName->SetFont(BoldFont(1.2));
+    SetBoldFont(m_modelName, 1.2);
     panelSizer->Add(m_modelName, 0, wxEXPAND | wxALL, 5);
 
     m_productPicture =
@@ -131,12 +138,12 @@ void AppFrameTemplate::CreateDeviceColumn() {
 
     m_capacityPanel =
         LabelRow(m_devicePanel, wxS("Capacity:"), wxS("0 kB"), &m_capacityLabel, &m_capacityValue);
-    m_capacityLabel->SetFont(BoldFont(1.0));
+    SetBoldFont(m_capacityLabel, 1.0);
     panelSizer->Add(m_capacityPanel, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     m_availablePanel =
         LabelRow(m_devicePanel, wxS("Available:"), wxEmptyString, &m_availableLabel, &m_availableValue);
-    m_availableLabel->SetFont(BoldFont(1.0));
+    SetBoldFont(m_availableLabel, 1.0);
     panelSizer->Add(m_availablePanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
 
     m_deviceLine2 = new wxStaticLine(m_devicePanel, wxID_ANY);
@@ -443,7 +450,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     // Column 1: the device itself.
     auto* device = new wxBoxSizer(wxVERTICAL);
     m_settingsModelName = new wxStaticText(page, wxID_ANY, wxS("Product Name"));
-    m_settingsModelName->SetFont(BoldFont(1.2));
+    SetBoldFont(m_settingsModelName, 1.2);
     device->Add(m_settingsModelName, 0, wxALL, 5);
     m_settingsProductPicture =
         new wxStaticBitmap(page, wxID_ANY, EmptyBitmap(), wxDefaultPosition, wxSize(80, 80));
@@ -456,13 +463,13 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     auto* facts = new wxFlexGridSizer(2, 3, 5);
     m_settingsCapacityLabel = new wxStaticText(page, wxID_ANY, wxS("Capacity:"));
-    m_settingsCapacityLabel->SetFont(BoldFont(1.0));
+    SetBoldFont(m_settingsCapacityLabel, 1.0);
     m_settingsCapacityValue = new wxStaticText(page, wxID_ANY, wxS("0 kB"));
     m_settingsAvailableLabel = new wxStaticText(page, wxID_ANY, wxS("Available:"));
-    m_settingsAvailableLabel->SetFont(BoldFont(1.0));
+    SetBoldFont(m_settingsAvailableLabel, 1.0);
     m_settingsAvailableValue = new wxStaticText(page, wxID_ANY, wxS("0 kB"));
     m_serialNumberLabel = new wxStaticText(page, wxID_ANY, wxS("Serial Number:"));
-    m_serialNumberLabel->SetFont(BoldFont(1.0));
+    SetBoldFont(m_serialNumberLabel, 1.0);
     m_serialNumberValue = new wxStaticText(page, wxID_ANY, wxS("0"));
     for (wxStaticText* text : {m_settingsCapacityLabel, m_settingsCapacityValue, m_settingsAvailableLabel,
                                m_settingsAvailableValue, m_serialNumberLabel, m_serialNumberValue}) {
@@ -473,7 +480,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_settingsSpacer1 = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 5));
     device->Add(m_settingsSpacer1, 0);
     m_firmwareVersionLabel = new wxStaticText(page, wxID_ANY, wxS("0.0"));
-    m_firmwareVersionLabel->SetFont(BoldFont(1.2));
+    SetBoldFont(m_firmwareVersionLabel, 1.2);
     device->Add(m_firmwareVersionLabel, 0, wxLEFT | wxRIGHT | wxTOP, 5);
     m_firmwareText = new wxStaticText(page, wxID_ANY, wxS("unknown"));
     device->Add(m_firmwareText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
@@ -486,7 +493,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     // Column 2: device settings.
     auto* settings = new wxBoxSizer(wxVERTICAL);
     m_settingsHeading = new wxStaticText(page, wxID_ANY, wxS("Settings"));
-    m_settingsHeading->SetFont(BoldFont(1.2));
+    SetBoldFont(m_settingsHeading, 1.2);
     settings->Add(m_settingsHeading, 0, wxALL, 5);
 
     auto* led = new wxStaticBoxSizer(wxVERTICAL, page, wxS("Status LED"));
@@ -526,7 +533,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     // Column 3: audio.
     auto* audio = new wxBoxSizer(wxVERTICAL);
     m_audioHeading = new wxStaticText(page, wxID_ANY, wxS("Audio"));
-    m_audioHeading->SetFont(BoldFont(1.2));
+    SetBoldFont(m_audioHeading, 1.2);
     audio->Add(m_audioHeading, 0, wxALL, 5);
 
     m_audioPanel = new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);

@@ -84,6 +84,19 @@ TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
     EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, f.CurrentZolt().deviceConfig));
 }
 
+TEST_F(MainWindow, TextsAreNotCutOffOnAnyPage) {
+    bus.addDevice(named("Workshop", 0x00C0FFEE));
+    QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    test::ExpectTextsFit(f.m_devicePanel);
+    for (size_t page = 0; page < f.m_notebook->GetPageCount(); ++page) {
+        SCOPED_TRACE(f.m_notebook->GetPageText(page).ToStdString());
+        f.m_notebook->SetSelection(page);
+        test::ProcessPendingEvents();
+        test::ExpectTextsFit(f.m_notebook->GetPage(page));
+    }
+}
+
 TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
     struct Case {
         uint8_t mode;

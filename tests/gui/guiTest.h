@@ -2,9 +2,14 @@
 // wxApp, the PNG handler) before the tests run and shuts it down afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/evtloop.h>
+#include <wx/stattext.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 namespace test {
 
@@ -13,6 +18,28 @@ inline void ProcessPendingEvents(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
         wxYield();
+    }
+}
+
+// Every shown static text inside `root` is at least as large as its text in its
+// own font, so nothing is cut off. Texts with a fixed size of their own (those
+// that shorten themselves with "...", the dB values) are left out.
+inline void ExpectTextsFit(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) continue;
+        ExpectTextsFit(child);
+        auto* text = wxDynamicCast(child, wxStaticText);
+        if (!text || text->GetLabelText().empty() || text->HasFlag(wxST_NO_AUTORESIZE)) continue;
+        wxSize needed;
+        for (const wxString& line : wxSplit(text->GetLabelText(), '\n', '\0')) {
+            const wxSize extent = text->GetTextExtent(line.empty() ? wxString(" ") : line);
+            needed.x = std::max(needed.x, extent.x);
+            needed.y += extent.y;
+        }
+        const wxSize size = text->GetSize();
+        EXPECT_TRUE(size.x >= needed.x && size.y >= needed.y)
+            << "'" << text->GetLabelText() << "' is " << size.x << "x" << size.y << ", its text needs "
+            << needed.x << "x" << needed.y;
     }
 }
 

@@ -112,6 +112,7 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
         EXPECT_TRUE(client.Contains(w->GetScreenRect())) << Describe(w);
     }
     ExpectTidy(frame->m_devicePanel, frame->m_devicePanel->GetScreenRect());
+    test::ExpectTextsFit(frame->m_devicePanel);
 
     for (size_t page = 0; page < frame->m_notebook->GetPageCount(); ++page) {
         SCOPED_TRACE(frame->m_notebook->GetPageText(page).ToStdString());
@@ -120,6 +121,7 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
         wxWindow* panel = frame->m_notebook->GetPage(page);
         ASSERT_TRUE(ShownOnScreen(panel));
         ExpectTidy(panel, panel->GetScreenRect().Intersect(client));
+        test::ExpectTextsFit(panel);
     }
 
     // The message panel, shown in place of the notebook.
@@ -128,6 +130,7 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
     frame->Layout();
     test::ProcessPendingEvents();
     ExpectTidy(frame->m_messagePanel, frame->m_messagePanel->GetScreenRect().Intersect(client));
+    test::ExpectTextsFit(frame->m_messagePanel);
 }
 
 TEST_F(MainWindowLayout, RemoteGridColumnsAreAtLeast200Wide) {

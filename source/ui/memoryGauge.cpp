@@ -59,6 +59,9 @@ void MemoryGauge::Draw(wxDC& dc, const wxSize& size) const {
 }
 
 void MemoryGauge::Redraw() {
+    // Off screen (a page not yet shown) a client drawing context would draw onto the
+    // screen's top-left corner on GTK; the paint that shows the gauge draws it.
+    if (!IsShownOnScreen()) return;
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
 }
@@ -133,10 +136,7 @@ void MultiMemoryGauge::Draw(wxDC& dc, const wxSize& size) {
     const int innerWidth = w - 2;
     const int innerHeight = h - 2;
 
-    int64_t sum = 0;
-    for (const GaugeSegment& segment : m_segments) sum += segment.size;
-    if (sum > m_total) m_total = static_cast<int32_t>(sum);
-    for (size_t i = 0; i < m_segments.size(); ++i) m_segments[i].colour = SegmentColour(i);
+    Prepare();
     if (m_segments.empty() || m_total < 1) return;
 
     const wxColour highlightBrush = wxSystemSettings::GetColour(wxSYS_COLOUR_MENUHILIGHT);
@@ -162,7 +162,21 @@ void MultiMemoryGauge::Draw(wxDC& dc, const wxSize& size) {
     }
 }
 
+void MultiMemoryGauge::Prepare() {
+    int64_t sum = 0;
+    for (const GaugeSegment& segment : m_segments) sum += segment.size;
+    if (sum > m_total) m_total = static_cast<int32_t>(sum);
+    for (size_t i = 0; i < m_segments.size(); ++i) m_segments[i].colour = SegmentColour(i);
+}
+
 void MultiMemoryGauge::Redraw() {
+    // Off screen, as for MemoryGauge: no drawing, but the total and the colours
+    // are settled as a drawing settles them.
+    if (!IsShownOnScreen()) {
+        const wxSize size = GetClientSize();
+        if (size.GetWidth() != 0 && size.GetHeight() != 0) Prepare();
+        return;
+    }
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
 }

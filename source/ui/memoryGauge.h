@@ -72,6 +72,9 @@ class MultiMemoryGauge : public wxWindow {
     static wxFont LabelFont();
 
   private:
+    // What every drawing settles first: the total raised to the segments' sum when
+    // they exceed it, and each segment's colour.
+    void Prepare();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 

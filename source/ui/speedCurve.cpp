@@ -98,18 +98,33 @@ void SpeedCurve::Draw(wxDC& dc, const wxSize& size) {
         previous = point;
     }
 
-    m_low.centre = wxPoint(0, static_cast<int>(rowOf(m_low.value)));
-    m_mid.centre = wxPoint(w / 2, static_cast<int>(rowOf(m_mid.value)));
-    m_high.centre = wxPoint(w, static_cast<int>(rowOf(m_high.value)));
+    PlaceHandles(size);
     for (CurveHandle* handle : {&m_low, &m_mid, &m_high}) {
-        handle->height = h;
         dc.SetPen(HandlePen(handle->state));
         dc.DrawEllipse(handle->centre.x - handle->radius, handle->centre.y - handle->radius,
                        2 * handle->radius, 2 * handle->radius);
     }
 }
 
+void SpeedCurve::PlaceHandles(const wxSize& size) {
+    const int w = size.GetWidth();
+    const int h = size.GetHeight();
+    auto rowOf = [h](unsigned v) { return h - v * static_cast<double>(h) / 255.0; };
+    m_low.centre = wxPoint(0, static_cast<int>(rowOf(m_low.value)));
+    m_mid.centre = wxPoint(w / 2, static_cast<int>(rowOf(m_mid.value)));
+    m_high.centre = wxPoint(w, static_cast<int>(rowOf(m_high.value)));
+    for (CurveHandle* handle : {&m_low, &m_mid, &m_high}) handle->height = h;
+}
+
 void SpeedCurve::Redraw() {
+    // A client drawing context of a window that is not on screen (its page not yet
+    // shown) draws onto the screen's top-left corner on GTK. Off screen there is
+    // nothing to draw; the handles still move to their places, and the paint
+    // that shows the window draws the rest.
+    if (!IsShownOnScreen()) {
+        PlaceHandles(GetClientSize());
+        return;
+    }
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
 }

@@ -45,6 +45,8 @@ class SpeedCurve : public wxWindow {
     void Redraw();
     // Draws the curve and handles as they would look at `size` (and places the handles).
     void Draw(wxDC& dc, const wxSize& size);
+    // Puts the handles where a drawing at `size` puts them, without drawing.
+    void PlaceHandles(const wxSize& size);
 
     // Keeps maximum >= 2, minimum at least 2 below maximum and the midpoint between
     // the quarter points of the minimum..maximum range.

@@ -140,7 +140,7 @@ void MultiMemoryGauge::Draw(wxDC& dc, const wxSize& size) {
     if (m_segments.empty() || m_total < 1) return;
 
     const wxColour highlightBrush = wxSystemSettings::GetColour(wxSYS_COLOUR_MENUHILIGHT);
-    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXHIGHLIGHTTEXT);
     const wxColour normalText = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
     int x = 1;
     for (size_t i = 0; i < m_segments.size(); ++i) {

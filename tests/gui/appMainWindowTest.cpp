@@ -97,6 +97,28 @@ TEST_F(MainWindow, TextsAreNotCutOffOnAnyPage) {
     }
 }
 
+// The message panel's text, picture and button stay centred and whole when the
+// notice changes while the panel is already shown.
+TEST_F(MainWindow, NoticeChangedInPlaceIsLaidOutAgain) {
+    QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    sim::SimConfig config;
+    config.mode = 'X';
+    bus.addDevice(config);
+    f.RefreshDevices();
+    test::ProcessPendingEvents();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Incompatible);
+    test::ExpectTextsFit(f.m_messagePanel);
+    const int middle = f.m_messagePanel->GetClientSize().x / 2;
+    for (wxWindow* w : {static_cast<wxWindow*>(f.m_messageText), static_cast<wxWindow*>(f.m_messagePicture),
+                        static_cast<wxWindow*>(f.m_offlineModeButton)}) {
+        const wxRect r = w->GetRect();
+        EXPECT_NEAR(r.x + r.width / 2, middle, 1) << w->GetLabel();
+        EXPECT_EQ(r.GetSize(), w->GetBestSize()) << w->GetLabel();
+    }
+    EXPECT_EQ(f.m_messagePicture->GetSize(), LoadResourceBitmap("UnknownZolt292px").GetSize());
+}
+
 TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
     struct Case {
         uint8_t mode;
@@ -134,6 +156,27 @@ TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
         EXPECT_EQ(local.device(0).requests.size(), before);
         CloseWindow();
     }
+}
+
+TEST_F(MainWindow, FailedLoadKeepsTheNoticeAndReportsNothing) {
+    bus.addDevice(named("Flaky", 5));
+    QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    const wxString notice = f.m_messageText->GetLabel();
+    // The status still loads (the Zolt is normal); the configuration after it does not.
+    bus.device(0).faults.silentAfter = bus.device(0).commandCount + 3;
+    EXPECT_NO_DIALOG(f.UpdateView());
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::LoadFailed);
+    EXPECT_TRUE(f.CurrentZolt().status.ready());
+    EXPECT_EQ(f.GetTitle(), "Qel");
+    EXPECT_EQ(f.m_messageText->GetLabel(), notice);
+    EXPECT_TRUE(f.m_messagePanel->IsShown());
+    EXPECT_FALSE(f.m_notebook->IsShown());
+    EXPECT_FALSE(f.m_devicePanel->IsShown());
+    MenuState m = menus(f);
+    EXPECT_FALSE(m.import || m.exportItem || m.restore);
+    EXPECT_TRUE(m.clearAll && m.checkFirmware);
+    EXPECT_TRUE(f.m_updateFirmwareFromFileItem->IsEnabled());
 }
 
 TEST_F(MainWindow, Product1200HidesSerialAndFirmware) {

@@ -571,9 +571,9 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
                                      wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     m_trebleValue->SetMinSize(m_bassValue->GetMinSize());
     tone->Add(m_trebleValue, 0, wxALIGN_CENTER_VERTICAL);
-    m_tonePanel->SetSizer(tone);
+    m_tonePanel->SetSizerAndFit(tone);
     audioSizer->Add(m_tonePanel, 0, wxEXPAND | wxALL, 5);
-    m_audioPanel->SetSizer(audioSizer);
+    m_audioPanel->SetSizerAndFit(audioSizer);
     audio->Add(m_audioPanel, 0, wxEXPAND);
 
     m_settingsSpacer2 = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 5));

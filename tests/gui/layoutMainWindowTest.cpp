@@ -1,9 +1,12 @@
 // The main window's layout: everything visible without overlap at the minimum
 // size, the remote grid column rule, the menus and the handler wiring.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/menu.h>
 #include <wx/stockitem.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +136,43 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
     test::ExpectTextsFit(frame->m_messagePanel);
 }
 
+// What `run` writes to the standard error stream (where the toolkit reports
+// layout faults such as controls given a negative size).
+std::string StandardErrorOf(const std::function<void()>& run) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    if (!capture) return "(cannot capture)";
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
+    std::fclose(capture);
+    return text;
+}
+
+TEST(MainWindowLayoutToolkit, BuildingAndShowingEveryPageRaisesNoToolkitWarnings) {
+    const std::string output = StandardErrorOf([] {
+        auto* frame = new RecordingFrame();
+        frame->RemoveDebugMenu();
+        frame->Show();
+        test::ProcessPendingEvents();
+        for (size_t page = 0; page < frame->m_notebook->GetPageCount(); ++page) {
+            frame->m_notebook->SetSelection(page);
+            test::ProcessPendingEvents();
+        }
+        frame->Destroy();
+        test::ProcessPendingEvents(1);
+    });
+    EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;
+}
+
 TEST_F(MainWindowLayout, RemoteGridColumnsAreAtLeast200Wide) {
     const struct {
         int width;
@@ -182,7 +222,8 @@ TEST_F(MainWindowLayout, MenusHaveNoAcceleratorsOrHelp) {
             if (item->IsSeparator()) continue;
             ++items;
             EXPECT_FALSE(item->GetItemLabel().Contains("\t")) << item->GetItemLabel();
-            // (wx gives the stock Exit and About items a help text of its own)
+            // (wx gives the stock Exit and About items a help text of its own, and on
+            // GTK the exit id brings the toolkit's own Ctrl+Q, which no label shows)
             if (!wxIsStockID(item->GetId())) {
                 EXPECT_TRUE(item->GetHelp().empty()) << item->GetItemLabel();
             }

@@ -528,7 +528,9 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     m_startupBrightnessButton = new wxButton(page, wxID_ANY, wxS("Startup Brightness..."));
     settings->Add(m_startupBrightnessButton, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
-    pageSizer->Add(settings, 1, wxEXPAND | wxALL, 5);
+    // The columns' own items keep 5 pixels from their edges, so one 5-pixel gap
+    // between columns is enough (and lets the three fit the minimum window width).
+    pageSizer->Add(settings, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
     // Column 3: audio.
     auto* audio = new wxBoxSizer(wxVERTICAL);
@@ -578,7 +580,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     m_settingsSpacer2 = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 5));
     audio->Add(m_settingsSpacer2, 0);
-    pageSizer->Add(audio, 1, wxEXPAND | wxALL, 5);
+    pageSizer->Add(audio, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
     page->SetSizer(pageSizer);
     return page;

@@ -84,16 +84,23 @@ TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
     EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, f.CurrentZolt().deviceConfig));
 }
 
-TEST_F(MainWindow, TextsAreNotCutOffOnAnyPage) {
-    bus.addDevice(named("Workshop", 0x00C0FFEE));
+// With a real device's texts (model name, an eight-digit serial number) and at
+// the window's minimum size, nothing on any page is cut off or squeezed.
+TEST_F(MainWindow, NothingIsCutOffOnAnyPageAtTheMinimumSize) {
+    bus.addDevice(named("Workshop", 0xC0FFEE42));
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    f.SetSize(f.GetMinSize());
+    test::ProcessPendingEvents();
+    ASSERT_EQ(f.GetSize(), wxSize(860, 600));
     test::ExpectTextsFit(f.m_devicePanel);
+    test::ExpectControlsWhole(f.m_devicePanel);
     for (size_t page = 0; page < f.m_notebook->GetPageCount(); ++page) {
         SCOPED_TRACE(f.m_notebook->GetPageText(page).ToStdString());
         f.m_notebook->SetSelection(page);
         test::ProcessPendingEvents();
         test::ExpectTextsFit(f.m_notebook->GetPage(page));
+        test::ExpectControlsWhole(f.m_notebook->GetPage(page));
     }
 }
 

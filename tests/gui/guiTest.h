@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
@@ -40,6 +43,22 @@ inline void ExpectTextsFit(wxWindow* root) {
         EXPECT_TRUE(size.x >= needed.x && size.y >= needed.y)
             << "'" << text->GetLabelText() << "' is " << size.x << "x" << size.y << ", its text needs "
             << needed.x << "x" << needed.y;
+    }
+}
+
+// Every shown check box, radio button and button inside `root` has at least the
+// size it asks for, so none is squeezed.
+inline void ExpectControlsWhole(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) continue;
+        ExpectControlsWhole(child);
+        if (!wxDynamicCast(child, wxCheckBox) && !wxDynamicCast(child, wxRadioButton) &&
+            !wxDynamicCast(child, wxButton))
+            continue;
+        const wxSize size = child->GetSize(), best = child->GetBestSize();
+        EXPECT_TRUE(size.x >= best.x && size.y >= best.y)
+            << "'" << child->GetLabel() << "' is " << size.x << "x" << size.y << ", it needs " << best.x
+            << "x" << best.y;
     }
 }
 

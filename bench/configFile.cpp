@@ -95,20 +95,22 @@ void Report(benchmark::State& state, double config, double copy, double copyDura
     state.counters["MB"] = static_cast<double>(fs::file_size(workspace().file("export.qelconfig"))) / 1e6;
 }
 
-void Export16MB(benchmark::State& state) {
-    Workspace& work = workspace();
-    const std::string target = work.file("export.qelconfig"), copy = work.file("copy.bin");
+// Times one configuration operation on the file against a plain copy and a
+// copy flushed to disk, in the same iteration.
+template <typename Operation>
+void CompareWithCopy(benchmark::State& state, const std::string& file, Operation operation) {
+    const std::string copy = workspace().file("copy.bin");
     double config = 0, plain = 0, durable = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const ExportStatus status = WriteConfigurationFile(target, *work.config, 0xA216);
+        const bool done = operation();
         auto t1 = Clock::now();
-        const bool copied = CopyFile(target, copy, false);
+        const bool copied = CopyFile(file, copy, false);
         auto t2 = Clock::now();
-        const bool copiedDurable = CopyFile(target, copy, true);
+        const bool copiedDurable = CopyFile(file, copy, true);
         auto t3 = Clock::now();
-        if (status != ExportStatus::Written || !copied || !copiedDurable) {
-            state.SkipWithError("writing failed");
+        if (!done || !copied || !copiedDurable) {
+            state.SkipWithError("the configuration or its copy failed");
             break;
         }
         config += Seconds(t0, t1);
@@ -119,34 +121,26 @@ void Export16MB(benchmark::State& state) {
     Report(state, config, plain, durable);
 }
 
+void Export16MB(benchmark::State& state) {
+    Workspace& work = workspace();
+    const std::string target = work.file("export.qelconfig");
+    CompareWithCopy(state, target, [&] {
+        return WriteConfigurationFile(target, *work.config, 0xA216) == ExportStatus::Written;
+    });
+}
+
 void Import16MB(benchmark::State& state) {
     Workspace& work = workspace();
-    const std::string source = work.file("export.qelconfig"), copy = work.file("copy.bin");
+    const std::string source = work.file("export.qelconfig");
     if (WriteConfigurationFile(source, *work.config, 0xA216) != ExportStatus::Written) {
         state.SkipWithError("the configuration could not be written");
         return;
     }
-    double config = 0, plain = 0, durable = 0;
-    for (auto _ : state) {
+    CompareWithCopy(state, source, [&] {
         auto zolt = std::make_unique<Zolt>();
         zolt->workingConfig.fileCapacity = LargestFileCapacity;
-        auto t0 = Clock::now();
-        const ResultCode result = ImportConfiguration(source, *zolt);
-        auto t1 = Clock::now();
-        const bool copied = CopyFile(source, copy, false);
-        auto t2 = Clock::now();
-        const bool copiedDurable = CopyFile(source, copy, true);
-        auto t3 = Clock::now();
-        if (result != Result::Success || !copied || !copiedDurable) {
-            state.SkipWithError("reading failed");
-            break;
-        }
-        config += Seconds(t0, t1);
-        plain += Seconds(t1, t2);
-        durable += Seconds(t2, t3);
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-    Report(state, config, plain, durable);
+        return ImportConfiguration(source, *zolt) == Result::Success;
+    });
 }
 
 BENCHMARK(Export16MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

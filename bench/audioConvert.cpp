@@ -6,8 +6,6 @@
 // program, process start included) and ratio = library / sox program.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,21 +17,9 @@
 
 #include "audio/audioConversion.h"
 #include "device/text.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace {
-
-// Runs a program without a shell; true when it exits with status 0.
-bool Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Workspace {
     std::filesystem::path directory;
@@ -46,7 +32,7 @@ struct Workspace {
         directory = pattern;
         source = (directory / "minute.wav").string();
         // A sweep with a little noise, so the resampler has real work.
-        ready = Run({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "60", "sine",
+        ready = test::RunProgram({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "60", "sine",
                      "100-8000", "whitenoise", "vol", "0.5"});
     }
     ~Workspace() {
@@ -90,7 +76,7 @@ void ConvertMinute(benchmark::State& state) {
         std::wstring output;
         bool converted = ConvertAudioFile(ToWide(work.source), preset, output);
         auto middle = Clock::now();
-        bool ran = Run(cli);
+        bool ran = test::RunProgram(cli);
         auto end = Clock::now();
         if (!converted || !ran) {
             state.SkipWithError(converted ? "the sox program failed" : "ConvertAudioFile failed");

@@ -1,6 +1,8 @@
 // Big-endian numbers in the simulated Zolt's reports.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "simulator/simulatedZolt.h"
@@ -19,6 +21,12 @@ inline void Put32(Report& r, int at, uint32_t v) {
 
 inline uint32_t Get32(const Report& r, int at) {
     return (uint32_t{r[at]} << 24) | (uint32_t{r[at + 1]} << 16) | (uint32_t{r[at + 2]} << 8) | r[at + 3];
+}
+
+// True when the request carries the guard value right after its command byte.
+template <size_t N>
+bool GuardMatches(const Report& request, const std::array<uint8_t, N>& guard) {
+    return std::equal(guard.begin(), guard.end(), request.begin() + 1);
 }
 
 }  // namespace sim

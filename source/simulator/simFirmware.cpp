@@ -77,7 +77,7 @@ void check(SimulatedZolt& zolt, const Report&, Report& answer, int) {
 }
 
 void reboot(SimulatedZolt& zolt, const Report& request, Report&, int) {
-    if (std::equal(Guard::Reboot.begin(), Guard::Reboot.end(), request.begin() + 1))
+    if (GuardMatches(request, Guard::Reboot))
         zolt.firmware.rebootRequested = true;
 }
 

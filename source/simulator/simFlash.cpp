@@ -301,7 +301,7 @@ void deleteFile(SimulatedZolt& zolt, const Report& request, Report& answer, int)
 }
 
 void eraseAll(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
-    bool guarded = std::equal(Guard::EraseAll.begin(), Guard::EraseAll.end(), request.begin() + 1);
+    bool guarded = GuardMatches(request, Guard::EraseAll);
     if (guarded) zolt.flash.eraseAll();
     answerStatus(zolt, answer, 0, guarded ? FlashStatus::Ok : FlashStatus::BadRequest);
 }

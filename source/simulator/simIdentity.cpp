@@ -9,13 +9,8 @@
 namespace sim {
 namespace {
 
-template <size_t N>
-bool guardMatches(const Report& request, const std::array<uint8_t, N>& guard) {
-    return std::equal(guard.begin(), guard.end(), request.begin() + 1);
-}
-
 void identify(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
-    if (!guardMatches(request, Guard::Identify)) return;
+    if (!GuardMatches(request, Guard::Identify)) return;
     const SimConfig& c = zolt.config;
     answer[1] = c.mode;
     answer[2] = c.modeDetail;
@@ -38,13 +33,13 @@ void identify(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
 }
 
 void version(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
-    if (!guardMatches(request, Guard::Version)) return;
+    if (!GuardMatches(request, Guard::Version)) return;
     answer[1] = zolt.config.icdMajor;
     answer[2] = zolt.config.icdMinor;
 }
 
 void restoreDefaults(SimulatedZolt& zolt, const Report& request, Report&, int) {
-    if (guardMatches(request, Guard::RestoreDefaults)) zolt.restoreDefaults();
+    if (GuardMatches(request, Guard::RestoreDefaults)) zolt.restoreDefaults();
 }
 
 // Remote buttons, executed actions and the like change nothing the

@@ -1,4 +1,5 @@
 #include "support/httpsServer.h"
+#include "support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,26 +26,6 @@ std::string makeTemporaryDirectory(const char* prefix) {
     return ::mkdtemp(name.data()) ? name : std::string();
 }
 
-// Runs a program (looked up on PATH) with its output discarded; true when it
-// exits with status 0.
-bool run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
@@ -68,7 +49,7 @@ struct Certificates {
             std::vector<std::string> all = {"openssl", "req"};
             all.insert(all.end(), ec.begin(), ec.end());
             all.insert(all.end(), args.begin(), args.end());
-            return run(all);
+            return test::RunProgram(all);
         };
         writeText(path("server.ext"),
                   "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
@@ -77,7 +58,7 @@ struct Certificates {
             path("wronghost.ext"),
             "subjectAltName=DNS:other.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
         auto sign = [&](const char* ext, const char* out, const char* serial) {
-            return run({"openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey",
+            return test::RunProgram({"openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey",
                         path("ca.key"), "-set_serial", serial, "-days", "2", "-extfile", path(ext), "-out",
                         path(out)});
         };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace test {
 
 // A sound to write: interleaved 16-bit samples given per frame and channel.
@@ -52,9 +54,6 @@ class ScratchDirectory {
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// Runs a program found on PATH, without a shell; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& arguments);
 
 // Open file descriptors of this process.
 size_t OpenFileDescriptors();

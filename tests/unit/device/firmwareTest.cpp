@@ -313,6 +313,16 @@ class FirmwareRebootTest : public FirmwareTest {
     void waitForRestart() {
         for (int i = 0; i < 100; ++i) SleepMs(35);
     }
+
+    // Finds the Zolt again and reads its status as the status load does.
+    ZoltStatus rediscoveredStatus() {
+        EXPECT_EQ(DiscoverDevices(), 1);
+        Zolt found;
+        found.deviceIndex = 0;
+        EXPECT_EQ(QueryVersion(found), Result::Success);
+        EXPECT_EQ(Identify(found), Result::Success);
+        return found.status;
+    }
 };
 
 TEST_F(FirmwareRebootTest, ZoltComesBackWithTheNewFirmware) {
@@ -327,14 +337,10 @@ TEST_F(FirmwareRebootTest, ZoltComesBackWithTheNewFirmware) {
     SleepMs(35);
     EXPECT_EQ(DiscoverDevices(), 0);  // restarting: off the bus
     waitForRestart();
-    ASSERT_EQ(DiscoverDevices(), 1);
-    Zolt found;
-    found.deviceIndex = 0;
-    ASSERT_EQ(QueryVersion(found), Result::Success);
-    ASSERT_EQ(Identify(found), Result::Success);
-    EXPECT_EQ(found.status.firmwareMajor, 3);
-    EXPECT_EQ(found.status.firmwareMinor, 0x0A);
-    EXPECT_EQ(found.status.firmwareBuild, 0x0200);
+    const ZoltStatus found = rediscoveredStatus();
+    EXPECT_EQ(found.firmwareMajor, 3);
+    EXPECT_EQ(found.firmwareMinor, 0x0A);
+    EXPECT_EQ(found.firmwareBuild, 0x0200);
 }
 
 TEST_F(FirmwareRebootTest, RejectedImageLeavesTheOldFirmwareAfterARestart) {
@@ -344,13 +350,9 @@ TEST_F(FirmwareRebootTest, RejectedImageLeavesTheOldFirmwareAfterARestart) {
               Result::InvalidFirmware);
     ASSERT_EQ(RebootZolt(zolt), Result::Success);
     waitForRestart();
-    ASSERT_EQ(DiscoverDevices(), 1);
-    Zolt found;
-    found.deviceIndex = 0;
-    ASSERT_EQ(QueryVersion(found), Result::Success);
-    ASSERT_EQ(Identify(found), Result::Success);
-    EXPECT_EQ(found.status.firmwareMajor, 3);
-    EXPECT_EQ(found.status.firmwareMinor, 0x09);
+    const ZoltStatus found = rediscoveredStatus();
+    EXPECT_EQ(found.firmwareMajor, 3);
+    EXPECT_EQ(found.firmwareMinor, 0x09);
     EXPECT_EQ(device.firmware.reboots, 1);
 }
 

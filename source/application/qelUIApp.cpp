@@ -189,6 +189,14 @@ wxBitmap QELUIApp::ProductPicture(int productCode) {
     return name ? LoadResourceBitmap(name) : wxBitmap();
 }
 
+QELUIApp::DeviceOperation::DeviceOperation(QELUIApp& window) : window_(window), lock_(DeviceAccessLock()) {
+    ++window_.deviceOperations_;
+}
+
+QELUIApp::DeviceOperation::~DeviceOperation() {
+    --window_.deviceOperations_;
+}
+
 void QELUIApp::RefreshDevices() {
     CurrentZolt().fileStore.CloseDataChannels();
     std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
@@ -345,6 +353,7 @@ void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
 }
 
 void QELUIApp::OnStatusTimer(wxTimerEvent&) {
+    if (DeviceOperationRunning()) return;
     if (OfflineMode || zoltCount_ == 0 || !CurrentZolt().status.ready()) return;
     Log::LogMessage("Status timer check.");
     if (CheckPresence(CurrentZolt()) != Result::Success) RefreshDevices();
@@ -369,7 +378,7 @@ bool QELUIApp::CheckUnsavedChanges() {
 }
 
 void QELUIApp::SaveChanges() {
-    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    DeviceOperation operation(*this);
     if (zoltCount_ != 0) {
         Progress::Begin("Save Configuration");
         StoreMotor();

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <mutex>
 
 #include "device/commandChannel.h"
 #include "device/zolt.h"
@@ -61,6 +62,23 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     int CurrentZoltIndex() const { return currentZolt_; }
     ViewState CurrentViewState() const { return viewState_; }
     wxTimer& StatusTimer() { return statusTimer_; }
+
+    // Held for the whole of a multi-command device operation (load, save,
+    // retrieve, export, firmware, rename, import, test): takes the
+    // device-access lock, and the status timer leaves the device alone until
+    // the last one ends; the operation's own failure path rediscovers.
+    class DeviceOperation {
+      public:
+        explicit DeviceOperation(QELUIApp& window);
+        ~DeviceOperation();
+        DeviceOperation(const DeviceOperation&) = delete;
+        DeviceOperation& operator=(const DeviceOperation&) = delete;
+
+      private:
+        QELUIApp& window_;
+        std::lock_guard<std::recursive_mutex> lock_;
+    };
+    bool DeviceOperationRunning() const { return deviceOperations_ > 0; }
     ProgressUI& ProgressReporter() { return progress_; }
     MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
     SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
@@ -101,6 +119,7 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     wxTimer statusTimer_;
     std::array<bool, 14> hotZones_{};
     int currentPage_ = 0;
+    int deviceOperations_ = 0;  // DeviceOperation scopes now open
     ViewState viewState_ = ViewState::NoDevice;
 
     wxDECLARE_EVENT_TABLE();

@@ -498,6 +498,27 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     EXPECT_TRUE(f.IsEnabled());
 }
 
+// An interrupted recording is converted as far as it goes, not stored raw.
+TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    std::string whole = writeSound("whole.wav", {.rate = 44100, .channels = 2, .frames = 44100});
+    std::vector<uint8_t> bytes = test::ReadBytes(whole);
+    bytes.resize(bytes.size() / 2);
+    test::WriteBytes(sources.file("Interrupted.wav"), bytes);
+
+    EXPECT_NO_DIALOG(drop({sources.file("Interrupted.wav")}));
+    ASSERT_EQ(rows(), 1);
+    const FileRecord* r = working().findRecord(working().FindFileByName(L"Interrupted"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sampleRate, 22050);
+    EXPECT_EQ(r->bits, 16);
+    EXPECT_NEAR(r->size, 44 + 22050, 40);  // the half second that arrived, mono
+    EXPECT_EQ(cell(0, Column::Rate), "22.050 kHz");
+    expectNoTemporaryFiles();
+    (void)f;
+}
+
 TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     sim::SimConfig config;
     config.fileCapacity = 3 * 4096;

@@ -275,7 +275,8 @@ void QELUIApp::OnRemoveAllFiles(wxCommandEvent&) {
 void QELUIApp::OnTestFile(wxCommandEvent&) {
     const int row = SelectedFileRow();
     const FileRecord* record = SelectedFileRecord();
-    if (!record) return;
+    // A virtual Zolt of offline mode has nothing to play the file on.
+    if (!record || OfflineMode) return;
     const int id = record->id;
     Zolt& zolt = CurrentZolt();
 
@@ -328,7 +329,7 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
             wxDropSource source(data, m_fileList);
             source.DoDragDrop(wxDrag_CopyOnly);
         }
-    } else if (record) {
+    } else if (record && !OfflineMode) {
         const wxString question = wxString::Format(
             "The file %s is on the Qel Zolt but not your computer.  Do you want to transfer the file from the "
             "Qel Zolt?",

@@ -9,6 +9,7 @@ FileAttributesTemplate::FileAttributesTemplate(wxWindow* parent, wxWindowID id, 
     m_speedIndexLabel = new wxStaticText(this, wxID_ANY, wxS("Speed Index:"));
     roleRow->Add(m_speedIndexLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_roleChoice = new wxChoice(this, wxID_ANY);
+    m_roleChoice->SetMinSize(wxSize(150, -1));
     roleRow->Add(m_roleChoice, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(roleRow, 0, wxEXPAND | wxALL, 5);
 

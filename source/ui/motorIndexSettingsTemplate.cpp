@@ -1,8 +1,16 @@
 #include "ui/motorIndexSettingsTemplate.h"
 
+#include <algorithm>
+
 MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindowID id, const wxString& title,
                                                        const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
+    // Spin controls are 60 pixels wide where the toolkit draws them that
+    // narrow; GTK's need room for both of their buttons.
+    auto atLeast60 = [](wxSpinCtrl* spin) {
+        spin->SetInitialSize(wxSize(std::max(60, spin->GetBestSize().x), -1));
+        return spin;
+    };
     static const char* const rowNames[BoundaryRows] = {"1-2", "2-3", "3-4", "4-5", "5-6", "6-7", "7-8"};
     const long spinStyle = wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER;
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -10,8 +18,8 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
     m_notchCountLabel = new wxStaticText(this, wxID_ANY, wxS("Notch Count:"));
     countRow->Add(m_notchCountLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_notchCount = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(60, -1), spinStyle, 1,
-                                  8, 1);
+    m_notchCount = atLeast60(
+        new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(60, -1), spinStyle, 1, 8, 1));
     countRow->Add(m_notchCount, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(countRow, 0, wxEXPAND);
 
@@ -26,8 +34,8 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
         grid->Add(m_rowLabels[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         m_sliders[i] = new wxSlider(this, BoundarySliderId(k), 0, 0, 255, wxDefaultPosition, wxSize(200, -1));
         grid->Add(m_sliders[i], 1, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        m_spins[i] = new wxSpinCtrl(this, BoundarySpinId(k), wxEmptyString, wxDefaultPosition, wxSize(60, -1),
-                                    spinStyle, 0, 255, 0);
+        m_spins[i] = atLeast60(new wxSpinCtrl(this, BoundarySpinId(k), wxEmptyString, wxDefaultPosition,
+                                              wxSize(60, -1), spinStyle, 0, 255, 0));
         grid->Add(m_spins[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     top->Add(grid, 1, wxEXPAND);

@@ -426,6 +426,19 @@ TEST_F(FilesPage, TestOfAScriptRunsAndStopsIt) {
     EXPECT_EQ(device.requestsFor(0x06).size(), 2u);
 }
 
+TEST_F(FilesPage, OfflineTestAndFetchSendNothing) {
+    QELUIApp& f = OpenWithSamples();
+    std::string path = writeSound("Whistle.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    f.AddDroppedFile(wxString::FromUTF8(path));
+    OfflineMode = true;
+    bus.device(0).requests.clear();
+    EXPECT_NO_DIALOG(Click(f.m_testFileButton));
+    EXPECT_NO_DIALOG(beginDrag(rowOf("Engine")));
+    EXPECT_TRUE(bus.device(0).requests.empty());
+    EXPECT_FALSE(working().findRecord(working().FindFileByName(L"Whistle"))->onDevice);
+    OfflineMode = false;
+}
+
 TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     QELUIApp& f = OpenWithSamples();
     namespace fs = std::filesystem;

@@ -34,7 +34,9 @@ QEL_SCREENSHOTS("files") {
         session.SaveDialog(d, "add-script-file");
     }
     {
-        FileAttributesDialog d(&f, zolt, 0);
+        // The engine sound as the loop of the first notch.
+        if (FileRecord* engine = zolt.workingConfig.findRecord(1)) engine->setRole(3);
+        FileAttributesDialog d(&f, zolt, 1);
         session.SaveDialog(d, "file-attributes");
     }
     {

@@ -136,7 +136,7 @@ std::wstring AccessProblemText(int deviceIndex) {
         deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
     if (slot && slot->problem == SlotProblem::AccessDenied) {
         return L"This Qel Zolt cannot be opened: you have no access to its device node " + ToWide(slot->path) +
-               L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts. "
+               L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n"
                L"Install it, reload the rules and plug the Zolt in again:\n\n"
                L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
                L"sudo udevadm control --reload-rules\n"
@@ -148,8 +148,8 @@ std::wstring AccessProblemText(int deviceIndex) {
         if (!slot->holder.program.empty()) who += L": " + ToWide(slot->holder.program);
         if (slot->holder.pid > 0) who += L" (process " + std::to_wstring(slot->holder.pid) + L")";
         return L"This Qel Zolt is in use by " + who +
-               L".\n\nIt is left alone while that program has it open, so that neither program reads "
-               L"the other's answers. Close that program or let it finish, then refresh the devices.";
+               L".\n\nIt is left alone while that program has it open, so that neither program\n"
+               L"reads the other's answers. Close that program or let it finish, then try again.";
     }
     return std::wstring();
 }

@@ -239,9 +239,15 @@ wxString QELUIApp::DeviceListText(int index) {
 
 // The Zolt on show was in use by another program or not open to the user:
 // once that has changed, it is loaded and shown like a newly found one.
+// True when the view was rebuilt.
 bool QELUIApp::RetryBlockedZolt() {
     std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
-    if (!ReopenDevice(currentZolt_)) return false;
+    if (!ReopenDevice(currentZolt_)) {
+        // Unplugged or broken meanwhile: look for the Zolts again.
+        if (AccessBlocked(currentZolt_)) return false;
+        RefreshDevices();
+        return true;
+    }
     Zolt& zolt = CurrentZolt();
     if (LoadStatus(zolt) == Result::Success && zolt.status.ready()) ReadName(zolt);
     m_deviceList->SetString(static_cast<unsigned>(currentZolt_), DeviceListText(currentZolt_));

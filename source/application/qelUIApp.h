@@ -104,7 +104,7 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     // Device access: Zolts the user may not open or another program has open.
     bool AccessBlocked(int index) const;
     wxString DeviceListText(int index);
-    bool RetryBlockedZolt();  // true when the Zolt could be opened now
+    bool RetryBlockedZolt();  // true when the view was rebuilt
 
     void SelectZolt(int index);
     void ShowDevicePanels(const Zolt& zolt);

@@ -53,6 +53,17 @@ TEST_F(DeviceAccess, NodeWithoutAccessShowsTheNodeAndTheRuleInsteadOfIncompatibl
     EXPECT_EQ(f.GetTitle(), "Qel - Locked out");
 }
 
+TEST_F(DeviceAccess, BlockedZoltThatIsUnpluggedLeavesTheList) {
+    bus.addDevice(named("Locked out", 0x22)).faults.accessDenied = true;
+    QELUIApp& f = Open();
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoAccess);
+    bus.device(0).plugged = false;
+    EXPECT_NO_DIALOG(f.StatusTimer().Notify());
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    EXPECT_EQ(f.m_deviceList->GetCount(), 0u);
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+}
+
 TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
     bus.addDevice(named("Shared", 0x5A01));
     test::ForkedChild other([&](test::ForkedChild& self) {

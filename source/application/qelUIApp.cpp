@@ -231,10 +231,11 @@ bool QELUIApp::AccessBlocked(int index) const {
 wxString QELUIApp::DeviceListText(int index) {
     const Zolt& zolt = zolts_[index];
     if (AccessBlocked(index))
-        return wxString::Format(AccessProblem(index) == SlotProblem::InUse ? "Qel Zolt %X (in use)"
-                                                                         : "Qel Zolt %X (no access)",
-                                static_cast<uint32_t>(CommandChannel.slots[index].serial));
-    return zolt.status.ready() ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName);
+        return wxString::Format(
+            AccessProblem(index) == SlotProblem::InUse ? "Qel Zolt %X (in use)" : "Qel Zolt %X (no access)",
+            static_cast<uint32_t>(CommandChannel.slots[index].serial));
+    return zolt.status.ready() ? wxString(zolt.workingConfig.displayName())
+                               : wxString(zolt.status.productName);
 }
 
 // The Zolt on show was in use by another program or not open to the user:
@@ -291,7 +292,8 @@ void QELUIApp::UpdateView() {
         m_messageText->SetLabel(UiMessage(2));
         m_messagePicture->SetBitmap(LoadResourceBitmap("ConnectZolt400px"));
     } else if (AccessBlocked(currentZolt_)) {
-        viewState_ = AccessProblem(currentZolt_) == SlotProblem::InUse ? ViewState::InUse : ViewState::NoAccess;
+        viewState_ =
+            AccessProblem(currentZolt_) == SlotProblem::InUse ? ViewState::InUse : ViewState::NoAccess;
         m_messageText->SetLabel(wxString(AccessProblemText(currentZolt_)));
         m_messagePicture->SetBitmap(LoadResourceBitmap("UnknownZolt292px"));
     } else if (!CurrentZolt().status.ready()) {

@@ -31,7 +31,16 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     ~QELUIApp() override;
 
     // What the window shows for the current Zolt.
-    enum class ViewState { NoDevice, ServiceMode, Incompatible, LoadFailed, Connected, Offline, NoAccess, InUse };
+    enum class ViewState {
+        NoDevice,
+        ServiceMode,
+        Incompatible,
+        LoadFailed,
+        Connected,
+        Offline,
+        NoAccess,
+        InUse
+    };
 
     void RefreshDevices();
     void UpdateView();

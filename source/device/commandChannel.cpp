@@ -46,8 +46,9 @@ void openSlot(DeviceSlot& slot) {
     if (lock.outcome == DeviceLock::Outcome::Unavailable) {
         // Without a lock the device is still usable; say once why others are not kept off.
         static bool told = false;
-        if (!told) std::fprintf(stderr, "%s: other programs are not kept off the Zolts: %s\n",
-                                DeviceLock::ProgramName().c_str(), lock.error.c_str());
+        if (!told)
+            std::fprintf(stderr, "%s: other programs are not kept off the Zolts: %s\n",
+                         DeviceLock::ProgramName().c_str(), lock.error.c_str());
         told = true;
     }
     slot.handle = hid::backend().openPath(slot.path);
@@ -135,7 +136,8 @@ std::wstring AccessProblemText(int deviceIndex) {
     const DeviceSlot* slot =
         deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
     if (slot && slot->problem == SlotProblem::AccessDenied) {
-        return L"This Qel Zolt cannot be opened: you have no access to its device node " + ToWide(slot->path) +
+        return L"This Qel Zolt cannot be opened: you have no access to its device node " +
+               ToWide(slot->path) +
                L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n"
                L"Install it, reload the rules and plug the Zolt in again:\n\n"
                L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
@@ -155,7 +157,8 @@ std::wstring AccessProblemText(int deviceIndex) {
 }
 
 bool ReopenDevice(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= CommandChannel.deviceCount || deviceIndex >= MaxDevices) return false;
+    if (deviceIndex < 0 || deviceIndex >= CommandChannel.deviceCount || deviceIndex >= MaxDevices)
+        return false;
     DeviceSlot& slot = CommandChannel.slots[deviceIndex];
     if (slot.handle) return true;
     if (slot.problem != SlotProblem::InUse && slot.problem != SlotProblem::AccessDenied) return false;

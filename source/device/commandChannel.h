@@ -33,9 +33,9 @@ struct DeviceSlot {
     hid::Device* handle = nullptr;  // command interface; null if not open
     int32_t serial = 0;             // USB serial string read as hexadecimal
     SlotProblem problem = SlotProblem::None;
-    std::string path;          // the command interface's path (device node)
+    std::string path;           // the command interface's path (device node)
     DeviceLock::Holder holder;  // the program that has it, for InUse
-    std::string lockName;      // the lock this program holds for it; empty: none
+    std::string lockName;       // the lock this program holds for it; empty: none
 };
 
 struct CommandChannelTable {

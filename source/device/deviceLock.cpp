@@ -28,7 +28,7 @@ std::string programName;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -42,11 +42,13 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
-std::string errorText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string errorText(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
 
 bool validName(const std::string& name) {
     if (name.empty() || name.size() > 200 || name[0] == '.') return false;
@@ -66,7 +68,7 @@ int openOwnFolder(const std::string& path, bool makePrivate, std::string& error)
         error = errorText("cannot open the folder " + path, errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         error = errorText("cannot examine the folder " + path, errno);
         return -1;
@@ -179,7 +181,7 @@ Result Acquire(const std::string& name) {
             result.error = errorText("cannot open the lock file " + where, errno);
             return result;
         }
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
             result.error = "the lock file " + where + " is not a file of this user";
             return result;
@@ -197,7 +199,7 @@ Result Acquire(const std::string& name) {
             }
             return result;
         }
-        struct stat now{};
+        struct stat now {};
         if (::fstatat(dir.get(), file.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
             now.st_ino != st.st_ino)
             continue;

@@ -67,7 +67,8 @@ void HidapiBackend::close(Device* device) {
 OpenError HidapiBackend::openFailure(const std::string& path) {
     // On hidraw the path is the device node; its permissions tell a user
     // without access apart from a device that went away.
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
         return OpenError::AccessDenied;
     return OpenError::Other;
 }

@@ -1,11 +1,11 @@
 #include "simulator/simBus.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <thread>
-
-#include <unistd.h>
 
 namespace sim {
 namespace {

@@ -78,8 +78,8 @@ TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::InUse);
     EXPECT_EQ(f.m_deviceList->GetString(0), "Qel Zolt 5A01 (in use)");
     wxString text = f.m_messageText->GetLabel();
-    EXPECT_TRUE(text.StartsWith(wxString::Format("This Qel Zolt is in use by another program: qelctl (process %d).",
-                                                 static_cast<int>(other.pid()))))
+    EXPECT_TRUE(text.StartsWith(wxString::Format(
+        "This Qel Zolt is in use by another program: qelctl (process %d).", static_cast<int>(other.pid()))))
         << text;
     EXPECT_TRUE(f.m_messagePanel->IsShown());
     EXPECT_FALSE(f.m_devicePanel->IsShown());

@@ -42,15 +42,16 @@ void SetNodeMode(mode_t mode) {
 // problem code and the first line of what the user is told.
 std::vector<std::string> DiscoverAsNobody() {
     test::ForkedChild user([](test::ForkedChild& self) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0 || ::getuid() == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0 ||
+            ::getuid() == 0) {
             self.Tell("cannot become an unprivileged user");
             return;
         }
         int count = DiscoverDevices();
         for (int i = 0; i < count; ++i) {
             std::string text = ToNarrow(AccessProblemText(i));
-            self.Tell(std::to_string(static_cast<int>(AccessProblem(i))) + (CommandHandle(i) ? " open " : " closed ") +
-                      text.substr(0, text.find('\n')));
+            self.Tell(std::to_string(static_cast<int>(AccessProblem(i))) +
+                      (CommandHandle(i) ? " open " : " closed ") + text.substr(0, text.find('\n')));
         }
         CloseAllDevices();
     });
@@ -78,10 +79,11 @@ TEST_F(KernelAccessTest, UserWithoutAccessToTheNodesIsToldWhichNodeAndHowToGetAc
     ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
     const std::string denied = std::to_string(static_cast<int>(SlotProblem::AccessDenied));
     for (const std::string& line : lines) {
-        EXPECT_EQ(line.rfind(denied + " closed This Qel Zolt cannot be opened: you have no access to its device "
-                                      "node /dev/hidraw",
-                             0),
-                  0u)
+        EXPECT_EQ(
+            line.rfind(denied + " closed This Qel Zolt cannot be opened: you have no access to its device "
+                                "node /dev/hidraw",
+                       0),
+            0u)
             << line;
     }
     // Nothing reached the devices.

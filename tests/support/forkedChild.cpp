@@ -30,7 +30,9 @@ ForkedChild::ForkedChild(std::function<void(ForkedChild&)> body) {
     fromChild_ = up[0];
 }
 
-ForkedChild::~ForkedChild() { Finish(); }
+ForkedChild::~ForkedChild() {
+    Finish();
+}
 
 std::string ForkedChild::Hear() {
     while (true) {

@@ -11,7 +11,7 @@
 namespace test {
 
 class ForkedChild {
-public:
+  public:
     // Runs body in a child process, which ends when body returns. Inside it,
     // Tell and WaitForParent talk to the test.
     explicit ForkedChild(std::function<void(ForkedChild&)> body);
@@ -37,7 +37,7 @@ public:
     // Child side: waits until the test calls Release or Finish.
     void WaitForParent();
 
-private:
+  private:
     pid_t pid_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;
@@ -47,7 +47,7 @@ private:
 // Points $XDG_RUNTIME_DIR at a fresh private folder for one test and puts
 // everything back afterwards.
 class ScopedRuntimeFolder {
-public:
+  public:
     ScopedRuntimeFolder();
     ~ScopedRuntimeFolder();
     ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
@@ -55,7 +55,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     bool hadPrevious_ = false;
     std::string previous_;

@@ -28,12 +28,14 @@ QEL_SCREENSHOTS("device-access") {
         ::close(ready[0]);
         ::close(done[1]);
         DeviceLock::SetProgramName("qelctl");
-        DeviceLock::Acquire(bus->lockScope() + "-zolt-00005A01");
+        const std::string name = bus->lockScope() + "-zolt-00005A01";
+        DeviceLock::Acquire(name);
         char c = 1;
         if (::write(ready[1], &c, 1) == 1) {
             while (::read(done[0], &c, 1) < 0) {
             }
         }
+        DeviceLock::Release(name);
         ::_exit(0);
     }
     ::close(ready[1]);

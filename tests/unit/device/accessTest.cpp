@@ -21,7 +21,7 @@ sim::SimConfig withSerial(uint32_t serial) {
 
 // A bus on which one path cannot be opened for a reason other than access.
 class RefusingBus : public sim::SimBus {
-public:
+  public:
     std::string refused;
     hid::Device* openPath(const std::string& path) override {
         return path == refused ? nullptr : sim::SimBus::openPath(path);
@@ -29,7 +29,7 @@ public:
 };
 
 class AccessTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         CloseAllDevices();
         CommandChannel.deviceCount = 0;
@@ -152,7 +152,8 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
                   std::to_string(static_cast<int>(AccessProblem(1))));
         self.WaitForParent();
         CloseAllDevices();
-        self.Tell(CommandHandle(0) == nullptr && DiscoverDevices() == 2 && CommandHandle(0) && CommandHandle(1)
+        self.Tell(CommandHandle(0) == nullptr && DiscoverDevices() == 2 && CommandHandle(0) &&
+                          CommandHandle(1)
                       ? "both open"
                       : "not open");
     });

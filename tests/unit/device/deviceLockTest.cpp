@@ -20,17 +20,17 @@ using DeviceLock::Outcome;
 std::string OutcomeElsewhere(const std::string& name) {
     test::ForkedChild probe([&](test::ForkedChild& self) {
         DeviceLock::Result r = DeviceLock::Acquire(name);
-        self.Tell(r.outcome == Outcome::Acquired      ? "acquired"
-                  : r.outcome == Outcome::HeldByOther ? "held " + std::to_string(r.holder.pid) + " " +
-                                                            r.holder.program
-                                                      : "unavailable " + r.error);
+        self.Tell(r.outcome == Outcome::Acquired ? "acquired"
+                  : r.outcome == Outcome::HeldByOther
+                      ? "held " + std::to_string(r.holder.pid) + " " + r.holder.program
+                      : "unavailable " + r.error);
         if (r.outcome == Outcome::Acquired) DeviceLock::Release(name);
     });
     return probe.Hear();
 }
 
 class DeviceLockTest : public ::testing::Test {
-protected:
+  protected:
     test::ScopedRuntimeFolder runtime;
 };
 
@@ -76,8 +76,7 @@ TEST_P(HolderEnding, SecondProgramSeesTheHolderThenGetsTheLock) {
     EXPECT_EQ(mine.outcome, Outcome::Acquired) << mine.error;
     EXPECT_TRUE(DeviceLock::Holds(name));
     // Now the other way round: this program is named to the next one.
-    EXPECT_EQ(OutcomeElsewhere(name),
-              "held " + std::to_string(::getpid()) + " " + DeviceLock::ProgramName());
+    EXPECT_EQ(OutcomeElsewhere(name), "held " + std::to_string(::getpid()) + " " + DeviceLock::ProgramName());
     DeviceLock::Release(name);
     EXPECT_EQ(OutcomeElsewhere(name), "acquired");
 }

@@ -6,7 +6,9 @@
 #include <wx/button.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/timer.h>
 #include <wx/testing.h>
 
 #include <functional>
@@ -21,8 +23,9 @@ inline void Click(wxButton* button) {
 }
 
 // Answers the file chooser with a path. The toolkit's chooser selects a file
-// only once it has read the file's folder, which happens in the event loop,
-// so events are handled until the chooser reports the path.
+// only once it has read the file's folder, which it does in the background,
+// so the event loop runs until the chooser reports the path (or, for a path
+// it never takes, a few seconds have passed).
 class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
   public:
     explicit ChooseFile(const wxString& path, int answer = wxID_OK) : path_(path), answer_(answer) {}
@@ -30,9 +33,16 @@ class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
   protected:
     int OnInvoked(wxFileDialog* dialog) const override {
         dialog->SetPath(path_);
-        for (int round = 0; round < 2000 && dialog->GetPath() != path_; ++round) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->Yield(true);
+        if (dialog->GetPath() != path_) {
+            wxGUIEventLoop loop;
+            wxTimer check;
+            int ticks = 0;
+            check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (dialog->GetPath() == path_ || ++ticks > 500) loop.Exit();
+            });
+            check.Start(10);
+            loop.Run();
+            check.Stop();
         }
         return answer_;
     }

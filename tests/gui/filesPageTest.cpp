@@ -201,6 +201,7 @@ TEST_F(FilesPage, FilesOfTheDeviceAreListedWithoutTheirBytes) {
     }
     EXPECT_EQ(selected(), 0);
     EXPECT_TRUE(f.m_addScriptButton->IsShown());
+    EXPECT_NE(f.m_fileList->GetDropTarget(), nullptr) << "the list takes no dropped files";
 }
 
 TEST_F(FilesPage, ButtonsFollowTheSelectionRowCountAndInterfaceVersion) {
@@ -450,6 +451,9 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     test::WriteBytes(sources.file("drop/deeper/notes.txt"), {notes.begin(), notes.end()});
     test::WriteBytes(sources.file("drop/deeper/blob.zip"), std::vector<uint8_t>(200, 7));
     writeSound("single.wav", {.rate = 22050, .channels = 1, .frames = 220});
+    // Neither a link back up the tree nor a named pipe is a file to add.
+    fs::create_directory_symlink(sources.file("drop"), sources.file("drop/deeper/loop"));
+    ASSERT_EQ(mkfifo(sources.file("drop/pipe.wav").c_str(), 0600), 0);
 
     std::vector<SeenMessage> asked(2);
     std::vector<wxString> progress;

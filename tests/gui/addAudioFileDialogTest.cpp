@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -293,6 +294,22 @@ TEST_F(AddFileDialog, UnreadableScriptChangesNothing) {
         EXPECT_TRUE(dialog.m_okButton->IsEnabled());
         EXPECT_EQ(dialog.Record().size, 5000u);
         EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 8 kB");
+        Click(dialog.m_cancelButton);
+    });
+}
+
+// A file larger than any Zolt's memory is measured, never read into memory.
+TEST_F(AddFileDialog, FileLargerThanAnyZoltIsNotRead) {
+    const std::string path = sources.file("huge.txt");
+    test::WriteBytes(path, {'x'});
+    std::filesystem::resize_file(path, uint64_t{1} << 30);  // sparse: takes no disk space
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+        EXPECT_FALSE(dialog.Record().hasData());
+        EXPECT_EQ(dialog.Gauge()->GetRequired(), uint32_t{1} << 30);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: " + wxString(FormatSize(1 << 30)));
         Click(dialog.m_cancelButton);
     });
 }

@@ -6,10 +6,19 @@
 #include "appTestSupport.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
+#include "ui/addAudioFileDialog.h"
 #include "ui/fileAttributesDialog.h"
 #include "ui/motorIndexSettingsDialog.h"
 
 namespace {
+
+// A file named "Engine" with these attributes in the working configuration.
+int addFile(Zolt& zolt, uint16_t attributes) {
+    FileRecord source;
+    source.setName("Engine");
+    source.attributes = attributes;
+    return zolt.workingConfig.AddFile(source);
+}
 
 using test::Click;
 using test::DriveDialog;
@@ -173,14 +182,27 @@ TEST_F(FileDialogs, UnchangedOkWritesTheStoredValuesBack) {
     EXPECT_EQ(zolt.workingConfig.speedBoundaries, stored);
 }
 
-// File attributes.
-
-int addFile(Zolt& zolt, uint16_t attributes) {
-    FileRecord source;
-    source.setName("Engine");
-    source.attributes = attributes;
-    return zolt.workingConfig.AddFile(source);
+TEST_F(FileDialogs, DialogsShowTheirTextsAndButtonsWhole) {
+    int id = addFile(zolt, 0);
+    auto check = [](wxDialog& d) {
+        SCOPED_TRACE(d.GetTitle().ToStdString());
+        d.Show();
+        test::ProcessPendingEvents();
+        test::ExpectTextsFit(&d);
+        test::ExpectControlsWhole(&d);
+        d.Hide();
+    };
+    MotorIndexSettingsDialog motor(nullptr, zolt);
+    motor.InitDialog();
+    check(motor);
+    FileAttributesDialog attributes(nullptr, zolt, id);
+    check(attributes);
+    AddAudioFileDialog add(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    add.InitDialog();
+    check(add);
 }
+
+// File attributes.
 
 TEST_F(FileDialogs, AttributesListEveryRoleAndSelectTheFilesOwn) {
     int id = addFile(zolt, AttributesWithRole(0, 5));

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <wx/busyinfo.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -93,7 +92,9 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths) {
             files.push_back(path.string());
         } else if (fs::is_directory(status)) {
             std::vector<std::string> below;
-            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+            for (fs::recursive_directory_iterator
+                     it(path, fs::directory_options::skip_permission_denied, error),
+                 end;
                  !error && it != end; it.increment(error)) {
                 std::error_code ignored;
                 if (it->is_regular_file(ignored)) below.push_back(it->path().string());
@@ -118,7 +119,8 @@ std::string QELUIApp::DragOutFileName(const std::string& name, int kind) {
         const auto byte = static_cast<unsigned char>(c);
         safe += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F ? '_' : c;
     }
-    for (size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at)) safe.replace(at, 2, "__");
+    for (size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at))
+        safe.replace(at, 2, "__");
     if (safe.empty() || safe == ".") safe = "_";
     if (kind == FileKind::Audio) safe += ".wav";
     if (kind == FileKind::Script) safe += ".txt";
@@ -316,7 +318,8 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
     Zolt& zolt = CurrentZolt();
     ZoltConfig& config = zolt.workingConfig;
     const long row = event.GetIndex();
-    FileRecord* record = row >= 0 ? config.findRecord(static_cast<int>(m_fileList->GetItemData(row))) : nullptr;
+    FileRecord* record =
+        row >= 0 ? config.findRecord(static_cast<int>(m_fileList->GetItemData(row))) : nullptr;
 
     if (record && record->hasData()) {
         // The file goes into the program's own folder under a name that cannot
@@ -331,7 +334,8 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
         }
     } else if (record && !OfflineMode) {
         const wxString question = wxString::Format(
-            "The file %s is on the Qel Zolt but not your computer.  Do you want to transfer the file from the "
+            "The file %s is on the Qel Zolt but not your computer.  Do you want to transfer the file from "
+            "the "
             "Qel Zolt?",
             wxString(record->displayName()));
         if (wxMessageBox(question, "Get File from Qel Zolt", wxYES_NO, this) == wxYES) {
@@ -375,7 +379,8 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         needed += std::filesystem::file_size(file, ignored);
     }
     ZoltConfig& config = CurrentZolt().workingConfig;
-    const int64_t free = static_cast<int64_t>(config.fileCapacity) - static_cast<int64_t>(config.MemoryUsed());
+    const int64_t free =
+        static_cast<int64_t>(config.fileCapacity) - static_cast<int64_t>(config.MemoryUsed());
     if (free < 0 || static_cast<uint64_t>(free) < needed) {
         disabler.reset();
         notice.reset();
@@ -393,8 +398,9 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         const int existing = config.FindFileByName(name.ToStdWstring());
         if (existing < 0) {
             AddDroppedFile(path);
-        } else if (wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
-                                "Replace Existing File", wxYES_NO, this) == wxYES) {
+        } else if (wxMessageBox(
+                       wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
+                       "Replace Existing File", wxYES_NO, this) == wxYES) {
             config.RemoveFile(existing);
             AddDroppedFile(path);
             replaced = true;
@@ -408,7 +414,8 @@ void QELUIApp::AddDroppedFile(const wxString& path) {
     FileRecord record;
     std::string chosen = ToNarrow(source);
     std::wstring converted;
-    if (ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop) && IsWavFile(converted)) {
+    if (ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop) &&
+        IsWavFile(converted)) {
         const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
         chosen = ToNarrow(converted);
         record.sampleRate = static_cast<int>(preset.sampleRate);
@@ -416,8 +423,9 @@ void QELUIApp::AddDroppedFile(const wxString& path) {
         record.attributes = 0;
     } else {
         const uint8_t type = FileTypeFromExtension(ToNarrow(wxFileName(path).GetExt().ToStdWstring()));
-        record.attributes = type == FileType::TextScript ? static_cast<uint16_t>(FileAttr::WithType(0, type) | FileAttr::Script)
-                                                         : FileAttr::WithType(0, type);
+        record.attributes = type == FileType::TextScript
+                                ? static_cast<uint16_t>(FileAttr::WithType(0, type) | FileAttr::Script)
+                                : FileAttr::WithType(0, type);
     }
     record.setName(ToNarrow(RecordNameOf(path).ToStdWstring()));
 

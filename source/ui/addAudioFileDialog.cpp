@@ -1,7 +1,6 @@
 #include "ui/addAudioFileDialog.h"
 
 #include <sys/stat.h>
-
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -37,8 +36,8 @@ AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, int kind, i
     for (int preset = 0; preset < AudioQualityPresetCount; ++preset)
         m_qualityChoice->Append(wxString(QualityPresetLabel(preset)));
     int remembered = LastQualityPreset;
-    m_qualityChoice->SetSelection(remembered >= 0 && remembered < AudioQualityPresetCount ? remembered
-                                                                                           : DropQualityPreset);
+    m_qualityChoice->SetSelection(
+        remembered >= 0 && remembered < AudioQualityPresetCount ? remembered : DropQualityPreset);
 
     wxString title = replaceId == EmptyFileId ? wxS("Add ") : wxS("Replace ");
     if (kind == AddFileKind::Audio) title += wxS("Audio File");
@@ -69,9 +68,10 @@ void AddAudioFileDialog::OnInitDialog(wxInitDialogEvent& event) {
 }
 
 void AddAudioFileDialog::OnBrowse(wxCommandEvent&) {
-    wxString filter = kind_ == AddFileKind::Script
-                          ? wxS("Script Files (*.txt)|*.txt|All Files (*.*)|*.*")
-                          : wxS("Common Audio Files (*.wav,*.ogg,*.flac)|*.wav;*.ogg;*.flac|All Files (*.*)|*.*");
+    wxString filter =
+        kind_ == AddFileKind::Script
+            ? wxS("Script Files (*.txt)|*.txt|All Files (*.*)|*.*")
+            : wxS("Common Audio Files (*.wav,*.ogg,*.flac)|*.wav;*.ogg;*.flac|All Files (*.*)|*.*");
     wxFileDialog chooser(this, _("Open File"), wxEmptyString, wxEmptyString, filter,
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() == wxID_CANCEL) return;

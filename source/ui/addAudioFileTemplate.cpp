@@ -9,7 +9,8 @@ AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, cons
 
     m_fileLabel = new wxStaticText(this, wxID_ANY, wxS("File:"));
     grid->Add(m_fileLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_pathText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     m_pathText->SetMinSize(wxSize(300, -1));
     grid->Add(m_pathText, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_browseButton = new wxButton(this, wxID_ANY, wxS("&Browse..."));

@@ -21,7 +21,8 @@ void FileAttributesDialog::OnIndexSettings(wxCommandEvent&) {
 
 void FileAttributesDialog::OnOk(wxCommandEvent&) {
     if (fileId_ != EmptyFileId) {
-        if (FileRecord* record = zolt_.workingConfig.findRecord(fileId_)) record->setRole(m_roleChoice->GetSelection());
+        if (FileRecord* record = zolt_.workingConfig.findRecord(fileId_))
+            record->setRole(m_roleChoice->GetSelection());
     }
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

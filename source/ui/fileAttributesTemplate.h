@@ -12,7 +12,8 @@
 
 class FileAttributesTemplate : public wxDialog {
   public:
-    FileAttributesTemplate(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = wxS("File Attributes"),
+    FileAttributesTemplate(wxWindow* parent, wxWindowID id = wxID_ANY,
+                           const wxString& title = wxS("File Attributes"),
                            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                            long style = wxDEFAULT_DIALOG_STYLE);
 

@@ -59,8 +59,8 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
     for (int i = 0; i < BoundaryRows; ++i) {
         for (const wxEventTypeTag<wxScrollEvent>& type :
              {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                                 wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                                 wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+              wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE,
+              wxEVT_SCROLL_CHANGED})
             m_sliders[i]->Bind(type, &MotorIndexSettingsTemplate::OnBoundarySlider, this);
         m_spins[i]->Bind(wxEVT_SPINCTRL, &MotorIndexSettingsTemplate::OnBoundarySpin, this);
         m_spins[i]->Bind(wxEVT_TEXT_ENTER, &MotorIndexSettingsTemplate::OnBoundaryEnter, this);

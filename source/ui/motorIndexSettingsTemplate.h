@@ -18,8 +18,12 @@
 
 constexpr int BoundaryRows = 7;
 // Ids of row k (1 to 7): slider 1082 + 2k, spin control 1083 + 2k.
-constexpr int BoundarySliderId(int row) { return 1082 + 2 * row; }
-constexpr int BoundarySpinId(int row) { return 1083 + 2 * row; }
+constexpr int BoundarySliderId(int row) {
+    return 1082 + 2 * row;
+}
+constexpr int BoundarySpinId(int row) {
+    return 1083 + 2 * row;
+}
 
 class MotorIndexSettingsTemplate : public wxDialog {
   public:

@@ -130,8 +130,8 @@ TEST_F(AddFileDialog, OkOnlyWhenTheFileFits) {
         bool fits;
         const char* needed;
     } table[] = {
-        {8192, true, "Memory Needed: 8 kB"},   // used + required == capacity
-        {8193, false, "Memory Needed: 12 kB"}, // one more block
+        {8192, true, "Memory Needed: 8 kB"},    // used + required == capacity
+        {8193, false, "Memory Needed: 12 kB"},  // one more block
         {1, true, "Memory Needed: 4 kB"},
     };
     for (const auto& row : table) {
@@ -309,7 +309,8 @@ TEST_F(AddFileDialog, FileLargerThanAnyZoltIsNotRead) {
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
         EXPECT_FALSE(dialog.Record().hasData());
         EXPECT_EQ(dialog.Gauge()->GetRequired(), uint32_t{1} << 30);
-        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: " + wxString(FormatSize(1 << 30)));
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(),
+                  "Memory Needed: " + wxString(FormatSize(1 << 30)));
         Click(dialog.m_cancelButton);
     });
 }

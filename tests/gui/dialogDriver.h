@@ -3,13 +3,13 @@
 // and types like a user, and the dialog's own OK or Cancel decides the result.
 #pragma once
 
-#include <wx/button.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/timer.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 
 #include <functional>
 

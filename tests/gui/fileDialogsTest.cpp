@@ -177,7 +177,8 @@ TEST_F(FileDialogs, UnchangedOkWritesTheStoredValuesBack) {
     zolt.workingConfig.notchCount = 8;
     zolt.workingConfig.speedBoundaries = stored;
     MotorIndexSettingsDialog d(nullptr, zolt);
-    RunDialog<MotorIndexSettingsDialog>(d, [](MotorIndexSettingsDialog& dialog) { Click(dialog.m_okButton); });
+    RunDialog<MotorIndexSettingsDialog>(d,
+                                        [](MotorIndexSettingsDialog& dialog) { Click(dialog.m_okButton); });
     EXPECT_EQ(zolt.workingConfig.notchCount, 8);
     EXPECT_EQ(zolt.workingConfig.speedBoundaries, stored);
 }

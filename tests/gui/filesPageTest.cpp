@@ -76,9 +76,7 @@ class FilesPage : public test::MainWindowTest {
         frame->m_fileList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         test::ProcessPendingEvents(1);
     }
-    long rowOf(const std::string& name) {
-        return frame->m_fileList->FindItem(-1, wxString::FromUTF8(name));
-    }
+    long rowOf(const std::string& name) { return frame->m_fileList->FindItem(-1, wxString::FromUTF8(name)); }
 
     // A record of `size` bytes added to the working configuration.
     int addRecord(const std::string& name, uint32_t size, int rate, int bits, uint16_t attributes = 0) {
@@ -118,7 +116,8 @@ class FilesPage : public test::MainWindowTest {
     // folder it keeps for files dragged out.
     void expectNoTemporaryFiles() {
         for (const std::string& name : temp.entries()) {
-            if (frame && !frame->DragOutFolder().empty() && temp.file(name) == frame->DragOutFolder()) continue;
+            if (frame && !frame->DragOutFolder().empty() && temp.file(name) == frame->DragOutFolder())
+                continue;
             ADD_FAILURE() << "left in the temporary folder: " << name;
         }
     }
@@ -143,10 +142,12 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
         {"short", 10000, 22050, 16, 0, "226 msec", "22.050 kHz", "16 bits", " "},
         {"ten", 441000, 22050, 16, AttributesWithRole(0, 1), "10 sec", "22.050 kHz", "16 bits", "Startup"},
         {"long", 3969000, 22050, 16, 0, "01:30", "22.050 kHz", "16 bits", " "},
-        {"low", 5512, 11025, 8, FileAttr::Rate11025 | FileAttr::Bits8, "499 msec", "11.025 kHz", "8 bits", " "},
+        {"low", 5512, 11025, 8, FileAttr::Rate11025 | FileAttr::Bits8, "499 msec", "11.025 kHz", "8 bits",
+         " "},
         {"odd", 16537, 11025, 8, 0, "1.5 sec", "11.025 kHz", "8 bits", " "},
         {"unknown", 5000, 0, 0, 0, "0 s", "0.000 kHz", "0 bits", " "},
-        {"script", 300, 0, 0, FileAttr::WithType(FileAttr::Script, FileType::TextScript), "", "", "", "Script"},
+        {"script", 300, 0, 0, FileAttr::WithType(FileAttr::Script, FileType::TextScript), "", "", "",
+         "Script"},
         {"archive", 300, 0, 0, FileAttr::WithType(0, FileType::Zip), "", "", "", ""},
     };
     for (const auto& row : table) addRecord(row.name, row.size, row.rate, row.bits, row.attributes);
@@ -176,7 +177,8 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
     EXPECT_EQ(gauge->GetTotal(), static_cast<int32_t>(working().fileCapacity));
     EXPECT_EQ(f.m_gaugeLabel->GetLabel(), gauge->GetUsageText());
     const int64_t capacity = working().fileCapacity;
-    const wxString available(FormatAvailable(capacity, capacity - static_cast<int64_t>(working().MemoryUsed())));
+    const wxString available(
+        FormatAvailable(capacity, capacity - static_cast<int64_t>(working().MemoryUsed())));
     EXPECT_EQ(f.m_availableValue->GetLabel(), available);
     EXPECT_EQ(f.m_settingsAvailableValue->GetLabel(), available);
 
@@ -268,7 +270,8 @@ TEST_F(FilesPage, OlderDevicesHaveNoScriptsAndNoTest) {
 TEST_F(FilesPage, AudioAddedFromFlacReachesTheDeviceOnSave) {
     bus.addDevice();
     QELUIApp& f = OpenOnFiles();
-    std::string flac = writeSound("Siren.flac", {.type = "flac", .rate = 44100, .channels = 2, .frames = 8820});
+    std::string flac =
+        writeSound("Siren.flac", {.type = "flac", .rate = 44100, .channels = 2, .frames = 8820});
 
     std::vector<uint8_t> prepared;
     wxTEST_DIALOG(Click(f.m_addAudioButton), DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& d) {
@@ -361,7 +364,8 @@ TEST_F(FilesPage, RemoveClearsTheActionsThatPlayedTheFile) {
 TEST_F(FilesPage, AttributesDialogChangesTheRoleShown) {
     QELUIApp& f = OpenWithSamples();
     select(rowOf("Engine"));
-    wxTEST_DIALOG(Click(f.m_fileAttributesButton), DriveDialog<FileAttributesDialog>([](FileAttributesDialog& d) {
+    wxTEST_DIALOG(Click(f.m_fileAttributesButton),
+                  DriveDialog<FileAttributesDialog>([](FileAttributesDialog& d) {
                       d.m_roleChoice->SetSelection(2);
                       Click(d.m_okButton);
                   }));
@@ -388,7 +392,8 @@ TEST_F(FilesPage, TestOfANewFileSavesFirstThenPlaysItOnce) {
 
     const auto plays = device.requestsFor(0x13);
     ASSERT_EQ(plays.size(), 1u);
-    const uint8_t expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, static_cast<uint8_t>(id), 0x01, 0x00};
+    const uint8_t expected[16] = {0,    0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, static_cast<uint8_t>(id),
+                                  0x01, 0x00};
     EXPECT_TRUE(std::equal(expected, expected + 16, plays[0].bytes.begin() + 1));
     // The play came after the last byte of the file was written.
     size_t lastWrite = 0, play = 0;
@@ -472,7 +477,8 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     };
     // Files in path order: Horn is replaced, Engine kept.
     wxTEST_DIALOG(drop({sources.file("drop"), sources.file("single.wav")}),
-                  ExpectMessage(wxID_YES, &asked[0], noteProgress), ExpectMessage(wxID_NO, &asked[1], noteProgress));
+                  ExpectMessage(wxID_YES, &asked[0], noteProgress),
+                  ExpectMessage(wxID_NO, &asked[1], noteProgress));
 
     EXPECT_EQ(asked[0].caption, "Replace Existing File");
     EXPECT_EQ(asked[0].message, "A file named Horn is already on the zolt.  Replace file?");
@@ -487,12 +493,10 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
         int rate, bits;
         uint16_t attributes;
     } expected[] = {
-        {L"Horn", 22050, 16, 0},    // replaced: converted at the highest quality
-        {L".quiet", 22050, 16, 0},  // hidden, converted
-        {L"blob", 0, 0, 0x2000},
-        {L"Engine", 22050, 16, 0},  // the device's, kept
-        {L"notes", 0, 0, 0x1080},
-        {L"single", 22050, 16, 0},
+        {L"Horn", 22050, 16, 0},                               // replaced: converted at the highest quality
+        {L".quiet", 22050, 16, 0},                             // hidden, converted
+        {L"blob", 0, 0, 0x2000},   {L"Engine", 22050, 16, 0},  // the device's, kept
+        {L"notes", 0, 0, 0x1080},  {L"single", 22050, 16, 0},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(ToNarrow(e.name));
@@ -633,9 +637,10 @@ TEST_F(FilesPage, DragOfAFileOnlyOnTheDeviceOffersToFetchItFirst) {
     SeenMessage seen;
     wxTEST_DIALOG(beginDrag(rowOf("Engine")), ExpectMessage(wxID_NO, &seen));
     EXPECT_EQ(seen.caption, "Get File from Qel Zolt");
-    EXPECT_EQ(seen.message,
-              "The file Engine is on the Qel Zolt but not your computer.  Do you want to transfer the file from "
-              "the Qel Zolt?");
+    EXPECT_EQ(
+        seen.message,
+        "The file Engine is on the Qel Zolt but not your computer.  Do you want to transfer the file from "
+        "the Qel Zolt?");
     EXPECT_FALSE(working().findRecord(1)->hasData());
 
     wxTEST_DIALOG(beginDrag(rowOf("Engine")), ExpectMessage(wxID_YES));

@@ -340,7 +340,8 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
             wxString(record->displayName()));
         if (wxMessageBox(question, "Get File from Qel Zolt", wxYES_NO, this) == wxYES) {
             DeviceOperation operation(*this);
-            wxBusyCursor busy;
+            // The reporter shows the busy cursor until End.
+            Progress::Begin("Get File from Qel Zolt");
             const int index = static_cast<int>(record - config.files.data());
             Progress::StartPhase("Transfering file from Qel Zolt...", record->size);
             RetrieveFile(zolt, index);

@@ -643,10 +643,15 @@ TEST_F(FilesPage, DragOfAFileOnlyOnTheDeviceOffersToFetchItFirst) {
         "the Qel Zolt?");
     EXPECT_FALSE(working().findRecord(1)->hasData());
 
+    sleeper.waits.clear();
     wxTEST_DIALOG(beginDrag(rowOf("Engine")), ExpectMessage(wxID_YES));
     ASSERT_TRUE(working().findRecord(1)->hasData());
     EXPECT_EQ(*working().findRecord(1)->data, bus.device(0).flash.find(1)->bytes);
+    EXPECT_EQ(recorder.titles, (std::vector<std::string>{"Get File from Qel Zolt"}));
     EXPECT_EQ(recorder.phases, (std::vector<std::string>{"Transfering file from Qel Zolt..."}));
+    EXPECT_EQ(recorder.dialogTitles, (std::vector<wxString>{"Get File from Qel Zolt"}));
+    EXPECT_EQ(sleeper.waits, (std::vector<unsigned>{500}));  // the pause before the dialog closes
+    EXPECT_FALSE(wxIsBusy());
     EXPECT_EQ(recorder.ends, 1);
     EXPECT_EQ(cell(rowOf("Engine"), Column::App), Black);
     EXPECT_TRUE(f.DragOutFolder().empty());  // no drag followed

@@ -7,7 +7,7 @@
 #include "device/progress.h"
 #include "device/sleep.h"
 #include "device/text.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 // ---------------------------------------------------------------------------
 // Attributes, roles and kinds

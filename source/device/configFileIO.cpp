@@ -1,4 +1,4 @@
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

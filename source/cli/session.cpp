@@ -47,8 +47,9 @@ bool Session::Simulate(const std::string& text, std::string& error) {
         return false;
     }
     hid::setBackend(bus_.get());
-    // Simulated devices live by the waits the program makes.
-    SetSleeper(sim::ClockedSleeper(*bus_));
+    // Simulated devices live by the waits the program makes. Their clock is
+    // the only one that has to move: a script gains nothing from real waits.
+    SetSleeper(sim::ClockedSleeper(*bus_, [](unsigned) {}));
     return true;
 }
 

@@ -40,6 +40,21 @@ int Devices(Session&, const Options& options) {
         auto zolt = std::make_unique<Zolt>();
         zolt->deviceIndex = i;
         zolt->usbSerial = CommandChannel.slots[i].serial;
+        if (const std::string blocked = AccessProblemMessage(i); !blocked.empty()) {
+            // Listed, but not touched: no command goes to it.
+            const bool inUse = AccessProblem(i) == SlotProblem::InUse;
+            status = Fail(Result::CommunicationError, "Zolt " + std::to_string(i) + ": " + blocked);
+            if (options.json) {
+                list.push_back({{"index", i},
+                                {"serialNumber", static_cast<uint32_t>(zolt->usbSerial)},
+                                {"problem", inUse ? "in-use" : "no-access"},
+                                {"message", blocked}});
+            } else {
+                std::printf("%d  Qel Zolt %X (%s)\n", i, static_cast<uint32_t>(zolt->usbSerial),
+                            inUse ? "in use" : "no access");
+            }
+            continue;
+        }
         ResultCode result = LoadStatus(*zolt);
         if (result != Result::Success) {
             status = FailWith(result, "Zolt " + std::to_string(i));

@@ -27,6 +27,16 @@ int FailWith(ResultCode code, const std::string& what) {
     return Fail(code, what.empty() ? message : what + ": " + message);
 }
 
+std::string AccessProblemMessage(int index) {
+    const SlotProblem problem = AccessProblem(index);
+    if (problem != SlotProblem::AccessDenied && problem != SlotProblem::InUse) return {};
+    std::string text = ToNarrow(AccessProblemText(index));
+    // One paragraph per line on a terminal.
+    for (size_t at = 0; (at = text.find("\n\n", at)) != std::string::npos; at += 1) text.replace(at, 2, "\n");
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 3) text.replace(at, 1, "\n  ");
+    return text;
+}
+
 Session::Session() = default;
 
 Session::~Session() {
@@ -61,6 +71,8 @@ int Session::Open(int index, Zolt& zolt, bool needReady) {
                                                     " (" + std::to_string(count) + " connected)");
     zolt.deviceIndex = index;
     zolt.usbSerial = CommandChannel.slots[index].serial;
+    if (const std::string blocked = AccessProblemMessage(index); !blocked.empty())
+        return Fail(Result::CommunicationError, blocked);
     ResultCode result = LoadStatus(zolt);
     if (result != Result::Success) return FailWith(result);
     if (needReady && !zolt.status.ready()) {

@@ -21,6 +21,10 @@ int Fail(int code, const std::string& message);
 // The message of a result code, on stderr; returns the code.
 int FailWith(ResultCode code, const std::string& what = {});
 
+// Why discovery left the Zolt at this index alone (no access to its device
+// node, or another program has it), for stderr; empty when it is open.
+std::string AccessProblemMessage(int index);
+
 class Session {
   public:
     Session();

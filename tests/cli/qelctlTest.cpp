@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "model/actionTable.h"
 #include "model/configFile.h"
 #include "qelctlRun.h"
+#include "simulator/simBus.h"
+#include "simulator/simOptions.h"
+#include "simulator/simPersistence.h"
 
 namespace {
 
@@ -222,6 +227,40 @@ TEST_F(QelctlTest, DevicesListsEverySimulatedZoltInTextAndJson) {
     RunResult missing = run({simulate, "--device", "2", "show"});
     EXPECT_EQ(missing.status, Result::CommunicationError);
     EXPECT_NE(missing.err.find("no Qel Zolt with index 2"), std::string::npos) << missing.err;
+}
+
+TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
+    const std::string text = "name=Held,state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({"--simulate=" + text, "devices"}).status, 0);  // the state file now exists
+    const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    {
+        // This test program opens the same simulated Zolt, as the window would.
+        sim::SimulateOptions options;
+        sim::SimBus bus;
+        std::string error;
+        ASSERT_TRUE(sim::ParseSimulateOptions(text, options, error)) << error;
+        ASSERT_TRUE(sim::StartSimulation(options, bus, error)) << error;
+        sim::ScopedBackend installed(bus);
+        ASSERT_EQ(DiscoverDevices(), 1);
+        ASSERT_NE(CommandHandle(0), nullptr);
+
+        const std::string holder = "test_qelctl (process " + std::to_string(::getpid()) + ")";
+        RunResult listed = run({"--simulate=" + text, "devices"});
+        EXPECT_EQ(listed.status, Result::CommunicationError);
+        EXPECT_NE(listed.out.find("0  Qel Zolt"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find("(in use)"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.err.find("in use by another program: " + holder), std::string::npos) << listed.err;
+        Json json = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out);
+        EXPECT_EQ(json[0]["problem"], "in-use");
+
+        RunResult pulled = run({"--simulate=" + text, "pull", "held.qelconfig"});
+        EXPECT_EQ(pulled.status, Result::CommunicationError);
+        EXPECT_NE(pulled.err.find(holder), std::string::npos) << pulled.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("held.qelconfig")));
+        CloseAllDevices();
+    }
+    EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
+    EXPECT_EQ(run({"--simulate=" + text, "pull", "free.qelconfig"}).status, 0);
 }
 
 class GenerationTest : public QelctlTest, public ::testing::WithParamInterface<Generation> {};

@@ -135,8 +135,8 @@ bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint
         reset();
         return false;
     }
-    data.emplace(size, uint8_t{0});
-    if (size) reader.readBytes(data->data(), size);
+    data.emplace();
+    if (size) reader.appendBytes(*data, size);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "device/firmware.h"
 #include "device/operations.h"
 #include "device/protocol.h"
+#include "device/sleep.h"
 #include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
@@ -18,6 +19,10 @@
 
 namespace cli {
 namespace {
+
+// A restarting Zolt is looked for every half second for up to 30 seconds.
+constexpr unsigned RestartPollMs = 500;
+constexpr int RestartAttempts = 60;
 
 void PrintJson(const Json& json) {
     std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -157,7 +162,25 @@ int Firmware(Session& session, const Options& options) {
     result = RebootZolt(*zolt);
     if (result != Result::Success) return FailWith(result, "restart");
     std::fprintf(stderr, "qelctl: the firmware was installed; the Zolt restarts\n");
-    return 0;
+
+    // Wait for the Zolt to come back, found by its serial number.
+    CloseAllDevices();
+    for (int attempt = 0; attempt < RestartAttempts; ++attempt) {
+        SleepMs(RestartPollMs);
+        const int count = DiscoverDevices();
+        for (int i = 0; i < count; ++i) {
+            if (CommandChannel.slots[i].serial != zolt->usbSerial || !CommandHandle(i)) continue;
+            auto back = std::make_unique<Zolt>();
+            back->deviceIndex = i;
+            back->usbSerial = zolt->usbSerial;
+            if (LoadStatus(*back) != Result::Success) continue;
+            const ZoltStatus& s = back->status;
+            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %d\n",
+                         ToNarrow(FormatVersion(s.firmware())).c_str(), s.firmwareBuild);
+            return 0;
+        }
+    }
+    return Fail(Result::CommunicationError, "the Zolt did not come back after its restart");
 }
 
 int CheckFirmware(Session& session, const Options& options) {

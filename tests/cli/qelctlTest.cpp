@@ -20,8 +20,10 @@
 #include "model/configFile.h"
 #include "qelctlRun.h"
 #include "simulator/simBus.h"
+#include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
 #include "simulator/simPersistence.h"
+#include "support/httpsServer.h"
 
 namespace {
 
@@ -487,6 +489,49 @@ TEST_F(QelctlTest, FirmwareWithABadHeaderExits3AndSendsNothing) {
     EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
     Json devices = Json::parse(run({simulate, "devices", "--json"}).out);
     EXPECT_EQ(devices[0]["firmware"]["text"], "v.3.09");
+}
+
+TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
+    const std::string simulate = "--simulate=firmware=3.09.0102";
+    test::WriteBytes(dir.file("good.img"), sim::MakeFirmwareImage({3, 0x0B, 0x0300}, Pattern(5000, 8)));
+    RunResult result = run({simulate, "firmware", "good.img"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The simulated Zolt runs the new image once it is back on the bus.
+    EXPECT_NE(result.err.find("back with firmware v.3.0B build 768"), std::string::npos) << result.err;
+}
+
+TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
+    const std::string appcast =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title>"
+        "<item><title>Firmware</title><enclosure url=\"https://example.invalid/fw.img\" product=\"A216\" "
+        "majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\" length=\"1\"/></item></channel></rss>";
+    struct Case {
+        test::HttpsServer::Identity identity;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {test::HttpsServer::Identity::Trusted, 0,
+         "A new version of firmware (v.3.0A build 0200) is available for your zolt.\n"
+         "This zolt has version (v.3.09 build 0102) of firmware.\n",
+         ""},
+        {test::HttpsServer::Identity::Untrusted, Result::CommunicationError, "",
+         "qelctl: Unable to communicate with the update server to check for a new firmware update."},
+    };
+    for (const Case& c : cases) {
+        test::HttpsServer server(c.identity);
+        ASSERT_EQ(server.error(), "");
+        server.serve("firmwarecast.xml", appcast);
+        ::setenv("QEL_FIRMWARE_APPCAST_URL", server.url("/firmwarecast.xml").c_str(), 1);
+        ::setenv("QEL_UPDATE_CA_FILE", test::HttpsServer::caFile().c_str(), 1);
+        RunResult result = run({"--simulate=firmware=3.09.0102", "check-firmware"});
+        ::unsetenv("QEL_FIRMWARE_APPCAST_URL");
+        ::unsetenv("QEL_UPDATE_CA_FILE");
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(server.requests(), std::vector<std::string>(c.status ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
+    }
 }
 
 TEST_F(QelctlTest, QuickrefWritesTheDocumentOfAFile) {

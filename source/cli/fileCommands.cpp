@@ -1,4 +1,5 @@
 // The commands that work on files alone: inspect, compose, quickref, convert.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

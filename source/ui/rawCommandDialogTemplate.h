@@ -12,7 +12,7 @@ class RawCommandDialogTemplate : public wxDialog {
     explicit RawCommandDialogTemplate(wxWindow* parent, wxWindowID id = wxID_ANY,
                                       const wxString& title = wxS("Raw Command"),
                                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                                      long style = wxDEFAULT_DIALOG_STYLE);
+                                      long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
     wxStaticText* m_commandLabel = nullptr;
     wxTextCtrl* m_commandText = nullptr;

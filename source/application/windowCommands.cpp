@@ -1,7 +1,6 @@
 // The window's own commands: the user renames the Zolt, switches offline mode,
 // restores factory defaults, reads the About box, imports and exports
 // configurations, and a developer uses the Debug menu tools.
-#include <wx/busyinfo.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>

@@ -439,6 +439,19 @@ TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     EXPECT_EQ(sim::DeviceNameText(target), "Target") << "the name is no part of the file";
 }
 
+TEST_F(WindowCommands, FilesThatCannotBeRetrievedAreNotExported) {
+    sim::SimulatedZolt& device = richDevice(bus);
+    Open();
+    device.flash.vanishOnOpen = 1;  // gone from the device when the export fetches it
+    TempDir dir;
+    const std::string path = dir.file("incomplete.qelconfig");
+    SeenMessage seen;
+    wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(path), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_EQ(seen.message, "The audio files could not be retrieved from the zolt.");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
     bus.addDevice(named("Careful"));
     QELUIApp& f = Open();

@@ -67,8 +67,8 @@ void QELUIApp::ApplyZoltName(int id) {
     }
 
     Zolt& zolt = CurrentZolt();
-    wxString stored = zolt.status.ready() ? wxString(zolt.workingConfig.displayName())
-                                          : wxString(zolt.status.productName);
+    wxString stored =
+        zolt.status.ready() ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName);
     if (text.empty()) {
         m_nameField->ChangeValue(stored);
         m_settingsNameField->ChangeValue(stored);
@@ -105,10 +105,10 @@ void QELUIApp::ToggleOfflineMode() {
     }
     OfflineMode = !wasOffline;
     const bool online = !OfflineMode;
-    for (wxWindow* w : {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
-                        static_cast<wxWindow*>(m_nameField), static_cast<wxWindow*>(m_settingsNameField),
-                        static_cast<wxWindow*>(m_checkForUpdateButton),
-                        static_cast<wxWindow*>(m_restoreDefaultsButton)})
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
+          static_cast<wxWindow*>(m_nameField), static_cast<wxWindow*>(m_settingsNameField),
+          static_cast<wxWindow*>(m_checkForUpdateButton), static_cast<wxWindow*>(m_restoreDefaultsButton)})
         w->Enable(online);
 
     if (OfflineMode) {
@@ -171,7 +171,8 @@ void QELUIApp::RestoreDefaults() {
     DeviceOperation operation(*this);
     if (!CheckUnsavedChanges()) return;
     int answer = wxMessageBox(
-        "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to continue?",
+        "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
+        "continue?",
         "Restore Factory Defaults", wxYES_NO, this);
     if (answer != wxYES) return;
     ResultCode result = RestoreFactoryDefaults(CurrentZolt());
@@ -268,8 +269,10 @@ void QELUIApp::CreateQuickReference() {
     wxFileDialog dialog(this, wxGetTranslation("Save Quick Reference"), wxEmptyString, wxEmptyString,
                         "XML Files (*.xml)|*.xml|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    QuickReferenceStatus status = WriteQuickReference(pathBytes(dialog.GetPath()), CurrentZolt().workingConfig);
-    if (status != QuickReferenceStatus::Written) showMessage(this, wxString(QuickReferenceStatusMessage(status)));
+    QuickReferenceStatus status =
+        WriteQuickReference(pathBytes(dialog.GetPath()), CurrentZolt().workingConfig);
+    if (status != QuickReferenceStatus::Written)
+        showMessage(this, wxString(QuickReferenceStatusMessage(status)));
 }
 
 void QELUIApp::OpenLogWindow() {

@@ -9,8 +9,8 @@ RawCommandDialogTemplate::RawCommandDialogTemplate(wxWindow* parent, wxWindowID 
 
     m_commandLabel = new wxStaticText(this, wxID_ANY, wxS("Command"));
     main->Add(m_commandLabel, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_commandText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, 60),
-                                   wxTE_MULTILINE);
+    m_commandText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, 60), wxTE_MULTILINE);
     main->Add(m_commandText, 1, wxEXPAND | wxALL, 10);
 
     m_responseLabel = new wxStaticText(this, wxID_ANY, wxS("Response"));

@@ -11,7 +11,8 @@ class RawCommandDialogTemplate : public wxDialog {
   public:
     explicit RawCommandDialogTemplate(wxWindow* parent, wxWindowID id = wxID_ANY,
                                       const wxString& title = wxS("Raw Command"),
-                                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                                      const wxPoint& pos = wxDefaultPosition,
+                                      const wxSize& size = wxDefaultSize,
                                       long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
     wxStaticText* m_commandLabel = nullptr;

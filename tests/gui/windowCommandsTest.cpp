@@ -11,9 +11,9 @@
 #include <iterator>
 
 #include "appTestSupport.h"
-#include "expectFileDialog.h"
 #include "device/protocol.h"
 #include "device/text.h"
+#include "expectFileDialog.h"
 #include "model/configFile.h"
 #include "model/sizeText.h"
 #include "simulator/simSettings.h"
@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test::ExpectMessage;
 using test::ExpectFile;
+using test::ExpectMessage;
 using test::SeenFileDialog;
 using test::SeenMessage;
 
@@ -160,8 +160,10 @@ TEST_F(WindowCommands, LongNameIsStoredAsWholeCharactersWithin24Bytes) {
     sim::SimulatedZolt& device = bus.addDevice(named("Short"));
     QELUIApp& f = Open();
     // 17 characters, 30 bytes: cutting at byte 24 would split the eleventh "ä".
-    const wxString typed = wxString::FromUTF8("abc\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-                                              "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4" "d");
+    const wxString typed = wxString::FromUTF8(
+        "abc\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
+        "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
+        "d");
     ASSERT_EQ(typed.utf8_string().size(), 30u);
     f.m_nameField->ChangeValue(typed);
     EXPECT_NO_DIALOG(pressEnter(f.m_nameField));
@@ -222,10 +224,11 @@ TEST_F(WindowCommands, OfflineModeShowsThreeVirtualZoltsAndSendsNothing) {
     EXPECT_EQ(f.ZoltCount(), 3u);
     EXPECT_EQ(f.m_deviceList->GetSelection(), 0);
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Offline);
-    for (wxWindow* w : {static_cast<wxWindow*>(f.m_refreshButton), static_cast<wxWindow*>(f.m_saveChangesButton),
-                        static_cast<wxWindow*>(f.m_nameField), static_cast<wxWindow*>(f.m_settingsNameField),
-                        static_cast<wxWindow*>(f.m_checkForUpdateButton),
-                        static_cast<wxWindow*>(f.m_restoreDefaultsButton)})
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(f.m_refreshButton), static_cast<wxWindow*>(f.m_saveChangesButton),
+          static_cast<wxWindow*>(f.m_nameField), static_cast<wxWindow*>(f.m_settingsNameField),
+          static_cast<wxWindow*>(f.m_checkForUpdateButton),
+          static_cast<wxWindow*>(f.m_restoreDefaultsButton)})
         EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
     EXPECT_TRUE(f.m_importItem->IsEnabled());
     EXPECT_TRUE(f.m_exportItem->IsEnabled());
@@ -323,9 +326,10 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
         SeenMessage seen;
         wxTEST_DIALOG(Menu(ID_RESTORE_DEFAULTS), ExpectMessage(answer, &seen));
         EXPECT_EQ(seen.caption, "Restore Factory Defaults");
-        EXPECT_EQ(seen.message,
-                  "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
-                  "continue?");
+        EXPECT_EQ(
+            seen.message,
+            "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
+            "continue?");
         auto resets = device.requestsFor(Cmd::RestoreDefaults);
         if (answer == wxID_NO) {
             EXPECT_TRUE(device.requests.empty());
@@ -336,7 +340,8 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
                                    resets[0].bytes.begin() + 1));
             EXPECT_EQ(device.requests.front().bytes[0], Cmd::RestoreDefaults);
             EXPECT_NE(std::find(sleeper.waits.begin(), sleeper.waits.end(), 500u), sleeper.waits.end());
-            EXPECT_FALSE(device.requestsFor(Cmd::ReadSettings).empty()) << "the configuration is loaded again";
+            EXPECT_FALSE(device.requestsFor(Cmd::ReadSettings).empty())
+                << "the configuration is loaded again";
             EXPECT_EQ(f.CurrentZolt().workingConfig.bassLevel, 0);
             EXPECT_EQ(f.CurrentZolt().workingConfig.startupVolume, sim::SimSettings().startupVolume);
         }
@@ -408,7 +413,8 @@ TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     const std::vector<uint8_t> written = readAll(path);
     ASSERT_GT(written.size(), 14000u);
     for (const sim::SimFile& file : source.flash.files)
-        EXPECT_NE(std::search(written.begin(), written.end(), file.bytes.begin(), file.bytes.end()), written.end())
+        EXPECT_NE(std::search(written.begin(), written.end(), file.bytes.begin(), file.bytes.end()),
+                  written.end())
             << file.nameText() << " was not retrieved";
 
     EXPECT_NO_DIALOG(SelectDevice(1));
@@ -512,8 +518,9 @@ TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_IMPORT_CONFIGURATION), ExpectFile(path), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_EQ(seen.message, "This file was saved using an older protocol version (v.3.36) than this Qel "
-                            "application supports (v.3.37).");
+    EXPECT_EQ(seen.message,
+              "This file was saved using an older protocol version (v.3.36) than this Qel "
+              "application supports (v.3.37).");
     EXPECT_EQ(f.CurrentZolt().workingConfig.bassLevel, 6);
     EXPECT_TRUE(f.CurrentZolt().filesChanged);
 }

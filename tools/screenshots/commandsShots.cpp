@@ -1,6 +1,7 @@
 // The window's own commands: offline mode, the About box, the command log
 // after a load and the raw command dialog after a send.
 #include <wx/msgdlg.h>
+// (the generic dialog's header needs the base class from the one above)
 #include <wx/generic/msgdlgg.h>
 
 #include "application/qelUIApp.h"

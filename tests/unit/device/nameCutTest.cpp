@@ -14,7 +14,7 @@ struct CutCase {
 };
 
 TEST(NameCut, KeepsWholeCharacters) {
-    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const std::string euro = "\xE2\x82\xAC";      // three bytes
     const std::string clef = "\xF0\x9D\x84\x9E";  // four bytes
     const CutCase cases[] = {
         {"short text stays", "Zolt", 24, "Zolt"},

@@ -35,21 +35,25 @@ TEST_P(RawCommandParse, GivesTheRequest) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, RawCommandParse,
     ::testing::Values(
-        ParseCase{"empty text: command 0 and zeros", "", {}},
-        ParseCase{"code only", "45", {0x45}},
+        ParseCase{"empty text: command 0 and zeros", "", {}}, ParseCase{"code only", "45", {0x45}},
         ParseCase{"pairs with single spaces", "45 00 01", {0x45, 0x00, 0x01}},
         ParseCase{"pairs without spaces", "450001", {0x45, 0x00, 0x01}},
         ParseCase{"lower-case digits", "ab cd ef", {0xAB, 0xCD, 0xEF}},
         ParseCase{"a double space shifts the pairs", "45  AB CD", {0x45, 0x0A, 0x0B, 0xCD}},
-        ParseCase{"one digit in the code", "4", {0x04}},
-        ParseCase{"odd last digit", "45 1", {0x45, 0x01}},
+        ParseCase{"one digit in the code", "4", {0x04}}, ParseCase{"odd last digit", "45 1", {0x45, 0x01}},
         ParseCase{"reading stops at a non-hex character", "45 0G 1", {0x45, 0x00, 0x01}},
         ParseCase{"nothing readable gives 0", "zz 12", {0x00, 0x12}},
         ParseCase{"a sign takes the low 8 bits", "-1 02", {0xFF, 0x02}},
         ParseCase{"0x alone is the number 0", "0x12", {0x00, 0x12}},
         ParseCase{"a line break is leading white space", "45\n01", {0x45, 0x00, 0x01}},
-        ParseCase{"positions count characters, not bytes", "45 \xC3\xA9" "1 02", {0x45, 0x00, 0x02}},
-        ParseCase{"an invalid byte is one character", "45 \xE9" "1 02", {0x45, 0x00, 0x02}},
+        ParseCase{"positions count characters, not bytes",
+                  "45 \xC3\xA9"
+                  "1 02",
+                  {0x45, 0x00, 0x02}},
+        ParseCase{"an invalid byte is one character",
+                  "45 \xE9"
+                  "1 02",
+                  {0x45, 0x00, 0x02}},
         ParseCase{"an embedded zero byte is no digit", std::string("45 0\0 7", 7), {0x45, 0x00, 0x07}},
         ParseCase{"trailing space after the last pair", "45 01 ", {0x45, 0x01}}));
 

@@ -38,6 +38,7 @@ wxString versionText(int major, int minor) {
 // clang-format off
 wxBEGIN_EVENT_TABLE(QELUIApp, AppFrameTemplate)
     EVT_MENU(wxID_EXIT, QELUIApp::OnExit)
+    EVT_MENU(wxID_ABOUT, QELUIApp::OnAbout)
     EVT_TIMER(StatusTimerId, QELUIApp::OnStatusTimer)
     EVT_LIST_ITEM_SELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
     EVT_LIST_ITEM_DESELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
@@ -106,7 +107,7 @@ wxEND_EVENT_TABLE()
     }
     m_notebook->SetSelection(PageSpeedRemote);
 
-    RemoveDebugMenu();
+    if (!KeepDebugMenu) RemoveDebugMenu();
 
     OfflineMode = false;
     ApplicationClosing = false;

@@ -21,6 +21,7 @@ class MultiMemoryGauge;
 // Process-wide state of the application shell.
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
 extern bool ApplicationClosing;  // the main window is really closing
+extern bool KeepDebugMenu;       // "qel --debug": the Debug menu stays on the menu bar
 
 // Id of the status timer.
 constexpr int StatusTimerId = 1;
@@ -92,6 +93,28 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     ProgressUI& ProgressReporter() { return progress_; }
     MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
     SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
+
+    // --- Window commands (windowCommands.cpp): name, offline mode, factory
+    // defaults, About, configuration files, Debug menu.
+    void ApplyZoltName(int id);
+    void ToggleOfflineMode();
+    void RestoreDefaults();
+    void CreateQuickReference();
+    void OpenLogWindow();
+    static wxString AboutText();
+    wxWindow* LogWindow() const { return logDialog_; }
+
+  protected:
+    void OnNameKillFocus(wxFocusEvent& event) override;
+    void OnNameEnter(wxCommandEvent& event) override;
+    void OnOfflineMode(wxCommandEvent& event) override;
+    void OnRestoreDefaults(wxCommandEvent& event) override;
+    void OnImportConfiguration(wxCommandEvent& event) override;
+    void OnExportConfiguration(wxCommandEvent& event) override;
+    void OnDebugCommand(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event);
+    static void MakeVirtualZolt(Zolt& zolt, const ProductInfo& product);
+    // --- end of window commands
 
   protected:
     void OnClose(wxCloseEvent& event) override;

@@ -1,5 +1,7 @@
 #include "device/operations.h"
 
+#include <algorithm>
+
 #include "device/log.h"
 #include "device/progress.h"
 #include "device/zolt.h"
@@ -12,6 +14,14 @@ void pause() {
 
 void advance(int amount) {
     if (Progress::Current) Progress::Current->Advance(amount);
+}
+
+// Whether the directory cache lists the file id.
+bool directoryHolds(const FileStore& store, int id) {
+    int places = std::clamp(store.fileCount, 0, MaxFiles);
+    for (int i = 0; i < places; ++i)
+        if (store.directory[i].id == static_cast<uint32_t>(id)) return true;
+    return false;
 }
 
 }  // namespace
@@ -31,7 +41,10 @@ ResultCode LoadStatus(Zolt& zolt) {
     // The directory answers' layout follows the device's version.
     store.icdMajor = zolt.status.icdMajor;
     store.icdMinor = zolt.status.icdMinor;
-    if (store.channelCount > 0) store.RefreshDirectory();
+    if (store.channelCount > 0)
+        store.RefreshDirectory();
+    else
+        store.ClearDirectory();  // what it holds may describe another device
     return Result::Success;
 }
 
@@ -40,15 +53,23 @@ ResultCode LoadConfiguration(Zolt& zolt) {
     ResultCode result = LoadStatus(zolt);
     if (result != Result::Success) return result;
     if (zolt.status.ready()) {
+        FileStore& store = zolt.fileStore;
+        // Without a data interface there is no directory to fill the records
+        // from, and a capacity of 0 would make an import drop every file.
+        if (store.channelCount < 1) return Result::CommunicationError;
         result = ReadName(zolt);
         if (result != Result::Success) return result;
         result = ReadSettings(zolt);
         if (result != Result::Success) return result;
 
-        FileStore& store = zolt.fileStore;
         ZoltConfig& device = zolt.deviceConfig;
-        store.RefreshDirectory();
-        device.fileCapacity = store.ReadCapacity();
+        uint32_t capacity = 0;
+        if (store.RefreshDirectory()) capacity = store.ReadCapacity();
+        if (capacity == 0 && store.status != 0) {
+            store.ClearDirectory();
+            return Result::CommunicationError;
+        }
+        device.fileCapacity = capacity;
         for (int i = 0; i < MaxFiles; ++i) {
             FileRecord& record = device.files[i];
             record.reset();
@@ -86,8 +107,13 @@ ResultCode SaveConfiguration(Zolt& zolt) {
         const FileRecord& before = device.files[i];
         const FileRecord& now = working.files[i];
         if (before.onDevice && !now.onDevice) {
-            store.DeleteFile(before.id);
-            store.RefreshDirectory();
+            uint8_t deleted = store.DeleteFile(before.id);
+            bool listed = store.RefreshDirectory();
+            // A file the device kept would stand in for its replacement: the
+            // upload finds the id taken and sends nothing. A file that is
+            // already gone is no obstacle.
+            if (deleted != FileStatus::Success && (!listed || directoryHolds(store, before.id)))
+                return Result::UnknownError;
         }
         if (now.id != EmptyFileId && !now.onDevice) uploadTotal += now.size;
     }

@@ -219,6 +219,99 @@ TEST_F(OperationsTest, AFailedUploadStopsBeforeTheActions) {
     EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
 }
 
+// A transfer that breaks off while the device still answers: the file the
+// device created at its full size goes, so it cannot pass for complete; the
+// next upload writes it again even when the device would not delete it.
+TEST_F(OperationsTest, AnUploadThatBreaksOffLeavesNoFileBehind) {
+    for (bool deletable : {true, false}) {
+        SCOPED_TRACE(deletable ? "the device deletes" : "the device refuses deletes");
+        World w;
+        ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+        std::vector<uint8_t> bytes = test::Pattern(30000, 17);
+        int id = w.zolt.workingConfig.AddFile(test::MakeRecord("long.bin", bytes));
+        w.device.flash.chunkWritesLeft = 40;
+        w.device.flash.refuseDelete = !deletable;
+
+        EXPECT_EQ(SaveConfiguration(w.zolt), 1);
+        const FileRecord& record = *w.zolt.workingConfig.findRecord(id);
+        EXPECT_FALSE(record.onDevice);
+        EXPECT_TRUE(record.uploadIncomplete);
+        EXPECT_EQ(w.device.flash.find(id) == nullptr, deletable);
+        EXPECT_EQ(w.zolt.fileStore.transferPhase, TransferPhase::Idle);
+
+        w.device.flash.chunkWritesLeft = -1;
+        ASSERT_EQ(SaveConfiguration(w.zolt), 0);
+        ASSERT_NE(w.device.flash.find(id), nullptr);
+        EXPECT_EQ(w.device.flash.find(id)->bytes, bytes);
+        EXPECT_FALSE(w.zolt.workingConfig.findRecord(id)->uploadIncomplete);
+        EXPECT_TRUE(w.zolt.deviceConfig.equals(w.zolt.workingConfig));
+    }
+}
+
+// The replaced file would stay and stand in for its replacement.
+TEST_F(OperationsTest, ARefusedDeleteFailsTheSave) {
+    std::vector<uint8_t> old = device.flash.find(2)->bytes, fresh = test::Pattern(7000, 21);
+    zolt.workingConfig.ReplaceFile(2, test::MakeRecord("notes2.txt", fresh));
+    device.flash.refuseDelete = true;
+    device.requests.clear();
+
+    EXPECT_EQ(SaveConfiguration(zolt), 1);
+    EXPECT_EQ(device.flash.find(2)->bytes, old);
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteChunk).empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteAction).empty());
+    EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
+
+    device.flash.refuseDelete = false;
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    EXPECT_EQ(device.flash.find(2)->bytes, fresh);
+    EXPECT_EQ(device.flash.find(2)->nameText(), "notes2.txt");
+}
+
+// A delete that finds nothing to delete is no obstacle: the file is gone.
+TEST_F(OperationsTest, DeletingAFileThatIsAlreadyGoneStillSaves) {
+    device.flash.remove(5);
+    zolt.workingConfig.RemoveFile(5);
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    EXPECT_EQ(device.requestsFor(Cmd::DeleteFile).size(), 1u);
+    EXPECT_EQ(device.flash.find(5), nullptr);
+}
+
+// Without a data interface the directory cache would still describe whatever
+// device the Zolt held before.
+TEST_F(OperationsTest, NoDataInterfaceFailsTheLoadAndForgetsTheDirectory) {
+    zolt.workingConfig.bassLevel = 6;
+    ZoltConfig before = zolt.deviceConfig;
+    ASSERT_GT(zolt.fileStore.fileCount, 0);
+    CloseAllDevices();
+    device.faults.commandInterfaceOnly = true;
+    world.connect();
+    device.requests.clear();
+
+    EXPECT_EQ(LoadConfiguration(zolt), Result::CommunicationError);
+    EXPECT_EQ(zolt.fileStore.channelCount, 0);
+    EXPECT_EQ(zolt.fileStore.fileCount, 0);
+    for (const DirectoryEntry& e : zolt.fileStore.directory) EXPECT_TRUE(e.empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::ReadName).empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::ReadAction).empty());
+    // Nothing was loaded, so nothing the user had is overwritten.
+    EXPECT_EQ(zolt.workingConfig.bassLevel, 6);
+    EXPECT_TRUE(zolt.deviceConfig.equals(before));
+    EXPECT_EQ(zolt.deviceConfig.fileCapacity, device.config.fileCapacity);
+}
+
+// A retrieve that fails in the middle of a pass leaves the answers of the
+// later interfaces unread; the next transfer must not read them as its own.
+TEST_F(OperationsTest, ATransferAfterAFailedPassStartsClean) {
+    device.flash.chunkReadsRefused = 1;
+    EXPECT_EQ(RetrieveFiles(zolt), Result::CommunicationError);
+    EXPECT_EQ(zolt.fileStore.transferPhase, TransferPhase::Idle);
+
+    ASSERT_EQ(RetrieveFiles(zolt), Result::Success);
+    EXPECT_EQ(*zolt.workingConfig.files[0].data, world.files[0]);
+    EXPECT_EQ(*zolt.workingConfig.files[1].data, world.files[2]);
+    EXPECT_EQ(*zolt.workingConfig.files[2].data, world.files[5]);
+}
+
 TEST_F(OperationsTest, RetrieveFilesDownloadsWhatIsMissing) {
     test::RecordingProgress progress;
     ZoltConfig& w = zolt.workingConfig;

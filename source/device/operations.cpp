@@ -5,6 +5,7 @@
 #include "device/log.h"
 #include "device/progress.h"
 #include "device/zolt.h"
+#include "device/zoltConfig.h"
 
 namespace {
 
@@ -161,4 +162,59 @@ ResultCode RetrieveFile(Zolt& zolt, int index) {
     if (record.id != EmptyFileId && record.onDevice && !record.hasData() && record.size > 0)
         return DownloadFile(record);
     return Result::Success;
+}
+
+void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesChanged) {
+    FileStore* store = &zolt.fileStore;
+    ZoltConfig& working = zolt.workingConfig;
+    ZoltConfig& device = zolt.deviceConfig;
+    const uint32_t capacity = device.fileCapacity;
+    working = kept;
+    working.fileStore = store;
+    working.fileCapacity = capacity;
+    for (FileRecord& r : working.files) r.fileStore = store;
+
+    // The device's records, placed where the kept records with their ids are.
+    std::array<FileRecord, MaxFiles> loaded = std::move(device.files);
+    std::array<bool, MaxFiles> placed{};
+    for (FileRecord& r : device.files) {
+        r.reset();
+        r.fileStore = store;
+    }
+    auto findLoaded = [&](int id) {
+        for (int k = 0; k < MaxFiles; ++k)
+            if (!placed[k] && loaded[k].id == id) return k;
+        return -1;
+    };
+    for (int i = 0; i < MaxFiles; ++i) {
+        if (working.files[i].empty()) continue;
+        int k = findLoaded(working.files[i].id);
+        // What a broken-off upload left under this id is not a good file;
+        // the next save writes it again.
+        if (k >= 0 && working.files[i].uploadIncomplete && store->DeleteFile(working.files[i].id) == 0) {
+            placed[k] = true;
+            k = -1;
+        }
+        if (k >= 0) {
+            device.files[i] = loaded[k];
+            placed[k] = true;
+        } else if (working.files[i].onDevice && working.files[i].hasData()) {
+            // Gone from the device meanwhile; its content is still here.
+            working.files[i].onDevice = false;
+        }
+    }
+    // Files the kept configuration does not have go where the working record
+    // is not on the device, so the next save deletes them.
+    for (int k = 0; k < MaxFiles; ++k) {
+        if (placed[k] || loaded[k].empty()) continue;
+        int free = -1;
+        for (int i = 0; i < MaxFiles && free < 0; ++i)
+            if (device.files[i].empty() && !working.files[i].onDevice) free = i;
+        for (int i = 0; i < MaxFiles && free < 0; ++i)
+            if (device.files[i].empty()) free = i;
+        if (free < 0) break;
+        device.files[free] = loaded[k];
+        placed[k] = true;
+    }
+    zolt.filesChanged = filesChanged;
 }

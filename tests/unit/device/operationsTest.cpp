@@ -400,14 +400,20 @@ bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
     return true;
 }
 
-class UnplugSweepTest : public test::SimTest, public testing::WithParamInterface<SweepScenario> {};
+// After the replug the Zolt either only loads its status again, or loads its
+// whole configuration and gets the kept working configuration back, as the
+// window does after a rediscovery.
+class UnplugSweepTest : public test::SimTest,
+                        public testing::WithParamInterface<std::tuple<SweepScenario, bool>> {};
 
 TEST_P(UnplugSweepTest, EveryCommandOfASave) {
+    const SweepScenario& scenario = std::get<0>(GetParam());
+    const bool reload = std::get<1>(GetParam());
     int saveCommands = 0;
     {
         World w;
         ASSERT_EQ(LoadConfiguration(w.zolt), 0);
-        GetParam().edit(w);
+        scenario.edit(w);
         int start = w.device.commandCount;
         ASSERT_EQ(SaveConfiguration(w.zolt), 0);
         saveCommands = w.device.commandCount - start;
@@ -419,8 +425,9 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
     for (int k = 0; k < saveCommands; ++k) {
         SCOPED_TRACE(testing::Message() << "unplugged at command " << k << " of " << saveCommands);
         World w;
+        const Files original = w.files;
         ASSERT_EQ(LoadConfiguration(w.zolt), 0);
-        GetParam().edit(w);
+        scenario.edit(w);
         ZoltConfig edited = w.zolt.workingConfig;
         w.device.faults.unplugAfter = w.device.commandCount + k;
 
@@ -431,7 +438,21 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
         w.device.plugged = true;
         w.device.faults.unplugAfter = -1;
         w.connect();
-        ASSERT_EQ(LoadStatus(w.zolt), 0);
+        if (reload) {
+            ZoltConfig kept = w.zolt.workingConfig;
+            bool owed = w.zolt.filesChanged;
+            ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+            RestoreWorkingConfiguration(w.zolt, kept, owed);
+            ASSERT_TRUE(SameEdits(w.zolt.workingConfig, edited));
+            // Every file on the device is whole: its old content or its new one.
+            for (const auto& [id, bytes] : w.deviceFiles()) {
+                bool whole = (original.count(id) && original.at(id) == bytes) ||
+                             (w.files.count(id) && w.files.at(id) == bytes);
+                EXPECT_TRUE(whole) << "file " << id << " is half-written";
+            }
+        } else {
+            ASSERT_EQ(LoadStatus(w.zolt), 0);
+        }
         ASSERT_EQ(SaveConfiguration(w.zolt), 0);
         EXPECT_EQ(w.deviceFiles(), w.files);
         EXPECT_EQ(sim::DeviceNameText(w.device), w.zolt.workingConfig.nameText());
@@ -442,8 +463,12 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, UnplugSweepTest,
-                         testing::Values(SweepScenario{"Edits", EditSome},
-                                         SweepScenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
-                         [](const testing::TestParamInfo<SweepScenario>& info) { return info.param.label; });
+                         testing::Combine(testing::Values(SweepScenario{"Edits", EditSome},
+                                                          SweepScenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<SweepScenario, bool>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::get<1>(info.param) ? "ThenReload" : "ThenStatus");
+                         });
 
 }  // namespace

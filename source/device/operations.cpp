@@ -96,6 +96,13 @@ ResultCode SaveConfiguration(Zolt& zolt) {
     ZoltConfig& device = zolt.deviceConfig;
     ZoltConfig& working = zolt.workingConfig;
     if (zolt.filesChanged) {
+        // Records the working configuration still lists from the device (an
+        // older configuration file carries fewer records than a Zolt holds)
+        // come off the device before the erase and go back on after it.
+        result = RetrieveFiles(zolt);
+        if (result != Result::Success) return result;
+        for (FileRecord& record : working.files)
+            if (!record.empty()) record.onDevice = false;
         // Without the erase, old files could stand in for new ones with the same
         // id; the save stops and the erase stays owed to the next one.
         if (store.EraseAllFiles() != 0) return Result::UnknownError;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
+#include "model/configFile.h"
 #include "fileStoreTestData.h"
 #include "support/simFixture.h"
 
@@ -310,6 +313,69 @@ TEST_F(OperationsTest, ATransferAfterAFailedPassStartsClean) {
     EXPECT_EQ(*zolt.workingConfig.files[0].data, world.files[0]);
     EXPECT_EQ(*zolt.workingConfig.files[1].data, world.files[2]);
     EXPECT_EQ(*zolt.workingConfig.files[2].data, world.files[5]);
+}
+
+// A configuration file of an older generation carries 16 records; the other
+// records of the working configuration stay as they were, still on the device
+// and without their contents in memory. The save owes an erase: it must bring
+// them across it, not lose them while the window still lists them.
+TEST_F(OperationsTest, AnOldFormatImportKeepsTheRecordsItDoesNotCarry) {
+    sim::SimConfig config;
+    World many(config);
+    for (int id = 6; id < 25; ++id)
+        many.device.flash.store(id, "kept" + std::to_string(id), test::Pattern(900 + id, id));
+    Files before = many.deviceFiles();
+    ASSERT_EQ(LoadConfiguration(many.zolt), 0);
+    ASSERT_EQ(many.zolt.workingConfig.files[16].id, 19);
+    ASSERT_EQ(many.zolt.workingConfig.files[21].id, 24);
+
+    // Version (3, 0x14): a 29-byte settings run and 16 entries; one carries id
+    // 19, which a later record of the working configuration has too.
+    std::vector<uint8_t> horn = test::Wav(11025, 8, 4000, 60), bell = test::Pattern(2500, 61);
+    std::vector<uint8_t> file = {'Q', 'E', 'L', '0', '0', '0', '2', 3, 0x14, 0xA2, 0x16, 0, 0, 0, 0};
+    file.resize(file.size() + 29, 0);
+    auto entry = [&](int id, const std::string& name, const std::vector<uint8_t>& bytes) {
+        const uint32_t n = static_cast<uint32_t>(bytes.size());
+        for (uint8_t b : {uint8_t(id), uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
+                          uint8_t(0x2B), uint8_t(0x11), uint8_t(8), uint8_t(0), uint8_t(0), uint8_t(0)})
+            file.push_back(b);
+        std::string field = name;
+        field.resize(FileNameLength, '\0');
+        file.insert(file.end(), field.begin(), field.end());
+        file.insert(file.end(), bytes.begin(), bytes.end());
+    };
+    entry(1, "horn.wav", horn);
+    entry(19, "bell.bin", bell);
+    for (int i = 2; i < 16; ++i) file.push_back(EmptyFileId);
+    file.resize(file.size() + 64 * 16, 0);
+    const std::string path = testing::TempDir() + "old-format.qelconfig";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(ImportConfiguration(path, many.zolt), Result::Success);
+    std::remove(path.c_str());
+
+    // The device held ids 0, 2, 5, 6..24 in that order; records 16 on (ids 19
+    // to 24) stay, except id 19, which the file now brings.
+    Files expected = {{1, horn}, {19, bell}};
+    for (int id = 20; id < 25; ++id) expected[id] = before[id];
+    ASSERT_EQ(SaveConfiguration(many.zolt), 0);
+    EXPECT_EQ(many.deviceFiles(), expected);
+    EXPECT_TRUE(many.zolt.deviceConfig.equals(many.zolt.workingConfig));
+    for (const FileRecord& r : many.zolt.workingConfig.files)
+        if (!r.empty()) EXPECT_TRUE(r.onDevice) << "file " << r.id;
+
+    // What the next load sees is what the window listed.
+    Zolt again;
+    again.deviceIndex = 0;
+    again.usbSerial = many.zolt.usbSerial;
+    ASSERT_EQ(LoadConfiguration(again), 0);
+    ASSERT_EQ(RetrieveFiles(again), 0);
+    Files listed;
+    for (const FileRecord& r : again.workingConfig.files)
+        if (!r.empty()) listed[r.id] = *r.data;
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(OperationsTest, RetrieveFilesDownloadsWhatIsMissing) {

@@ -200,13 +200,14 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     Progress::Current = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, SaveRecoverySweep,
-    testing::Combine(testing::Values(Scenario{"Edits", EditSome}, Scenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
-                     testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<Scenario, bool>>& info) {
-        return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "TimerFiring" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Saves, SaveRecoverySweep,
+                         testing::Combine(testing::Values(Scenario{"Edits", EditSome},
+                                                          Scenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Scenario, bool>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::get<1>(info.param) ? "TimerFiring" : "");
+                         });
 
 using SaveRecovery = test::MainWindowTest;
 
@@ -309,8 +310,9 @@ TEST_F(SaveRecovery, AHalfLoadedZoltIsLeftWithoutAskingOrWriting) {
         probe.usbSerial = f.CurrentZolt().usbSerial;
         flaky.requests.clear();
         ASSERT_EQ(LoadConfiguration(probe), Result::Success);
-        auto settingsAt = std::find_if(flaky.requests.begin(), flaky.requests.end(),
-                                       [](const sim::LoggedRequest& r) { return r.bytes[0] == Cmd::ReadSettings; });
+        auto settingsAt =
+            std::find_if(flaky.requests.begin(), flaky.requests.end(),
+                         [](const sim::LoggedRequest& r) { return r.bytes[0] == Cmd::ReadSettings; });
         ASSERT_NE(settingsAt, flaky.requests.end());
         const int afterSettings = static_cast<int>(settingsAt - flaky.requests.begin()) + 1;
 
@@ -328,8 +330,8 @@ TEST_F(SaveRecovery, AHalfLoadedZoltIsLeftWithoutAskingOrWriting) {
             EXPECT_EQ(f.CurrentZoltIndex(), 1);
             EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
         }
-        for (uint8_t code : {Cmd::WriteName, Cmd::WriteSettings, Cmd::WriteAction, Cmd::EraseAll, Cmd::DeleteFile,
-                             Cmd::OpenFile})
+        for (uint8_t code : {Cmd::WriteName, Cmd::WriteSettings, Cmd::WriteAction, Cmd::EraseAll,
+                             Cmd::DeleteFile, Cmd::OpenFile})
             EXPECT_TRUE(flaky.requestsFor(code).empty()) << "command " << int(code);
         CloseWindow();
     }

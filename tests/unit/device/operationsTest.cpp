@@ -11,8 +11,8 @@
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
-#include "model/configFile.h"
 #include "fileStoreTestData.h"
+#include "model/configFile.h"
 #include "support/simFixture.h"
 
 namespace {

@@ -158,7 +158,9 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     const int saveCommands = device.commandCount - start;
     ASSERT_EQ(filesOf(device), expected);
     ASSERT_GT(saveCommands, 100);
-    if (timer) EXPECT_GT(progress.fired, 10);
+    if (timer) {
+        EXPECT_GT(progress.fired, 10);
+    }
     EXPECT_EQ(presenceChecks(device), 0u) << "the timer left the device alone during the save";
 
     for (int k = 0; k < saveCommands; ++k) {

@@ -1,5 +1,7 @@
 #include "simulator/simBus.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -38,7 +40,7 @@ std::string pathOf(size_t device, int usage) {
 
 }  // namespace
 
-SimBus::SimBus() = default;
+SimBus::SimBus() : lockScopeName("sim-" + std::to_string(::getpid())) {}
 SimBus::~SimBus() = default;
 
 SimulatedZolt& SimBus::addDevice(SimConfig config) {
@@ -81,7 +83,7 @@ hid::Device* SimBus::openPath(const std::string& path) {
     for (size_t d = 0; d < devices_.size(); ++d) {
         for (int usage = 0; usage < usagesOf(*devices_[d]); ++usage) {
             if (path == pathOf(d, usage)) {
-                if (!devices_[d]->plugged) return nullptr;
+                if (!devices_[d]->plugged || devices_[d]->faults.accessDenied) return nullptr;
                 if (devices_[d]->faults.commandInterfaceOnly && usage != 1) return nullptr;
                 ++openHandles_;
                 auto* handle = new SimHandle(devices_[d].get(), usage);
@@ -143,6 +145,14 @@ int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int timeoutM
     std::memcpy(data, next.bytes.data(), count);
     handle->pending.pop_front();
     return static_cast<int>(count);
+}
+
+hid::OpenError SimBus::openFailure(const std::string& path) {
+    for (size_t d = 0; d < devices_.size(); ++d)
+        for (int usage = 0; usage < usagesOf(*devices_[d]); ++usage)
+            if (path == pathOf(d, usage) && devices_[d]->plugged && devices_[d]->faults.accessDenied)
+                return hid::OpenError::AccessDenied;
+    return hid::OpenError::Other;
 }
 
 void SimBus::close(hid::Device* device) {

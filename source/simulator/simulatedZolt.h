@@ -55,6 +55,7 @@ struct SimFaults {
     bool wrongEcho = false;   // answer byte 0 without bit 7
     bool garbage = false;     // answer with random-looking bytes
     bool commandInterfaceOnly = false;  // every other collection fails to open
+    bool accessDenied = false;          // the user may not open its collections
 };
 
 // One request as the device received it.

@@ -88,7 +88,9 @@ TEST_P(WholeFlowTest, LoadEditSaveRetrieve) {
     std::set<int> chunkUsages;
     for (const sim::LoggedRequest& r : device.requests) {
         if (r.bytes[0] == Cmd::WriteChunk || r.bytes[0] == Cmd::ReadChunk) chunkUsages.insert(r.usage);
-        if (collections == 5) EXPECT_FALSE(r.usage == 1 && IsFileCommand(r.bytes[0])) << int(r.bytes[0]);
+        if (collections == 5) {
+            EXPECT_FALSE(r.usage == 1 && IsFileCommand(r.bytes[0])) << int(r.bytes[0]);
+        }
     }
     EXPECT_EQ(chunkUsages, collections == 5 ? (std::set<int>{0, 2, 3, 4}) : (std::set<int>{0, 1, 2, 3}));
 }

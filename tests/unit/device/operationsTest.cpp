@@ -363,8 +363,11 @@ TEST_F(OperationsTest, AnOldFormatImportKeepsTheRecordsItDoesNotCarry) {
     ASSERT_EQ(SaveConfiguration(many.zolt), 0);
     EXPECT_EQ(many.deviceFiles(), expected);
     EXPECT_TRUE(many.zolt.deviceConfig.equals(many.zolt.workingConfig));
-    for (const FileRecord& r : many.zolt.workingConfig.files)
-        if (!r.empty()) EXPECT_TRUE(r.onDevice) << "file " << r.id;
+    for (const FileRecord& r : many.zolt.workingConfig.files) {
+        if (!r.empty()) {
+            EXPECT_TRUE(r.onDevice) << "file " << r.id;
+        }
+    }
 
     // What the next load sees is what the window listed.
     Zolt again;

@@ -290,7 +290,7 @@ void QELUIApp::UpdateView() {
     bool usable = false;
 
     bool loaded = true;
-    if (zoltCount_ != 0 && CurrentZolt().status.ready() && !OfflineMode) {
+    if (zoltCount_ != 0 && !AccessBlocked(currentZolt_) && CurrentZolt().status.ready() && !OfflineMode) {
         DeviceOperation operation(*this);
         loaded = LoadConfiguration(CurrentZolt()) == Result::Success;
         if (loaded) RestoreKeptWork(CurrentZolt());

@@ -14,6 +14,8 @@
 #include "device/text.h"
 #include "device/zoltConfig.h"
 #include "model/sizeText.h"
+#include "audio/audioConversion.h"
+#include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
 #include "ui/resources.h"
 #include "ui/speedCurve.h"
@@ -86,6 +88,11 @@ wxEND_EVENT_TABLE()
     m_fileList->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
     m_fileList->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
     m_fileList->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+    // Files come in from the desktop and go out to it.
+    m_fileList->DragAcceptFiles(true);
+    m_fileList->Bind(wxEVT_DROP_FILES, &QELUIApp::OnFilesDropped, this);
+    m_fileList->Bind(wxEVT_LIST_BEGIN_DRAG, &QELUIApp::OnFileBeginDrag, this);
+    LastQualityPreset = DropQualityPreset;
 
     speedRemotePicture_ =
         new wxGenericStaticBitmap(m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),

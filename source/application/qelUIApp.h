@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/commandChannel.h"
+#include "application/privateFolder.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
@@ -104,11 +105,40 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnExit(wxCommandEvent& event);
 
     // Handlers of this window's own controls, after the layout's.
-    virtual void OnFileSelectionChanged(wxListEvent& event) { event.Skip(); }
+    virtual void OnFileSelectionChanged(wxListEvent& event);
     virtual void OnRemoteMouseMove(wxMouseEvent& event) { event.Skip(); }
     virtual void OnRemoteClick(wxMouseEvent& event) { event.Skip(); }
     virtual void OnRemoteRightClick(wxMouseEvent& event) { event.Skip(); }
     virtual void OnQuickConfigure(wxCommandEvent& event) { event.Skip(); }
+
+  public:
+    // Files page (filesPage.cpp).
+    // Adds one file from the desktop: audio converted, anything else as it is.
+    void AddDroppedFile(const wxString& path);
+    // The program's own folder for files dragged out of the list ("" until the first drag).
+    const std::string& DragOutFolder() const { return dragOutFolder_.path(); }
+    // The file name a dragged-out file gets inside that folder.
+    static std::string DragOutFileName(const std::string& name, int kind);
+
+  protected:
+    void OnAddAudio(wxCommandEvent& event) override;
+    void OnAddScript(wxCommandEvent& event) override;
+    void OnReplaceFile(wxCommandEvent& event) override;
+    void OnRemoveFile(wxCommandEvent& event) override;
+    void OnFileAttributes(wxCommandEvent& event) override;
+    void OnTestFile(wxCommandEvent& event) override;
+    void OnRemoveAllFiles(wxCommandEvent& event) override;
+    void OnFileBeginDrag(wxListEvent& event);
+    void OnFilesDropped(wxDropFilesEvent& event);
+
+  private:
+    int SelectedFileRow() const;  // -1: none
+    FileRecord* SelectedFileRecord();
+    void AddFileWithDialog(int kind);
+    void AddDroppedFiles(const wxArrayString& paths);
+    bool dragging_ = false;
+    PrivateFolder dragOutFolder_;
+    // End of the Files page.
 
   private:
     // Device access: Zolts the user may not open or another program has open.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "device/commandChannel.h"
 #include "application/privateFolder.h"
@@ -188,6 +189,20 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     int currentPage_ = 0;
     int deviceOperations_ = 0;  // DeviceOperation scopes now open
     ViewState viewState_ = ViewState::NoDevice;
+
+    // Saving and losing a device: the unsaved work of a Zolt survives the
+    // rediscovery after a failed operation or a lost device, and comes back
+    // when the Zolt with its serial number loads again.
+    struct KeptWork {
+        int32_t usbSerial = 0;
+        ZoltConfig working;
+        bool filesChanged = false;
+    };
+    void KeepUnsavedWork();
+    void RediscoverKeepingWork();
+    bool RestoreKeptWork(Zolt& zolt);
+    std::vector<KeptWork> keptWork_;
+    unsigned discoveries_ = 0;  // rediscoveries so far
 
     wxDECLARE_EVENT_TABLE();
 };

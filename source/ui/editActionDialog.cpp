@@ -370,8 +370,11 @@ void EditActionDialog::buildParameterControl(ParameterPlace& place, const Action
             break;
         }
         case ParameterControl::SpinControl: {
-            auto* spin = new wxSpinCtrl(place.panel, place.id, wxEmptyString, wxDefaultPosition, wxSize(100, -1),
+            auto* spin = new wxSpinCtrl(place.panel, place.id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                         wxSP_ARROW_KEYS, values.minimum, values.maximum, parameter.value);
+            // 100 pixels wide, or wider where the toolkit needs room for the
+            // digits and both arrows.
+            spin->SetMinSize(wxSize(std::max(100, spin->GetBestSize().x), -1));
             spin->Bind(wxEVT_SPINCTRL, &EditActionDialog::OnParameterSpin, this);
             control = spin;
             break;

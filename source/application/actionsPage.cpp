@@ -132,10 +132,21 @@ void QELUIApp::RefreshActionSummaries() {
         const int event = EventOfEditButton(box.editId);
         if (event < 0) continue;
         const wxString summary(actionSummary(files, config.actions.at(RowOfEvent(event), event)));
-        if (box.summary->GetLabel() != summary) box.summary->SetLabel(summary);
-        // The summary keeps a fixed size; it is given the height of its lines
-        // (one per part of the action).
-        const int lines = static_cast<int>(summary.Freq('\n')) + 1;
+        // One line per part of the action. The start-up page stacks four boxes
+        // in a column and has room for two lines each: there the parts beyond
+        // the first share the second line (shortened with "..." when too long),
+        // and the tool tip holds the whole summary.
+        const size_t maxLines = event >= FirstStartupSlot ? 2 : 3;
+        wxArrayString parts = wxSplit(summary, '\n', '\0');
+        while (parts.size() > maxLines) {
+            parts[parts.size() - 2] += "; " + parts.back();
+            parts.pop_back();
+        }
+        const wxString shown = wxJoin(parts, '\n', '\0');
+        if (box.summary->GetLabel() != shown) box.summary->SetLabel(shown);
+        if (box.summary->GetToolTipText() != summary) box.summary->SetToolTip(summary);
+        // The summary keeps a fixed size; it is given the height of its lines.
+        const int lines = static_cast<int>(parts.size());
         const int height = lines * box.summary->GetCharHeight() + 2;
         if (box.summary->GetMinSize().y != height) box.summary->SetMinSize(wxSize(-1, height));
     }

@@ -97,7 +97,7 @@ bool EditActionDialog::hasMotorsAndAudio() const {
     return !IsLightOnlyModel(zolt_.status.productCode);
 }
 
-wxWindow* EditActionDialog::ParameterControl(int placeId) const {
+wxWindow* EditActionDialog::ParameterControlAt(int placeId) const {
     for (const ParameterPlace& place : places_)
         if (place.id == placeId) return place.control;
     return nullptr;

@@ -38,7 +38,7 @@ class EditActionDialog : public ActionDialogTemplate {
     const Action& GetAction() const { return action_; }
     int CurrentEffectList() const { return effectList_; }
     // The value control inside the parameter place with this id, or nullptr.
-    wxWindow* ParameterControl(int placeId) const;
+    wxWindow* ParameterControlAt(int placeId) const;
 
     void applyMotorAction(int code);
     void applyLightAction(int code);

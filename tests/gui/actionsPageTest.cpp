@@ -2,6 +2,7 @@
 // summaries, channels, editing, clearing, swapping, the remote pictures'
 // clicks and quick configurations.
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "appTestSupport.h"
 #include "device/protocol.h"
@@ -424,7 +425,7 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     EXPECT_EQ(Table().at(1, 5), loaded) << "Cancel leaves the slot";
 
     wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT), ExpectEdit(wxID_OK, [](EditActionDialog& d) {
-                      Choose(wxDynamicCast(d.ParameterControl(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);
+                      Choose(wxDynamicCast(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);
                       d.m_motorOutputChoice->SetSelection(2);
                   }));
     EXPECT_EQ(Table().at(1, 5).motorParams[1].value, 1);
@@ -445,6 +446,74 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     const sim::SimActionRecord stored = bus.device(0).actions.record(5, 1);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), stored.begin()));
     EXPECT_EQ(bus.device(0).actions.record(0x10, 0)[0], 1) << "start-up action 5, command All Off";
+}
+
+}  // namespace
+
+namespace {
+
+// The popup menus as the user meets them: shown by the real handlers, an item
+// chosen with the keyboard.
+class ActionsPagePopup : public ActionsPage {
+  protected:
+    // Runs `open` (which pops a menu up on `window`); when the menu opens,
+    // notes its item labels and picks item `pick` (0-based) with the keyboard.
+    std::vector<wxString> PopupAndPick(wxWindow* window, int pick, const std::function<void()>& open) {
+        std::vector<wxString> labels;
+        auto onOpen = [&labels, pick](wxMenuEvent& event) {
+            event.Skip();
+            wxMenu* menu = event.GetMenu();
+            if (!menu || !labels.empty()) return;
+            // The keyboard also stops at a titled menu's title.
+            int presses = pick + 1;
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                if (item->GetId() > 0)
+                    labels.push_back(item->GetItemLabelText());
+                else if (!item->IsSeparator())
+                    ++presses;
+            }
+            wxTheApp->CallAfter([presses] {
+                wxUIActionSimulator keys;
+                for (int i = 0; i < presses; ++i) keys.Char(WXK_DOWN);
+                keys.Char(WXK_RETURN);
+            });
+        };
+        window->Bind(wxEVT_MENU_OPEN, onOpen);
+        open();
+        window->Unbind(wxEVT_MENU_OPEN, onOpen);
+        return labels;
+    }
+};
+
+TEST_F(ActionsPagePopup, SwapWithShowsTheOtherChannelsAndSwapsTheChosenOne) {
+    QELUIApp& f = OpenConnected();
+    SelectChannel(f.m_speedChannel[1]);
+    FillTable(Table());
+    const ActionTable before = Table();
+    const auto labels = PopupAndPick(f.m_speedSwapButton, 1, [this] { Press(ID_SPEED_SWAP_WITH); });
+    EXPECT_EQ(labels, (std::vector<wxString>{"Channel 1", "Channel 3", "Channel 4"}));
+    for (int slot = 0; slot < 7; ++slot) {
+        EXPECT_EQ(Table().at(1, slot), before.at(2, slot)) << slot;
+        EXPECT_EQ(Table().at(2, slot), before.at(1, slot)) << slot;
+    }
+}
+
+TEST_F(ActionsPagePopup, RightClickOnAJoystickOffersItsConfigurations) {
+    QELUIApp& f = OpenConnected();
+    ShowPage(1);
+    SelectChannel(f.m_joystickChannel[3]);
+    FillTable(Table());
+    wxWindow* picture = f.JoystickRemotePicture();
+    const auto labels =
+        PopupAndPick(picture, 0, [&] { Mouse(picture, wxEVT_RIGHT_DOWN, wxPoint(40, 100)); });
+    EXPECT_EQ(labels, (std::vector<wxString>{"Volume Control", "Brightness Control", "Motor A Set Speed",
+                                             "Motor B Set Speed"}));
+    EXPECT_EQ(QuickConfigureTarget, 2);
+    EXPECT_EQ(Table().at(3, 7).soundAction, 11);
+    EXPECT_EQ(Table().at(3, 8).soundAction, 12);
+    EXPECT_TRUE(Table().at(3, 11).isEmpty());
+    EXPECT_EQ(Summary(ID_EDIT_LEFT_JOYSTICK_CENTER), "No Action");
+    EXPECT_EQ(f.CurrentRemoteCursor(), QELUIApp::RemoteCursor::Arrow);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(EditActionDialogTest, TitleNamesTheEventAndListsHoldTheVocabulary) {
     EXPECT_FALSE(d.m_activationChoice->IsShown());
     EXPECT_FALSE(d.m_audioFileChoice->IsShown());
     EXPECT_FALSE(d.m_scriptFileChoice->IsShown());
-    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControl(id), nullptr) << id;
+    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 }
 
 TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
@@ -113,7 +113,7 @@ TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
     a.lights[0] = 1;
     a.setSoundAction(1);
     EditActionDialog& d = Open(a, z.zolt);
-    ASSERT_NE(d.ParameterControl(ID_MOTOR_PARAM_1), nullptr);
+    ASSERT_NE(d.ParameterControlAt(ID_MOTOR_PARAM_1), nullptr);
 
     Choose(d.m_commandChoice, 4);  // Lights Off
     EXPECT_EQ(d.GetAction().command, 4);
@@ -125,7 +125,7 @@ TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
     EXPECT_FALSE(d.m_soundActionChoice->IsEnabled());
     EXPECT_EQ(d.m_commandDescription->GetLabel(), "Turn all lights off.");
     for (int id : {ID_MOTOR_PARAM_1, ID_LIGHT_PARAM_1, ID_SOUND_PARAM_1, ID_SOUND_PARAM_2})
-        EXPECT_EQ(d.ParameterControl(id), nullptr) << id;
+        EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 
     Choose(d.m_commandChoice, 0);
     EXPECT_TRUE(d.m_motorActionChoice->IsEnabled());
@@ -158,7 +158,7 @@ TEST_F(EditActionDialogTest, IndividualToCombinationGivesLinearSweepWithDisabled
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(edited.lightParams[i].kind, expected[i][0]) << i;
         EXPECT_EQ(edited.lightParams[i].value, expected[i][1]) << i;
-        auto* choice = wxDynamicCast(d.ParameterControl(ID_LIGHT_PARAM_1 + i), wxChoice);
+        auto* choice = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + i), wxChoice);
         ASSERT_NE(choice, nullptr) << i;
         EXPECT_EQ(choice->GetSelection(), expected[i][1]) << i;
         EXPECT_EQ(d.m_lightParamLabels[i]->GetLabel(), wxString(parameterLabel(expected[i][0])));
@@ -180,7 +180,7 @@ TEST_F(EditActionDialogTest, SetBrightnessShowsASliderAndNoActivation) {
     a.lights[0] = 1;
     EditActionDialog& d = Open(a, z.zolt);
     Choose(d.m_effectChoice, 19);
-    auto* slider = wxDynamicCast(d.ParameterControl(ID_LIGHT_PARAM_1), wxSlider);
+    auto* slider = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxSlider);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetMin(), 0);
     EXPECT_EQ(slider->GetMax(), 255);
@@ -245,7 +245,7 @@ TEST_F(EditActionDialogTest, SizePresetsAndStyleEffectsSetTheLightBoxes) {
         {0, {true, true, true, true, true, true, true, true}},
         {4, {true, true, true, true, false, false, false, false}},
     };
-    auto* size = wxDynamicCast(d.ParameterControl(ID_LIGHT_PARAM_1 + 2), wxChoice);
+    auto* size = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 2), wxChoice);
     ASSERT_NE(size, nullptr);
     for (const auto& c : sizes) {
         Choose(size, c.size);
@@ -353,7 +353,7 @@ TEST_F(EditActionDialogTest, FileChoicesListTheirKindAndKeepTheIdWhenEmpty) {
     d.m_audioFileChoice->SetSelection(1);
     Choose(d.m_soundActionChoice, 3);  // Play Multiple Times
     EXPECT_EQ(d.GetAction().soundFile, 0) << "a new sound action starts without a file";
-    auto* repeat = wxDynamicCast(d.ParameterControl(ID_SOUND_PARAM_1), wxSpinCtrl);
+    auto* repeat = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_1), wxSpinCtrl);
     ASSERT_NE(repeat, nullptr);
     EXPECT_EQ(repeat->GetMin(), 1);
     EXPECT_EQ(repeat->GetMax(), 100);
@@ -376,19 +376,19 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
                   {ID_SOUND_PARAM_3, IndexSpeed},      {ID_SOUND_PARAM_4, StartupShutdown},
                   {ID_SOUND_PARAM_5, StartupOverride}};
     for (const auto& p : places) {
-        auto* choice = wxDynamicCast(d.ParameterControl(p.place), wxChoice);
+        auto* choice = wxDynamicCast(d.ParameterControlAt(p.place), wxChoice);
         ASSERT_NE(choice, nullptr) << p.place;
         EXPECT_EQ(choice->GetCount(), parameterValues(p.kind).texts.size()) << p.place;
     }
-    Choose(wxDynamicCast(d.ParameterControl(ID_SOUND_PARAM_3), wxChoice), 1);
+    Choose(wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_3), wxChoice), 1);
     EXPECT_EQ(d.GetAction().soundParams[2].value, 1) << "place 1080 edits parameter 3";
 
     Choose(d.m_soundActionChoice, 5);  // Speed Modulated Amplitude: Motor, Gain
-    auto* gain = wxDynamicCast(d.ParameterControl(ID_SOUND_PARAM_2), wxSpinCtrl);
+    auto* gain = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSpinCtrl);
     ASSERT_NE(gain, nullptr);
     EXPECT_EQ(gain->GetMin(), -100);
     EXPECT_EQ(gain->GetValue(), 50);
-    EXPECT_EQ(d.ParameterControl(ID_SOUND_PARAM_3), nullptr);
+    EXPECT_EQ(d.ParameterControlAt(ID_SOUND_PARAM_3), nullptr);
     gain->SetValue(-30);
     wxSpinEvent spun(wxEVT_SPINCTRL, gain->GetId());
     spun.SetPosition(-30);
@@ -397,14 +397,14 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_EQ(d.GetAction().soundParams[1].value, -30);
 
     Choose(d.m_soundActionChoice, 13);  // Set Volume
-    auto* volume = wxDynamicCast(d.ParameterControl(ID_SOUND_PARAM_2), wxSlider);
+    auto* volume = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSlider);
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->GetValue(), 127);
 
     // Status Indicator: two check lists whose items are the value's bits.
     Choose(d.m_lightActionChoice, LightIndividual);
     Choose(d.m_effectChoice, 16);
-    auto* source = wxDynamicCast(d.ParameterControl(ID_LIGHT_PARAM_1), wxCheckListBox);
+    auto* source = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxCheckListBox);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsChecked(0));
     EXPECT_FALSE(source->IsChecked(1));
@@ -414,21 +414,21 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     toggled.SetEventObject(source);
     source->HandleWindowEvent(toggled);
     EXPECT_EQ(d.GetAction().lightParams[0].value, 1 | 1 << 5);
-    EXPECT_NE(wxDynamicCast(d.ParameterControl(ID_LIGHT_PARAM_1 + 1), wxCheckListBox), nullptr);
+    EXPECT_NE(wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 1), wxCheckListBox), nullptr);
 
     // Motor parameters: Oscillate has three, Set Servo Position one.
     Choose(d.m_motorActionChoice, 11);
     EXPECT_TRUE(d.m_applyToLabel->IsShown());
-    for (int i = 0; i < 3; ++i) EXPECT_NE(d.ParameterControl(ID_MOTOR_PARAM_1 + i), nullptr) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NE(d.ParameterControlAt(ID_MOTOR_PARAM_1 + i), nullptr) << i;
     EXPECT_EQ(d.m_motorParamLabels[2]->GetLabel(), "Motor Off Period:");
     Choose(d.m_motorActionChoice, 16);
     EXPECT_EQ(d.m_motorParamLabels[0]->GetLabel(), "Position:");
-    EXPECT_EQ(d.ParameterControl(ID_MOTOR_PARAM_1 + 1), nullptr);
+    EXPECT_EQ(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), nullptr);
     EXPECT_FALSE(d.m_motorParamLabels[1]->IsShown());
 
     Press(d.m_clearButton);
     EXPECT_TRUE(d.GetAction().isEmpty());
-    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControl(id), nullptr) << id;
+    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 }
 
 // A record whose effect code belongs to neither list, decoded over a slot that
@@ -507,7 +507,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
     d->InitDialog();
     EXPECT_TRUE(d->m_testButton->IsEnabled());
-    Choose(wxDynamicCast(d->ParameterControl(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);  // Duration "1 sec"
+    Choose(wxDynamicCast(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
     EXPECT_NO_DIALOG(Press(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);

@@ -51,6 +51,7 @@ struct SimFaults {
     int lateReads = 0;        // empty reads before each answer
     bool wrongEcho = false;   // answer byte 0 without bit 7
     bool garbage = false;     // answer with random-looking bytes
+    bool accessDenied = false;  // the user may not open its collections
 };
 
 // One request as the device received it.

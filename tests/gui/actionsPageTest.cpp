@@ -131,6 +131,11 @@ TEST_F(ActionsPage, ClicksOnTheRemotePicturesPressTheButtonOnTheChannel) {
         {0, 1, {170, 130}, {8 | 1}},  // right button
         {0, 2, {150, 100}, {24 | 2}},
         {0, 0, {5, 5}, {}},           // nothing there
+        {0, 0, {30, 36}, {12}},       // zone edges: the first row and column are inside,
+        {0, 0, {95, 68}, {12}},
+        {0, 0, {30, 69}, {16}},       // the row after the last one is the next zone's
+        {0, 0, {96, 40}, {}},         // and the column after the last one outside
+        {0, 0, {73, 120}, {}},
         {1, 2, {80, 78}, {36 | 2}},   // right joystick forward
         {1, 2, {200, 70}, {36 | 2}},  // the same on the stick's second picture
         {1, 1, {40, 100}, {32 | 1}},  // left joystick reverse

@@ -22,13 +22,20 @@ struct EditButton {
     int event;
 };
 constexpr EditButton EditButtons[] = {
-    {ID_EDIT_LEFT_RIGHT_BUTTON, 0},       {ID_EDIT_LEFT_BUTTON, 1},
-    {ID_EDIT_RIGHT_BUTTON, 2},            {ID_EDIT_LEFT_WHEEL_INCREMENT, 3},
-    {ID_EDIT_LEFT_WHEEL_DECREMENT, 4},    {ID_EDIT_RIGHT_WHEEL_INCREMENT, 5},
-    {ID_EDIT_RIGHT_WHEEL_DECREMENT, 6},   {ID_EDIT_LEFT_JOYSTICK_FORWARD, 7},
-    {ID_EDIT_LEFT_JOYSTICK_REVERSE, 8},   {ID_EDIT_RIGHT_JOYSTICK_FORWARD, 9},
-    {ID_EDIT_RIGHT_JOYSTICK_REVERSE, 10}, {ID_EDIT_LEFT_JOYSTICK_CENTER, 11},
-    {ID_EDIT_RIGHT_JOYSTICK_CENTER, 12},  {ID_EDIT_BEACON_BUTTON, 13},
+    {ID_EDIT_LEFT_RIGHT_BUTTON, 0},
+    {ID_EDIT_LEFT_BUTTON, 1},
+    {ID_EDIT_RIGHT_BUTTON, 2},
+    {ID_EDIT_LEFT_WHEEL_INCREMENT, 3},
+    {ID_EDIT_LEFT_WHEEL_DECREMENT, 4},
+    {ID_EDIT_RIGHT_WHEEL_INCREMENT, 5},
+    {ID_EDIT_RIGHT_WHEEL_DECREMENT, 6},
+    {ID_EDIT_LEFT_JOYSTICK_FORWARD, 7},
+    {ID_EDIT_LEFT_JOYSTICK_REVERSE, 8},
+    {ID_EDIT_RIGHT_JOYSTICK_FORWARD, 9},
+    {ID_EDIT_RIGHT_JOYSTICK_REVERSE, 10},
+    {ID_EDIT_LEFT_JOYSTICK_CENTER, 11},
+    {ID_EDIT_RIGHT_JOYSTICK_CENTER, 12},
+    {ID_EDIT_BEACON_BUTTON, 13},
 };
 
 // The live areas of the remote pictures (240 x 240). Zones 0 to 9 are the
@@ -43,25 +50,26 @@ struct HotZone {
     int clickCode;
 };
 const HotZone HotZoneTable[14] = {
-    {PageSpeedRemote, {{53, 116, 20, 20}}, 1, ZoneKind::Button, 4},       // left button
-    {PageSpeedRemote, {{167, 116, 20, 20}}, 1, ZoneKind::Button, 8},      // right button
-    {PageSpeedRemote, {{30, 36, 66, 33}}, 1, ZoneKind::Increment, 12},    // left wheel increment
-    {PageSpeedRemote, {{30, 69, 66, 33}}, 1, ZoneKind::Decrement, 16},    // left wheel decrement
-    {PageSpeedRemote, {{145, 36, 66, 33}}, 1, ZoneKind::Increment, 20},   // right wheel increment
-    {PageSpeedRemote, {{145, 69, 66, 33}}, 1, ZoneKind::Decrement, 24},   // right wheel decrement
+    {PageSpeedRemote, {{53, 116, 20, 20}}, 1, ZoneKind::Button, 4},      // left button
+    {PageSpeedRemote, {{167, 116, 20, 20}}, 1, ZoneKind::Button, 8},     // right button
+    {PageSpeedRemote, {{30, 36, 66, 33}}, 1, ZoneKind::Increment, 12},   // left wheel increment
+    {PageSpeedRemote, {{30, 69, 66, 33}}, 1, ZoneKind::Decrement, 16},   // left wheel decrement
+    {PageSpeedRemote, {{145, 36, 66, 33}}, 1, ZoneKind::Increment, 20},  // right wheel increment
+    {PageSpeedRemote, {{145, 69, 66, 33}}, 1, ZoneKind::Decrement, 24},  // right wheel decrement
     {PageDualJoystick, {{36, 74, 20, 15}, {156, 64, 16, 28}}, 2, ZoneKind::Increment, 28},  // left forward
     {PageDualJoystick, {{36, 89, 20, 15}, {156, 92, 16, 28}}, 2, ZoneKind::Decrement, 32},  // left reverse
     {PageDualJoystick, {{76, 74, 20, 15}, {195, 64, 16, 28}}, 2, ZoneKind::Increment, 36},  // right forward
     {PageDualJoystick, {{76, 89, 20, 15}, {195, 92, 16, 28}}, 2, ZoneKind::Decrement, 40},  // right reverse
-    {PageSpeedRemote, {{30, 36, 66, 66}}, 1, ZoneKind::Wheel, 0},                          // left wheel
-    {PageSpeedRemote, {{145, 36, 66, 66}}, 1, ZoneKind::Wheel, 0},                         // right wheel
-    {PageDualJoystick, {{36, 74, 20, 30}, {156, 64, 16, 56}}, 2, ZoneKind::Wheel, 0},      // left joystick
-    {PageDualJoystick, {{76, 74, 20, 30}, {195, 64, 16, 56}}, 2, ZoneKind::Wheel, 0},      // right joystick
+    {PageSpeedRemote, {{30, 36, 66, 66}}, 1, ZoneKind::Wheel, 0},                           // left wheel
+    {PageSpeedRemote, {{145, 36, 66, 66}}, 1, ZoneKind::Wheel, 0},                          // right wheel
+    {PageDualJoystick, {{36, 74, 20, 30}, {156, 64, 16, 56}}, 2, ZoneKind::Wheel, 0},       // left joystick
+    {PageDualJoystick, {{76, 74, 20, 30}, {195, 64, 16, 56}}, 2, ZoneKind::Wheel, 0},       // right joystick
 };
 constexpr int FirstConfigureZone = 10;
 
 const char* const QuickConfigureTitles[4] = {"Configure Left Wheel as...", "Configure Right Wheel as...",
-                                             "Configure Left Joystick as...", "Configure Right Joystick as..."};
+                                             "Configure Left Joystick as...",
+                                             "Configure Right Joystick as..."};
 
 // The three actions of a quick configuration: increment or forward,
 // decrement or reverse, centre (joysticks only).
@@ -189,12 +197,14 @@ void QELUIApp::OnClearActions(wxCommandEvent& event) {
          "This will clear all the speed remote actions for the selected channel.\nAre you sure you want to "
          "continue?"},
         {ID_JOYSTICK_CLEAR_ACTIONS, "Clear Joystick Remote Actions",
-         "This will clear all the joystick remote actions for the selected channel.\nAre you sure you want to "
+         "This will clear all the joystick remote actions for the selected channel.\nAre you sure you want "
+         "to "
          "continue?"},
         {ID_STARTUP_CLEAR_ACTIONS, "Clear Startup Actions",
          "This will clear all the startup actions.\nAre you sure you want to continue?"},
         {ID_CLEAR_ALL_ACTIONS, "Clear All Actions",
-         "This will clear all action on all channels, including the startup actions.\nAre you sure you want to "
+         "This will clear all action on all channels, including the startup actions.\nAre you sure you want "
+         "to "
          "continue?"},
     };
     const Clear* clear = nullptr;
@@ -250,7 +260,8 @@ void QELUIApp::OnSwapChannel(wxCommandEvent& event) {
     const int other = joystick ? id - 5 : id - 1;
     const int first = joystick ? 7 : 0;
     ActionTable& actions = CurrentZolt().workingConfig.actions;
-    for (int event = first; event < first + 7; ++event) std::swap(actions.at(row, event), actions.at(other, event));
+    for (int event = first; event < first + 7; ++event)
+        std::swap(actions.at(row, event), actions.at(other, event));
     RefreshActionSummaries();
 }
 

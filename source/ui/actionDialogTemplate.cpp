@@ -204,7 +204,8 @@ void ActionDialogTemplate::ConnectEvents() {
     m_motorActionChoice->Bind(wxEVT_CHOICE, &ActionDialogTemplate::OnMotorActionChoice, this);
     m_lightActionChoice->Bind(wxEVT_CHOICE, &ActionDialogTemplate::OnLightActionChoice, this);
     m_effectChoice->Bind(wxEVT_CHOICE, &ActionDialogTemplate::OnLightEffectChoice, this);
-    for (wxCheckBox* box : m_lightChecks) box->Bind(wxEVT_CHECKBOX, &ActionDialogTemplate::OnLightCheck, this);
+    for (wxCheckBox* box : m_lightChecks)
+        box->Bind(wxEVT_CHECKBOX, &ActionDialogTemplate::OnLightCheck, this);
     m_allLightsCheck->Bind(wxEVT_CHECKBOX, &ActionDialogTemplate::OnAllLightsCheck, this);
     m_activationChoice->Bind(wxEVT_CHOICE, &ActionDialogTemplate::OnParameterChoice, this);
     m_durationChoice->Bind(wxEVT_CHOICE, &ActionDialogTemplate::OnParameterChoice, this);

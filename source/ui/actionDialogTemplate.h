@@ -34,7 +34,8 @@ class ActionDialogTemplate : public wxDialog {
   public:
     explicit ActionDialogTemplate(wxWindow* parent, wxWindowID id = wxID_ANY,
                                   const wxString& title = wxS("Edit Action"),
-                                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(606, 584),
+                                  const wxPoint& pos = wxDefaultPosition,
+                                  const wxSize& size = wxSize(606, 584),
                                   long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
     // --- Controls, in creation order ---------------------------------------------

@@ -47,7 +47,8 @@ void Select(wxChoice* choice, int index) {
 
 }  // namespace
 
-EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action, const wxString& eventName)
+EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action,
+                                   const wxString& eventName)
     : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt) {
     SetTitle(wxString(wxS("Edit Action")) + wxS(" - ") + eventName);
     action_.reset();
@@ -55,12 +56,14 @@ EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& a
     effectList_ = NoEffects;
 
     for (int i = 0; i < 3; ++i)
-        places_[MotorPlaces + i] = {ID_MOTOR_PARAM_1 + i, m_motorParamLabels[i], m_motorParamPlaces[i], nullptr};
-    for (int i = 0; i < 4; ++i)
-        places_[LightPlaces + i] = {ID_LIGHT_PARAM_1 + i, m_lightParamLabels[i], m_lightParamPlaces[i], nullptr};
-    for (int i = 0; i < 5; ++i)
-        places_[SoundPlaces + i] = {m_soundParamPlaces[i]->GetId(), m_soundParamLabels[i], m_soundParamPlaces[i],
+        places_[MotorPlaces + i] = {ID_MOTOR_PARAM_1 + i, m_motorParamLabels[i], m_motorParamPlaces[i],
                                     nullptr};
+    for (int i = 0; i < 4; ++i)
+        places_[LightPlaces + i] = {ID_LIGHT_PARAM_1 + i, m_lightParamLabels[i], m_lightParamPlaces[i],
+                                    nullptr};
+    for (int i = 0; i < 5; ++i)
+        places_[SoundPlaces + i] = {m_soundParamPlaces[i]->GetId(), m_soundParamLabels[i],
+                                    m_soundParamPlaces[i], nullptr};
     for (ParameterPlace& place : places_) {
         place.label->Hide();
         place.panel->Hide();
@@ -71,7 +74,8 @@ EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& a
         m_motorLine->Hide();
     } else {
         for (int code = 0; code <= 16; ++code) m_motorActionChoice->Append(wxString(motorActionName(code)));
-        for (int output = 0; output <= 2; ++output) m_motorOutputChoice->Append(wxString(motorOutputName(output)));
+        for (int output = 0; output <= 2; ++output)
+            m_motorOutputChoice->Append(wxString(motorOutputName(output)));
     }
 
     for (int code = 0; code <= 2; ++code) m_lightActionChoice->Append(wxString(lightActionName(code)));
@@ -145,8 +149,9 @@ void EditActionDialog::OnInitDialog(wxInitDialogEvent& event) {
     for (int i = 0; i < 2; ++i) m_motorLightChecks[i]->SetValue(action_.motorLights[i] != 0);
 
     if (action_.lightAction == LightIndividual || action_.lightAction == LightCombination) {
-        int selectedIndex =
-            action_.lightAction == LightCombination ? action_.lightEffect - FirstCombinationEffect : action_.lightEffect;
+        int selectedIndex = action_.lightAction == LightCombination
+                                ? action_.lightEffect - FirstCombinationEffect
+                                : action_.lightEffect;
         if (selectedIndex < 0 || selectedIndex >= static_cast<int>(m_effectChoice->GetCount())) {
             // A record with an effect code this program does not know keeps
             // the effect of whatever the slot held before, which may belong to
@@ -251,8 +256,9 @@ void EditActionDialog::applyLightEffect() {
     m_effectDescription->SetLabel(wxString(lightEffectDescription(effect)));
     for (int i = 0; i < 3; ++i) buildParameterControl(places_[LightPlaces + i], action_.lightParams[i]);
 
-    const bool fourthParameter = (action_.lightAction == LightIndividual && effect >= 17 && effect <= 19) ||
-                                 (action_.lightAction == LightCombination && effect != AlternatingFlashersEffect);
+    const bool fourthParameter =
+        (action_.lightAction == LightIndividual && effect >= 17 && effect <= 19) ||
+        (action_.lightAction == LightCombination && effect != AlternatingFlashersEffect);
     ParameterPlace& fourth = places_[LightPlaces + 3];
     if (fourthParameter) {
         buildParameterControl(fourth, action_.lightParams[3]);
@@ -359,19 +365,20 @@ void EditActionDialog::buildParameterControl(ParameterPlace& place, const Action
     wxWindow* control = nullptr;
     switch (values.control) {
         case ParameterControl::Slider: {
-            auto* slider = new wxSlider(place.panel, place.id, parameter.value, values.minimum, values.maximum,
-                                        wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL);
+            auto* slider = new wxSlider(place.panel, place.id, parameter.value, values.minimum,
+                                        values.maximum, wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL);
             for (const wxEventTypeTag<wxScrollEvent>& type :
                  {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                  wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE,
-                  wxEVT_SCROLL_CHANGED})
+                  wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                  wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
                 slider->Bind(type, &EditActionDialog::OnParameterSlider, this);
             control = slider;
             break;
         }
         case ParameterControl::SpinControl: {
-            auto* spin = new wxSpinCtrl(place.panel, place.id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                        wxSP_ARROW_KEYS, values.minimum, values.maximum, parameter.value);
+            auto* spin =
+                new wxSpinCtrl(place.panel, place.id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxSP_ARROW_KEYS, values.minimum, values.maximum, parameter.value);
             // 100 pixels wide, or wider where the toolkit needs room for the
             // digits and both arrows.
             spin->SetMinSize(wxSize(std::max(100, spin->GetBestSize().x), -1));
@@ -388,7 +395,8 @@ void EditActionDialog::buildParameterControl(ParameterPlace& place, const Action
             break;
         }
         default: {
-            auto* choice = new wxChoice(place.panel, place.id, wxDefaultPosition, wxDefaultSize, Texts(values.texts));
+            auto* choice =
+                new wxChoice(place.panel, place.id, wxDefaultPosition, wxDefaultSize, Texts(values.texts));
             Select(choice, parameter.value);
             choice->Bind(wxEVT_CHOICE, &EditActionDialog::OnParameterChoice, this);
             control = choice;
@@ -491,7 +499,8 @@ void EditActionDialog::OnIndexSettings(wxCommandEvent& event) {
 
 void EditActionDialog::updateActionFromUI() {
     if (m_commandChoice->GetSelection() != wxNOT_FOUND) action_.command = m_commandChoice->GetSelection();
-    if (m_motorOutputChoice->GetSelection() != wxNOT_FOUND) action_.motorOutput = m_motorOutputChoice->GetSelection();
+    if (m_motorOutputChoice->GetSelection() != wxNOT_FOUND)
+        action_.motorOutput = m_motorOutputChoice->GetSelection();
     for (int i = 0; i < 8; ++i) action_.lights[i] = m_lightChecks[i]->GetValue() ? 1 : 0;
     for (int i = 0; i < 2; ++i) action_.motorLights[i] = m_motorLightChecks[i]->GetValue() ? 1 : 0;
 

@@ -130,11 +130,11 @@ TEST_F(ActionsPage, ClicksOnTheRemotePicturesPressTheButtonOnTheChannel) {
         {0, 0, {60, 120}, {4}},       // left button
         {0, 1, {170, 130}, {8 | 1}},  // right button
         {0, 2, {150, 100}, {24 | 2}},
-        {0, 0, {5, 5}, {}},           // nothing there
-        {0, 0, {30, 36}, {12}},       // zone edges: the first row and column are inside,
+        {0, 0, {5, 5}, {}},      // nothing there
+        {0, 0, {30, 36}, {12}},  // zone edges: the first row and column are inside,
         {0, 0, {95, 68}, {12}},
-        {0, 0, {30, 69}, {16}},       // the row after the last one is the next zone's
-        {0, 0, {96, 40}, {}},         // and the column after the last one outside
+        {0, 0, {30, 69}, {16}},  // the row after the last one is the next zone's
+        {0, 0, {96, 40}, {}},    // and the column after the last one outside
         {0, 0, {73, 120}, {}},
         {1, 2, {80, 78}, {36 | 2}},   // right joystick forward
         {1, 2, {200, 70}, {36 | 2}},  // the same on the stick's second picture
@@ -161,9 +161,9 @@ TEST_F(ActionsPage, CursorShowsWhichAreasAreLive) {
         wxPoint point;
         Cursor cursor;
     } cases[] = {
-        {0, {40, 40}, Cursor::Hand},   {0, {40, 80}, Cursor::Cross},  {0, {60, 120}, Cursor::Cross},
-        {0, {150, 40}, Cursor::Hand},  {0, {5, 5}, Cursor::Arrow},    {0, {30, 102}, Cursor::Arrow},
-        {1, {40, 76}, Cursor::Hand},   {1, {160, 100}, Cursor::Cross}, {1, {40, 40}, Cursor::Arrow},
+        {0, {40, 40}, Cursor::Hand},  {0, {40, 80}, Cursor::Cross},   {0, {60, 120}, Cursor::Cross},
+        {0, {150, 40}, Cursor::Hand}, {0, {5, 5}, Cursor::Arrow},     {0, {30, 102}, Cursor::Arrow},
+        {1, {40, 76}, Cursor::Hand},  {1, {160, 100}, Cursor::Cross}, {1, {40, 40}, Cursor::Arrow},
         {2, {40, 40}, Cursor::Arrow},
     };
     for (const auto& c : cases) {
@@ -180,7 +180,7 @@ TEST_F(ActionsPage, RightClickZonesAndTheirMenus) {
         int page;
         wxPoint point;
         int target;  // -1: no menu
-    } cases[] = {{0, {40, 90}, 0}, {0, {200, 40}, 1}, {1, {40, 100}, 2},
+    } cases[] = {{0, {40, 90}, 0},   {0, {200, 40}, 1},  {1, {40, 100}, 2},
                  {1, {200, 110}, 3}, {0, {60, 120}, -1}, {1, {40, 40}, -1}};
     for (const auto& c : cases) {
         ShowPage(c.page);
@@ -220,7 +220,10 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
         std::vector<const char*> summaries;
     } cases[] = {
         {0, 1, {3, 4}, {"Increase Volume", "Decrease Volume"}},
-        {1, 2, {5, 6}, {"Light 1,2,3,4,5,6,7,8: Increase Brightness", "Light 1,2,3,4,5,6,7,8: Decrease Brightness"}},
+        {1,
+         2,
+         {5, 6},
+         {"Light 1,2,3,4,5,6,7,8: Increase Brightness", "Light 1,2,3,4,5,6,7,8: Decrease Brightness"}},
         {0, 5, {3, 4}, {"Motor A: Increase Speed", "Motor A: Decrease Speed"}},
         {1, 6, {5, 6}, {"Motor B: Increase Speed", "Motor B: Decrease Speed"}},
         {0, 3, {3, 4}, {"Motor A: Increase Speed (bi-di)", "Motor A: Decrease Speed (bi-di)"}},
@@ -228,8 +231,11 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
         {2, 7, {7, 8, 11}, {"Motor A: Set Speed", "Motor A: Set Speed", "Motor A: Stop"}},
         {3, 8, {9, 10, 12}, {"Motor B: Set Speed", "Motor B: Set Speed", "Motor B: Stop"}},
         {2, 1, {7, 8, 11}, {"Increase Volume", "Decrease Volume", "No Action"}},
-        {3, 2, {9, 10, 12}, {"Light 1,2,3,4,5,6,7,8: Increase Brightness",
-                             "Light 1,2,3,4,5,6,7,8: Decrease Brightness", "No Action"}},
+        {3,
+         2,
+         {9, 10, 12},
+         {"Light 1,2,3,4,5,6,7,8: Increase Brightness", "Light 1,2,3,4,5,6,7,8: Decrease Brightness",
+          "No Action"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " item " << c.id);
@@ -245,7 +251,8 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
         // Everything else is untouched: the buttons, other channels, the other remote.
         for (int r = 0; r < ActionRows; ++r)
             for (int slot = 0; slot < ActionSlots; ++slot) {
-                bool written = r == row && std::find(c.events.begin(), c.events.end(), slot) != c.events.end();
+                bool written =
+                    r == row && std::find(c.events.begin(), c.events.end(), slot) != c.events.end();
                 if (!written) EXPECT_EQ(Table().at(r, slot), before.at(r, slot)) << r << "/" << slot;
             }
         EXPECT_EQ(Summary(c.target < 2 ? ID_EDIT_LEFT_WHEEL_INCREMENT : ID_EDIT_LEFT_JOYSTICK_FORWARD),
@@ -309,7 +316,9 @@ TEST_F(ActionsPage, ClearActionsAsksAndClearsItsSlots) {
         {ID_SPEED_CLEAR_ACTIONS, "Clear Speed Remote Actions", {{2, 0, 6}}},
         {ID_JOYSTICK_CLEAR_ACTIONS, "Clear Joystick Remote Actions", {{3, 7, 13}}},
         {ID_STARTUP_CLEAR_ACTIONS, "Clear Startup Actions", {{0, 15, 22}}},
-        {ID_CLEAR_ALL_ACTIONS, "Clear All Actions", {{0, 0, 13}, {1, 0, 13}, {2, 0, 13}, {3, 0, 13}, {0, 15, 22}}},
+        {ID_CLEAR_ALL_ACTIONS,
+         "Clear All Actions",
+         {{0, 0, 13}, {1, 0, 13}, {2, 0, 13}, {3, 0, 13}, {0, 15, 22}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -379,32 +388,34 @@ TEST_F(ActionsPage, LongSummariesFitAtTheMinimumSize) {
     full.setSoundAction(10);
     for (int slot = 0; slot < ActionSlots; ++slot) Table().at(0, slot) = full;
     const std::string output = test::StandardErrorOf([&] {
-    f.SetSize(f.GetMinSize());
-    f.RefreshActionSummaries();
-    test::ProcessPendingEvents();
-    for (int page = 0; page < 3; ++page) {
-        ShowPage(page);
-        wxWindow* panel = f.m_notebook->GetPage(page);
-        const wxRect inside(wxPoint(0, 0), panel->GetClientSize());
-        for (const AppFrameTemplate::EventBox& box : f.m_eventBoxes) {
-            if (box.summary->GetGrandParent() != panel && box.summary->GetParent()->GetParent() != panel &&
-                box.summary->GetParent()->GetParent()->GetParent() != panel)
-                continue;
-            SCOPED_TRACE(box.box->GetStaticBox()->GetLabel().ToStdString());
-            const wxString whole(actionSummary({}, full));
-            EXPECT_EQ(box.summary->GetToolTipText(), whole);
-            const unsigned lines = page == 2 ? 2 : 3;
-            EXPECT_EQ(box.summary->GetLabel().Freq('\n') + 1, lines);
-            if (page == 2) EXPECT_EQ(box.summary->GetLabel(), whole.BeforeFirst('\n') + "\n" +
-                                                               whole.AfterFirst('\n').BeforeFirst('\n') + "; " +
-                                                               whole.AfterLast('\n'));
-            EXPECT_GE(box.summary->GetSize().y, static_cast<int>(lines) * box.summary->GetCharHeight());
-            const wxRect frameRect(panel->ScreenToClient(box.box->GetStaticBox()->GetScreenPosition()),
-                                   box.box->GetStaticBox()->GetSize());
-            EXPECT_TRUE(inside.Contains(frameRect)) << "box at " << frameRect.x << "," << frameRect.y << " "
-                                                    << frameRect.width << "x" << frameRect.height;
+        f.SetSize(f.GetMinSize());
+        f.RefreshActionSummaries();
+        test::ProcessPendingEvents();
+        for (int page = 0; page < 3; ++page) {
+            ShowPage(page);
+            wxWindow* panel = f.m_notebook->GetPage(page);
+            const wxRect inside(wxPoint(0, 0), panel->GetClientSize());
+            for (const AppFrameTemplate::EventBox& box : f.m_eventBoxes) {
+                if (box.summary->GetGrandParent() != panel &&
+                    box.summary->GetParent()->GetParent() != panel &&
+                    box.summary->GetParent()->GetParent()->GetParent() != panel)
+                    continue;
+                SCOPED_TRACE(box.box->GetStaticBox()->GetLabel().ToStdString());
+                const wxString whole(actionSummary({}, full));
+                EXPECT_EQ(box.summary->GetToolTipText(), whole);
+                const unsigned lines = page == 2 ? 2 : 3;
+                EXPECT_EQ(box.summary->GetLabel().Freq('\n') + 1, lines);
+                if (page == 2)
+                    EXPECT_EQ(box.summary->GetLabel(), whole.BeforeFirst('\n') + "\n" +
+                                                           whole.AfterFirst('\n').BeforeFirst('\n') + "; " +
+                                                           whole.AfterLast('\n'));
+                EXPECT_GE(box.summary->GetSize().y, static_cast<int>(lines) * box.summary->GetCharHeight());
+                const wxRect frameRect(panel->ScreenToClient(box.box->GetStaticBox()->GetScreenPosition()),
+                                       box.box->GetStaticBox()->GetSize());
+                EXPECT_TRUE(inside.Contains(frameRect)) << "box at " << frameRect.x << "," << frameRect.y
+                                                        << " " << frameRect.width << "x" << frameRect.height;
+            }
         }
-    }
     });
     EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
     EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;
@@ -420,12 +431,9 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     const Action loaded = Table().at(1, 5);
 
     wxString title;
-    wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT), ExpectEdit(
-                                                            wxID_CANCEL,
-                                                            [](EditActionDialog& d) {
-                                                                Choose(d.m_motorActionChoice, 7);
-                                                            },
-                                                            &title));
+    wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT),
+                  ExpectEdit(
+                      wxID_CANCEL, [](EditActionDialog& d) { Choose(d.m_motorActionChoice, 7); }, &title));
     EXPECT_EQ(title, "Edit Action - Right Wheel Increment");
     EXPECT_EQ(Table().at(1, 5), loaded) << "Cancel leaves the slot";
 
@@ -437,9 +445,8 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     EXPECT_EQ(Summary(ID_EDIT_RIGHT_WHEEL_INCREMENT), "Motors A and B: Set Speed Timed");
 
     // A start-up slot is edited in row 0 whatever the channels.
-    wxTEST_DIALOG(Press(ID_EDIT_STARTUP_1 + 4), ExpectEdit(wxID_OK, [](EditActionDialog& d) {
-                      Choose(d.m_commandChoice, 2);
-                  }));
+    wxTEST_DIALOG(Press(ID_EDIT_STARTUP_1 + 4),
+                  ExpectEdit(wxID_OK, [](EditActionDialog& d) { Choose(d.m_commandChoice, 2); }));
     EXPECT_EQ(Table().startup(5).command, 2);
 
     EXPECT_NO_DIALOG(f.SaveChanges());
@@ -509,8 +516,7 @@ TEST_F(ActionsPagePopup, RightClickOnAJoystickOffersItsConfigurations) {
     SelectChannel(f.m_joystickChannel[3]);
     FillTable(Table());
     wxWindow* picture = f.JoystickRemotePicture();
-    const auto labels =
-        PopupAndPick(picture, 0, [&] { Mouse(picture, wxEVT_RIGHT_DOWN, wxPoint(40, 100)); });
+    const auto labels = PopupAndPick(picture, 0, [&] { Mouse(picture, wxEVT_RIGHT_DOWN, wxPoint(40, 100)); });
     EXPECT_EQ(labels, (std::vector<wxString>{"Volume Control", "Brightness Control", "Motor A Set Speed",
                                              "Motor B Set Speed"}));
     EXPECT_EQ(QuickConfigureTarget, 2);

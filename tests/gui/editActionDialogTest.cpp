@@ -101,7 +101,8 @@ TEST_F(EditActionDialogTest, TitleNamesTheEventAndListsHoldTheVocabulary) {
     EXPECT_FALSE(d.m_activationChoice->IsShown());
     EXPECT_FALSE(d.m_audioFileChoice->IsShown());
     EXPECT_FALSE(d.m_scriptFileChoice->IsShown());
-    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
+    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id)
+        EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 }
 
 TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
@@ -372,8 +373,10 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     const struct {
         int place;
         int kind;
-    } places[] = {{ID_SOUND_PARAM_1, Motor},           {ID_SOUND_PARAM_2, VolumeModulation},
-                  {ID_SOUND_PARAM_3, IndexSpeed},      {ID_SOUND_PARAM_4, StartupShutdown},
+    } places[] = {{ID_SOUND_PARAM_1, Motor},
+                  {ID_SOUND_PARAM_2, VolumeModulation},
+                  {ID_SOUND_PARAM_3, IndexSpeed},
+                  {ID_SOUND_PARAM_4, StartupShutdown},
                   {ID_SOUND_PARAM_5, StartupOverride}};
     for (const auto& p : places) {
         auto* choice = wxDynamicCast(d.ParameterControlAt(p.place), wxChoice);
@@ -428,7 +431,8 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
 
     Press(d.m_clearButton);
     EXPECT_TRUE(d.GetAction().isEmpty());
-    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id) EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
+    for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id)
+        EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 }
 
 // A record whose effect code belongs to neither list, decoded over a slot that

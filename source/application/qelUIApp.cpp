@@ -13,6 +13,8 @@
 #include "device/text.h"
 #include "device/zoltConfig.h"
 #include "model/sizeText.h"
+#include "audio/audioConversion.h"
+#include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
 #include "ui/resources.h"
 #include "ui/speedCurve.h"
@@ -36,6 +38,7 @@ wxString versionText(int major, int minor) {
 // clang-format off
 wxBEGIN_EVENT_TABLE(QELUIApp, AppFrameTemplate)
     EVT_MENU(wxID_EXIT, QELUIApp::OnExit)
+    EVT_MENU(wxID_ABOUT, QELUIApp::OnAbout)
     EVT_TIMER(StatusTimerId, QELUIApp::OnStatusTimer)
     EVT_LIST_ITEM_SELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
     EVT_LIST_ITEM_DESELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
@@ -85,6 +88,11 @@ wxEND_EVENT_TABLE()
     m_fileList->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
     m_fileList->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
     m_fileList->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+    // Files come in from the desktop and go out to it.
+    m_fileList->DragAcceptFiles(true);
+    m_fileList->Bind(wxEVT_DROP_FILES, &QELUIApp::OnFilesDropped, this);
+    m_fileList->Bind(wxEVT_LIST_BEGIN_DRAG, &QELUIApp::OnFileBeginDrag, this);
+    LastQualityPreset = DropQualityPreset;
 
     speedRemotePicture_ =
         new wxGenericStaticBitmap(m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),
@@ -99,7 +107,7 @@ wxEND_EVENT_TABLE()
     }
     m_notebook->SetSelection(PageSpeedRemote);
 
-    RemoveDebugMenu();
+    if (!KeepDebugMenu) RemoveDebugMenu();
 
     OfflineMode = false;
     ApplicationClosing = false;

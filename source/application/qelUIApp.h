@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "device/commandChannel.h"
+#include "application/privateFolder.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
@@ -20,6 +21,7 @@ class MultiMemoryGauge;
 // Process-wide state of the application shell.
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
 extern bool ApplicationClosing;  // the main window is really closing
+extern bool KeepDebugMenu;       // "qel --debug": the Debug menu stays on the menu bar
 // The wheel or joystick the quick configuration popup was opened for: 0 left
 // wheel, 1 right wheel, 2 left joystick, 3 right joystick.
 extern int QuickConfigureTarget;
@@ -116,6 +118,28 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
     SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
 
+    // --- Window commands (windowCommands.cpp): name, offline mode, factory
+    // defaults, About, configuration files, Debug menu.
+    void ApplyZoltName(int id);
+    void ToggleOfflineMode();
+    void RestoreDefaults();
+    void CreateQuickReference();
+    void OpenLogWindow();
+    static wxString AboutText();
+    wxWindow* LogWindow() const { return logDialog_; }
+
+  protected:
+    void OnNameKillFocus(wxFocusEvent& event) override;
+    void OnNameEnter(wxCommandEvent& event) override;
+    void OnOfflineMode(wxCommandEvent& event) override;
+    void OnRestoreDefaults(wxCommandEvent& event) override;
+    void OnImportConfiguration(wxCommandEvent& event) override;
+    void OnExportConfiguration(wxCommandEvent& event) override;
+    void OnDebugCommand(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event);
+    static void MakeVirtualZolt(Zolt& zolt, const ProductInfo& product);
+    // --- end of window commands
+
   protected:
     void OnClose(wxCloseEvent& event) override;
     void OnDeviceSelected(wxCommandEvent& event) override;
@@ -127,7 +151,7 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnExit(wxCommandEvent& event);
 
     // Handlers of this window's own controls, after the layout's.
-    virtual void OnFileSelectionChanged(wxListEvent& event) { event.Skip(); }
+    virtual void OnFileSelectionChanged(wxListEvent& event);
     virtual void OnRemoteMouseMove(wxMouseEvent& event);  // actionsPage.cpp
     virtual void OnRemoteClick(wxMouseEvent& event);  // actionsPage.cpp
     virtual void OnRemoteRightClick(wxMouseEvent& event);  // actionsPage.cpp
@@ -139,6 +163,35 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnClearActions(wxCommandEvent& event) override;
     void OnSwapWith(wxCommandEvent& event) override;
     void OnSwapChannel(wxCommandEvent& event);
+
+  public:
+    // Files page (filesPage.cpp).
+    // Adds one file from the desktop: audio converted, anything else as it is.
+    void AddDroppedFile(const wxString& path);
+    // The program's own folder for files dragged out of the list ("" until the first drag).
+    const std::string& DragOutFolder() const { return dragOutFolder_.path(); }
+    // The file name a dragged-out file gets inside that folder.
+    static std::string DragOutFileName(const std::string& name, int kind);
+
+  protected:
+    void OnAddAudio(wxCommandEvent& event) override;
+    void OnAddScript(wxCommandEvent& event) override;
+    void OnReplaceFile(wxCommandEvent& event) override;
+    void OnRemoveFile(wxCommandEvent& event) override;
+    void OnFileAttributes(wxCommandEvent& event) override;
+    void OnTestFile(wxCommandEvent& event) override;
+    void OnRemoveAllFiles(wxCommandEvent& event) override;
+    void OnFileBeginDrag(wxListEvent& event);
+    void OnFilesDropped(wxDropFilesEvent& event);
+
+  private:
+    int SelectedFileRow() const;  // -1: none
+    FileRecord* SelectedFileRecord();
+    void AddFileWithDialog(int kind);
+    void AddDroppedFiles(const wxArrayString& paths);
+    bool dragging_ = false;
+    PrivateFolder dragOutFolder_;
+    // End of the Files page.
 
   private:
     // Device access: Zolts the user may not open or another program has open.

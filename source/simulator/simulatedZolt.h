@@ -85,6 +85,7 @@ public:
     SimFlash flash;
     SimSettings settings;
     SimFirmware firmware;
+    int runningScript = -1;  // id of the script file running, -1: none
 
     // Handles one output report (payload, without report id) arriving on a
     // collection. Returns the answer, or nothing when the device gives none.
@@ -107,6 +108,7 @@ void RegisterActionCommands(CommandTable& table);
 void RegisterFlashCommands(CommandTable& table);
 void RegisterSettingsCommands(CommandTable& table);
 void RegisterFirmwareCommands(CommandTable& table);
+void RegisterScriptCommands(CommandTable& table);
 
 const CommandTable& Commands();
 

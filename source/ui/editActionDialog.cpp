@@ -10,6 +10,8 @@
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "model/vocabulary.h"
+#include "ui/addAudioFileDialog.h"
+#include "ui/motorIndexSettingsDialog.h"
 
 namespace {
 
@@ -485,16 +487,31 @@ void EditActionDialog::fillFileChoice(wxChoice* choice, int kind, int selectedId
     if (choice->GetCount() != 0) choice->SetSelection(selected);
 }
 
-void EditActionDialog::OnAddAudioFile(wxCommandEvent& event) {
-    event.Skip();
+void EditActionDialog::addFile(int kind) {
+    AddAudioFileDialog dialog(this, zolt_, kind, EmptyFileId);
+    if (dialog.ShowModal() == wxID_OK) {
+        const int id = zolt_.workingConfig.AddFile(dialog.Record());
+        // A full file table leaves the list as it was.
+        if (id != EmptyFileId) {
+            const bool audio = kind == AddFileKind::Audio;
+            fillFileChoice(audio ? m_audioFileChoice : m_scriptFileChoice,
+                           audio ? FileKind::Audio : FileKind::Script, id);
+        }
+    }
+    dialog.Record().releaseData();
 }
 
-void EditActionDialog::OnAddScriptFile(wxCommandEvent& event) {
-    event.Skip();
+void EditActionDialog::OnAddAudioFile(wxCommandEvent&) {
+    addFile(AddFileKind::Audio);
 }
 
-void EditActionDialog::OnIndexSettings(wxCommandEvent& event) {
-    event.Skip();
+void EditActionDialog::OnAddScriptFile(wxCommandEvent&) {
+    addFile(AddFileKind::Script);
+}
+
+void EditActionDialog::OnIndexSettings(wxCommandEvent&) {
+    MotorIndexSettingsDialog dialog(this, zolt_);
+    dialog.ShowModal();
 }
 
 void EditActionDialog::updateActionFromUI() {

@@ -1,15 +1,22 @@
 // The Edit Action dialog: each section shows the controls its action needs,
 // parameters get the control of their kind, and the test button sends the
 // encoded action to the Zolt.
+#include <unistd.h>
 #include <wx/checklst.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "appTestSupport.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
+#include "dialogDriver.h"
 #include "model/vocabulary.h"
+#include "ui/addAudioFileDialog.h"
 #include "ui/editActionDialog.h"
+#include "ui/motorIndexSettingsDialog.h"
 
 namespace {
 
@@ -539,6 +546,80 @@ TEST_F(EditActionDialogOnDevice, TestActionIsDisabledOffline) {
     EditActionDialog d(&f, f.CurrentZolt(), Action(), "Left Button");
     d.InitDialog();
     EXPECT_FALSE(d.m_testButton->IsEnabled());
+}
+
+// The two "&Add..." buttons add a file through the Add File dialog and select
+// it; the index settings button opens the motor index settings.
+class EditActionDialogFiles : public test::MainWindowTest {};
+
+TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
+    bus.addDevice();
+    QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel-edit-action-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Lights.txt").string();
+    std::ofstream(path) << "light 1 on\n";
+
+    Action a;
+    a.command = RunScriptCommand;
+    auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
+    d->InitDialog();
+    ASSERT_EQ(d->m_scriptFileChoice->GetCount(), 0u);
+    // Cancelled: nothing added.
+    wxTEST_DIALOG(test::Click(d->m_addScriptButton),
+                  test::DriveDialog<AddAudioFileDialog>([](AddAudioFileDialog& add) {
+                      EXPECT_EQ(add.GetTitle(), "Add Script File");
+                      test::Click(add.m_cancelButton);
+                  }));
+    EXPECT_EQ(d->m_scriptFileChoice->GetCount(), 0u);
+    EXPECT_EQ(f.CurrentZolt().workingConfig.MemoryUsed(), 0u);
+
+    wxTEST_DIALOG(test::Click(d->m_addScriptButton),
+                  test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
+                      EXPECT_EQ(add.GetParent(), d);
+                      wxTEST_DIALOG(test::Click(add.m_browseButton),
+                                    test::ChooseFile(wxString::FromUTF8(path)));
+                      test::Click(add.m_okButton);
+                  }));
+    ASSERT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
+    EXPECT_EQ(d->m_scriptFileChoice->GetStringSelection(), "Lights");
+    const int id = f.CurrentZolt().workingConfig.FindFileByName(L"Lights");
+    ASSERT_GE(id, 0);
+    d->updateActionFromUI();
+    EXPECT_EQ(d->GetAction().scriptFile, id);
+
+    // With every record taken the list stays as it was.
+    ZoltConfig& config = f.CurrentZolt().workingConfig;
+    for (int i = 0; i < MaxFiles; ++i)
+        if (config.files[i].empty()) {
+            config.files[i].id = 100 + i;       // any id other than 255 takes the record;
+            config.files[i].attributes = 0x80;  // scripts, which a refilled list would show
+        }
+    wxTEST_DIALOG(test::Click(d->m_addScriptButton),
+                  test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
+                      wxTEST_DIALOG(test::Click(add.m_browseButton),
+                                    test::ChooseFile(wxString::FromUTF8(path)));
+                      test::Click(add.m_okButton);
+                  }));
+    EXPECT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
+    EXPECT_EQ(d->m_scriptFileChoice->GetStringSelection(), "Lights");
+    for (int i = 0; i < MaxFiles; ++i)
+        if (config.files[i].id >= 100) config.files[i].reset();
+
+    Choose(d->m_commandChoice, 0);
+    Choose(d->m_soundActionChoice, 8);
+    bool opened = false;
+    wxTEST_DIALOG(test::Click(d->m_indexSettingsButton),
+                  test::DriveDialog<MotorIndexSettingsDialog>([&](MotorIndexSettingsDialog& index) {
+                      opened = true;
+                      EXPECT_EQ(index.GetParent(), d);
+                      test::Click(index.m_cancelButton);
+                  }));
+    EXPECT_TRUE(opened);
+    d->Destroy();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -385,7 +385,13 @@ TEST_F(FilesPage, TestOfANewFileSavesFirstThenPlaysItOnce) {
 
     sim::SimulatedZolt& device = bus.device(0);
     device.requests.clear();
+    test::ProgressRecorder recorder(f.ProgressReporter());
+    Progress::Current = &recorder;
     EXPECT_NO_DIALOG(Click(f.m_testFileButton));
+    Progress::Current = &f.ProgressReporter();
+    // The save runs under the test's own progress title.
+    EXPECT_EQ(recorder.titles, (std::vector<std::string>{"Test File"}));
+    EXPECT_EQ(recorder.ends, 1);
     ASSERT_NE(device.flash.find(id), nullptr);
     EXPECT_TRUE(working().findRecord(id)->onDevice);
     EXPECT_EQ(selected(), rowOf("Whistle"));
@@ -560,6 +566,39 @@ TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     test::WriteBytes(sources.file("b.txt"), std::vector<uint8_t>(4096, 'b'));
     EXPECT_NO_DIALOG(drop({sources.file("a.txt"), sources.file("b.txt")}));
     EXPECT_EQ(rows(), 3);
+}
+
+// A dropped file that is gone by the time it is read replaces nothing: the
+// file of that name and the actions that play it stay, and the user is told.
+TEST_F(FilesPage, DroppedFileThatCannotBeReadKeepsTheFileItWouldReplace) {
+    QELUIApp& f = OpenWithSamples();
+    const std::string horn = writeSound("Horn.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    writeSound("Whistle.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    const int hornId = working().FindFileByName(L"Horn");
+    ASSERT_GE(hornId, 0);
+    const FileRecord before = *working().findRecord(hornId);
+    const auto playsHorn = working().actions.at(0, 2).soundAction;
+    ASSERT_NE(playsHorn, 0);
+
+    SeenMessage asked, told;
+    wxTEST_DIALOG(drop({horn, sources.file("Whistle.wav")}),
+                  ExpectMessage(wxID_YES, &asked, [&] { std::filesystem::remove(horn); }),
+                  ExpectMessage(wxID_OK, &told));
+    EXPECT_EQ(asked.caption, "Replace Existing File");
+    EXPECT_EQ(told.caption, "Message");
+    EXPECT_EQ(told.message.utf8_string(), "These files could not be read and were not added:\n" + horn);
+
+    const FileRecord* kept = working().findRecord(hornId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->nameText(), "Horn");
+    EXPECT_EQ(kept->size, before.size);
+    EXPECT_EQ(kept->onDevice, before.onDevice);
+    EXPECT_EQ(working().actions.at(0, 2).soundAction, playsHorn);
+    // The readable file of the same drop still arrives.
+    EXPECT_GE(working().FindFileByName(L"Whistle"), 0);
+    EXPECT_EQ(selected(), rowOf("Whistle"));
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
 }
 
 TEST_F(FilesPage, ManyLargeDroppedFilesAllArriveAndLeaveNothingBehind) {

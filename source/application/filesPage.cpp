@@ -106,9 +106,10 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths) {
     return files;
 }
 
-// A file's name without folder and extension, cut to what a record holds.
-wxString RecordNameOf(const wxString& path) {
-    return wxFileName(path).GetName().Left(FileNameLength);
+// A file's name without folder and extension, cut to what a record holds:
+// 32 characters, and of those the whole characters within 32 bytes.
+std::string RecordNameOf(const wxString& path) {
+    return CutUtf8(ToNarrow(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring()), FileNameLength);
 }
 
 // The record a dropped file becomes: converted to the device format when the
@@ -131,7 +132,7 @@ bool PrepareDroppedFile(const wxString& path, FileRecord& record) {
                                 ? static_cast<uint16_t>(FileAttr::WithType(0, type) | FileAttr::Script)
                                 : FileAttr::WithType(0, type);
     }
-    record.setName(ToNarrow(RecordNameOf(path).ToStdWstring()));
+    record.setName(RecordNameOf(path));
 
     std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chosen);
     if (bytes) record.SetFileData(bytes->data(), bytes->size());
@@ -431,11 +432,12 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
     wxString unread;
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString path = wxString::FromUTF8(files[i]);
-        const wxString name = RecordNameOf(path);
+        const std::string recordName = RecordNameOf(path);
+        const wxString name = wxString(ToWide(recordName));
         notice->UpdateText(wxString::Format("%s\n%s (%zu of %zu)", noticeText, name, i + 1, files.size()));
         wxSafeYield(nullptr, true);  // let the notice and the window repaint
 
-        const int existing = config.FindFileByName(name.ToStdWstring());
+        const int existing = config.FindFileByName(ToWide(recordName));
         if (existing >= 0 &&
             wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
                          "Replace Existing File", wxYES_NO, this) != wxYES)

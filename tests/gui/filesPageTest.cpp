@@ -525,6 +525,28 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     EXPECT_TRUE(f.IsEnabled());
 }
 
+// A dropped file's name is cut to whole characters within the record's 32
+// bytes, and dropping it again asks before replacing that file.
+TEST_F(FilesPage, DroppedNameIsCutAtAWholeCharacterAndFoundAgain) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    std::string eAcutes;
+    for (int i = 0; i < 20; ++i) eAcutes += "\xC3\xA9";
+    const std::string path = sources.file("a" + eAcutes + ".txt");
+    test::WriteBytes(path, std::vector<uint8_t>(10, 'a'));
+
+    EXPECT_NO_DIALOG(drop({path}));
+    ASSERT_EQ(rows(), 1);
+    const std::string stored = "a" + eAcutes.substr(0, 30);
+    EXPECT_EQ(working().findRecord(static_cast<int>(f.m_fileList->GetItemData(0)))->nameText(), stored);
+    EXPECT_EQ(cell(0, Column::Name), wxString::FromUTF8(stored));
+
+    SeenMessage asked;
+    wxTEST_DIALOG(drop({path}), ExpectMessage(wxID_NO, &asked));
+    EXPECT_EQ(asked.message, wxString::FromUTF8("A file named " + stored + " is already on the zolt.  Replace file?"));
+    EXPECT_EQ(rows(), 1);
+}
+
 // An interrupted recording is converted as far as it goes, not stored raw.
 TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
     bus.addDevice();

@@ -428,7 +428,7 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         return;
     }
 
-    bool replaced = false;
+    bool replaced = false, tooLarge = false;
     wxString unread;
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString path = wxString::FromUTF8(files[i]);
@@ -447,6 +447,16 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
             unread += "\n" + path;
             continue;
         }
+        // Converted audio can take more room than its source: a file that
+        // then does not fit is not added, as the Add File dialog refuses it.
+        uint64_t room =
+            config.fileCapacity > config.MemoryUsed() ? config.fileCapacity - config.MemoryUsed() : 0;
+        if (const FileRecord* old = existing >= 0 ? config.findRecord(existing) : nullptr)
+            room += RoundToBlocks(old->size);
+        if (RoundToBlocks(record.size) > room) {
+            tooLarge = true;
+            continue;
+        }
         // The file it replaces (and the actions that play it) goes only once
         // the new one has been read.
         if (existing >= 0) {
@@ -457,12 +467,12 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         RefreshFileList(-1);
     }
     if (replaced) RefreshActionSummaries();
-    if (!unread.empty()) {
-        disabler.reset();
-        notice.reset();
-        wxMessageBox("These files could not be read and were not added:" + unread, "Message",
-                     wxOK | wxCENTRE, this);
-    }
+    disabler.reset();
+    notice.reset();
+    if (tooLarge) wxMessageBox(UiMessage(6), "Message", wxOK | wxCENTRE, this);
+    if (!unread.empty())
+        wxMessageBox("These files could not be read and were not added:" + unread, "Message", wxOK | wxCENTRE,
+                     this);
 }
 
 void QELUIApp::AddDroppedFile(const wxString& path) {

@@ -543,7 +543,8 @@ TEST_F(FilesPage, DroppedNameIsCutAtAWholeCharacterAndFoundAgain) {
 
     SeenMessage asked;
     wxTEST_DIALOG(drop({path}), ExpectMessage(wxID_NO, &asked));
-    EXPECT_EQ(asked.message, wxString::FromUTF8("A file named " + stored + " is already on the zolt.  Replace file?"));
+    EXPECT_EQ(asked.message,
+              wxString::FromUTF8("A file named " + stored + " is already on the zolt.  Replace file?"));
     EXPECT_EQ(rows(), 1);
 }
 
@@ -588,6 +589,30 @@ TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     test::WriteBytes(sources.file("b.txt"), std::vector<uint8_t>(4096, 'b'));
     EXPECT_NO_DIALOG(drop({sources.file("a.txt"), sources.file("b.txt")}));
     EXPECT_EQ(rows(), 3);
+}
+
+// A compressed source passes the space check but, converted, needs more room
+// than is left: it is not added, and the user hears why; what fits still comes.
+TEST_F(FilesPage, DroppedAudioThatGrowsBeyondTheRoomIsNotAdded) {
+    sim::SimConfig config;
+    config.fileCapacity = 3 * 4096;
+    bus.addDevice(config);
+    QELUIApp& f = OpenOnFiles();
+    const std::string ogg =
+        writeSound("Long.ogg", {.type = "vorbis", .rate = 22050, .channels = 1, .frames = 11025});
+    ASSERT_LT(std::filesystem::file_size(ogg), 3 * 4096u - 10);
+    test::WriteBytes(sources.file("small.txt"), std::vector<uint8_t>(10, 's'));
+
+    SeenMessage seen;
+    wxTEST_DIALOG(drop({ogg, sources.file("small.txt")}), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_EQ(seen.message, QELUIApp::UiMessage(6));
+    EXPECT_LT(working().FindFileByName(L"Long"), 0);
+    EXPECT_GE(working().FindFileByName(L"small"), 0);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_LE(working().MemoryUsed(), working().fileCapacity);
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
 }
 
 // A dropped file that is gone by the time it is read replaces nothing: the

@@ -1,5 +1,6 @@
 #include "ui/progressUI.h"
 
+#include <wx/gauge.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
@@ -10,6 +11,14 @@ namespace {
 
 wxString toWx(const std::string& text) {
     return wxString(ToWide(text));
+}
+
+wxGauge* findGauge(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* gauge = wxDynamicCast(child, wxGauge)) return gauge;
+        if (wxGauge* inner = findGauge(child)) return inner;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -33,7 +42,9 @@ void ProgressUI::StartPhase(std::string message, unsigned total) {
     }
     dialog_ = std::make_unique<wxProgressDialog>(toWx(title_), toWx(message), range_ + 1, nullptr,
                                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    shown_ = 0;
+    gauge_ = findGauge(dialog_.get());
+    shown_ = painted_ = 0;
+    lastPaint_ = now_();
     dialog_->Show();
 }
 
@@ -41,11 +52,23 @@ void ProgressUI::Advance(int amount) {
     done_ += static_cast<unsigned long>(static_cast<long>(amount));
     if (!dialog_ || scale_ <= 0) return;
     int value = static_cast<int>(static_cast<double>(done_) / scale_);
-    // Thousands of chunk passes map onto 500 gauge steps: redraw only on a new step.
-    if (value < range_ && value != shown_) update(value, nullptr);
+    if (value >= range_) {
+        // The phase is complete: the last step set must be on the screen.
+        repaintIfBehind();
+        return;
+    }
+    // Thousands of chunk passes map onto 500 gauge steps: only a new step counts.
+    if (value == shown_) return;
+    if (!gauge_ || now_() - lastPaint_ >= RepaintInterval) {
+        update(value, nullptr);
+        return;
+    }
+    shown_ = value;
+    gauge_->SetValue(value);
 }
 
 void ProgressUI::Pause() {
+    repaintIfBehind();  // the user sees where the phase ended during the pause
     SleepMs(500);
 }
 
@@ -54,15 +77,21 @@ void ProgressUI::End() {
         dialog_->Close();
         dialog_.reset();
     }
-    shown_ = 0;
+    gauge_ = nullptr;
+    shown_ = painted_ = 0;
     if (wxIsBusy()) wxEndBusyCursor();
 }
 
 void ProgressUI::update(int value, const std::string* message) {
-    shown_ = value;
+    shown_ = painted_ = value;
     ++updates_;
     if (message)
         dialog_->Update(value, toWx(*message));
     else
         dialog_->Update(value);
+    lastPaint_ = now_();
+}
+
+void ProgressUI::repaintIfBehind() {
+    if (dialog_ && painted_ != shown_) update(shown_, nullptr);
 }

@@ -1,8 +1,9 @@
 #include "ui/progressUI.h"
 
-#include <wx/gauge.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "device/sleep.h"
 #include "device/text.h"
@@ -13,15 +14,26 @@ wxString toWx(const std::string& text) {
     return wxString(ToWide(text));
 }
 
-wxGauge* findGauge(wxWindow* window) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* gauge = wxDynamicCast(child, wxGauge)) return gauge;
-        if (wxGauge* inner = findGauge(child)) return inner;
-    }
-    return nullptr;
-}
-
 }  // namespace
+
+// The progress dialog holds the latest value at once but puts it on its gauge
+// only when it repaints: moving a GTK gauge costs more than a whole transfer
+// pass, and a step nobody sees in between is not worth it.
+class ProgressUI::ThrottledDialog : public wxProgressDialog {
+  public:
+    using wxProgressDialog::wxProgressDialog;
+    using wxProgressDialog::Update;
+
+    int GetValue() const override { return pending_ >= 0 ? pending_ : wxProgressDialog::GetValue(); }
+    void Hold(int value) { pending_ = value; }
+    bool Update(int value, const wxString& message = wxEmptyString, bool* skip = nullptr) override {
+        pending_ = -1;
+        return wxProgressDialog::Update(value, message, skip);
+    }
+
+  private:
+    int pending_ = -1;  // the value not yet on the gauge, or -1
+};
 
 ProgressUI::ProgressUI() = default;
 
@@ -40,9 +52,8 @@ void ProgressUI::StartPhase(std::string message, unsigned total) {
         update(0, &message);
         return;
     }
-    dialog_ = std::make_unique<wxProgressDialog>(toWx(title_), toWx(message), range_ + 1, nullptr,
-                                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    gauge_ = findGauge(dialog_.get());
+    dialog_ = std::make_unique<ThrottledDialog>(toWx(title_), toWx(message), range_ + 1, nullptr,
+                                                wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     shown_ = painted_ = 0;
     lastPaint_ = now_();
     dialog_->Show();
@@ -59,12 +70,13 @@ void ProgressUI::Advance(int amount) {
     }
     // Thousands of chunk passes map onto 500 gauge steps: only a new step counts.
     if (value == shown_) return;
-    if (!gauge_ || now_() - lastPaint_ >= RepaintInterval) {
+    const Clock::duration spacing = std::max<Clock::duration>(RepaintInterval, paintCost_ * RepaintShare);
+    if (now_() - lastPaint_ >= spacing) {
         update(value, nullptr);
         return;
     }
     shown_ = value;
-    gauge_->SetValue(value);
+    dialog_->Hold(value);
 }
 
 void ProgressUI::Pause() {
@@ -77,7 +89,6 @@ void ProgressUI::End() {
         dialog_->Close();
         dialog_.reset();
     }
-    gauge_ = nullptr;
     shown_ = painted_ = 0;
     if (wxIsBusy()) wxEndBusyCursor();
 }
@@ -85,13 +96,19 @@ void ProgressUI::End() {
 void ProgressUI::update(int value, const std::string* message) {
     shown_ = painted_ = value;
     ++updates_;
+    const Clock::time_point start = now_();
     if (message)
         dialog_->Update(value, toWx(*message));
     else
         dialog_->Update(value);
     lastPaint_ = now_();
+    paintCost_ = lastPaint_ - start;
 }
 
 void ProgressUI::repaintIfBehind() {
     if (dialog_ && painted_ != shown_) update(shown_, nullptr);
+}
+
+wxProgressDialog* ProgressUI::Dialog() const {
+    return dialog_.get();
 }

@@ -9,7 +9,6 @@
 
 #include "device/progress.h"
 
-class wxGauge;
 class wxProgressDialog;
 
 class ProgressUI : public Progress::ProgressInterface {
@@ -28,7 +27,7 @@ class ProgressUI : public Progress::ProgressInterface {
     void End() override;
 
     // The open dialog, or null between operations.
-    wxProgressDialog* Dialog() const { return dialog_.get(); }
+    wxProgressDialog* Dialog() const;
     // The gauge value last set, and how often the dialog was repainted (each
     // repaint also lets pending events run).
     int Value() const { return shown_; }
@@ -39,16 +38,19 @@ class ProgressUI : public Progress::ProgressInterface {
     void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
     static constexpr int Range = 500;
-    // The gauge follows every step, but the dialog repaints and yields at most
-    // this often while a phase runs, and always when the phase completes.
-    static constexpr std::chrono::milliseconds RepaintInterval{20};
+    // The dialog takes every step at once, but repaints its gauge and yields
+    // at most this often while a phase runs, and always when the phase ends.
+    static constexpr std::chrono::milliseconds RepaintInterval{50};
+    // Where a repaint is slow (a loaded or remote display), repaints are
+    // spaced further, so that they take at most 1/RepaintShare of the time.
+    static constexpr int RepaintShare = 100;
 
   private:
+    class ThrottledDialog;
     void update(int value, const std::string* message);
     void repaintIfBehind();
 
-    std::unique_ptr<wxProgressDialog> dialog_;
-    wxGauge* gauge_ = nullptr;  // the dialog's own gauge, set without repainting
+    std::unique_ptr<ThrottledDialog> dialog_;
     unsigned long done_ = 0;
     double scale_ = 0;
     int range_ = Range;
@@ -56,6 +58,7 @@ class ProgressUI : public Progress::ProgressInterface {
     int shown_ = 0;
     int painted_ = 0;  // the value of the last repaint
     Clock::time_point lastPaint_{};
+    Clock::duration paintCost_{};  // how long the last repaint took
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
     unsigned long updates_ = 0;
 };

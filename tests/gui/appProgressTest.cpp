@@ -21,7 +21,7 @@ class ProgressTest : public ::testing::Test {
 TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
     // Each step comes later than the repaint interval, so each one is painted.
     ProgressUI::Clock::time_point now{};
-    progress.SetClock([&] { return now += ProgressUI::RepaintInterval; });
+    progress.SetClock([&] { return now; });
     progress.Begin("Save Configuration");
     EXPECT_TRUE(wxIsBusy());
     EXPECT_EQ(progress.Dialog(), nullptr) << "Begin opens no dialog";
@@ -35,6 +35,7 @@ TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
 
     std::vector<int> shown;
     for (int i = 0; i < 10; ++i) {
+        now += ProgressUI::RepaintInterval;
         progress.Advance(100);
         shown.push_back(dialog->GetValue());
     }
@@ -96,6 +97,30 @@ TEST_F(ProgressTest, QuickStepsMoveTheGaugeButRepaintOnlyEveryIntervalAndAtThePh
     EXPECT_EQ(progress.Updates(), second + 1);
     progress.Pause();  // nothing left behind
     EXPECT_EQ(progress.Updates(), second + 1);
+
+    // A slow repaint spaces the next ones, so that repaints take at most
+    // 1/RepaintShare of the time.
+    progress.StartPhase("Slow display", 500);
+    const unsigned long slow = progress.Updates();
+    const auto paint = std::chrono::milliseconds(5);
+    const auto spacing = paint * ProgressUI::RepaintShare;
+    ASSERT_GT(spacing, 2 * ProgressUI::RepaintInterval);
+    progress.SetClock([&] {
+        now += paint;  // each reading 5 ms later: a repaint takes 5 ms
+        return now;
+    });
+    now += std::chrono::seconds(10);
+    progress.Advance(1);
+    EXPECT_EQ(progress.Updates(), slow + 1);
+    now += spacing / 2;
+    progress.Advance(1);  // the plain interval has passed, but not the spacing
+    EXPECT_EQ(progress.Updates(), slow + 1);
+    EXPECT_EQ(dialog->GetValue(), 2);
+    now += spacing / 2;
+    progress.Advance(1);
+    EXPECT_EQ(progress.Updates(), slow + 2);
+    EXPECT_EQ(dialog->GetValue(), 3);
+    progress.SetClock([&] { return now; });
 
     // A phase that stops short of its total is painted before its pause.
     progress.StartPhase("Restarting Qel Zolt...", 100);

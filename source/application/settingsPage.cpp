@@ -87,9 +87,15 @@ void QELUIApp::ShowSettings() {
 }
 
 void QELUIApp::SetFirmwareText(const wxString& text) {
-    // The text is as wide as the column's buttons, so that the settings and
-    // audio columns keep their room.
-    int width = std::max(m_checkForUpdateButton->GetBestSize().x, m_settingsNameField->GetBestSize().x);
+    // The text is no wider than the rest of its column, so that the settings
+    // and audio columns keep their room.
+    constexpr int Border = 5;
+    int width = m_checkForUpdateButton->GetBestSize().x;
+    if (wxSizer* column = m_firmwareText->GetContainingSizer()) {
+        for (wxSizerItem* item : column->GetChildren())
+            if (item->GetWindow() != m_firmwareText && item->IsShown())
+                width = std::max(width, item->CalcMin().x - 2 * Border);
+    }
     m_firmwareText->SetLabel(text);
     m_firmwareText->Wrap(width);
     m_firmwareText->GetParent()->Layout();

@@ -316,6 +316,17 @@ TEST_F(FirmwareFlow, RejectedImageIsReportedWithoutARestart) {
     EXPECT_EQ(RestartWaits(), 0u);
 }
 
+TEST_F(FirmwareFlow, ZoltStillRestartingAfterTheWaitLeavesTheNoDeviceState) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    device.firmware.rebootDowntimeMs = 60000;
+    QELUIApp& f = Open();
+    EXPECT_NO_DIALOG(f.InstallFirmware(WriteFile("good.img", image)));
+    EXPECT_EQ(RestartWaits(), 100u);
+    EXPECT_EQ(f.ZoltCount(), 0u);
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+}
+
 TEST_F(FirmwareFlow, UpdateFromFileAsksAboutUnsavedEditsBeforeTheFileDialog) {
     sim::SimulatedZolt& device = bus.addDevice();
     QELUIApp& f = Open();

@@ -4,4 +4,3 @@
 #include "application/qelUIApp.h"
 
 void QELUIApp::RefreshActionSummaries() {}
-void QELUIApp::RefreshFileList(int) {}

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/hid.h"
@@ -20,9 +21,18 @@ public:
     SimulatedZolt& device(size_t index) { return *devices_[index]; }
     size_t deviceCount() const { return devices_.size(); }
 
+    // Like the kernel's hidraw, the bus hands each answer to every open handle
+    // of the collection it came from, and a handle keeps at most this many
+    // unread answers; newer ones are dropped.
+    static constexpr size_t QueueLimit = 63;
+
     // Timing model for benchmarks: every request/answer exchange occupies its
     // collection for this long; collections work in parallel. 0 turns it off.
     std::chrono::microseconds frameTime{0};
+
+    // Programs share a device's lock only under the same scope. Each bus has
+    // its own unless told otherwise (two programs on one saved state share one).
+    std::string lockScopeName;
 
     int initCalls = 0;
     int exitCalls = 0;
@@ -35,9 +45,12 @@ public:
     int write(hid::Device* device, const uint8_t* data, size_t length) override;
     int read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) override;
     void close(hid::Device* device) override;
+    hid::OpenError openFailure(const std::string& path) override;
+    std::string lockScope() const override { return lockScopeName; }
 
 private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;
+    std::vector<hid::Device*> handles_;  // every open handle, in opening order
     int openHandles_ = 0;
 };
 

@@ -96,7 +96,11 @@ void QELUIApp::SetFirmwareText(const wxString& text) {
             if (item->GetWindow() != m_firmwareText && item->IsShown())
                 width = std::max(width, item->CalcMin().x - 2 * Border);
     }
-    m_firmwareText->SetLabel(text);
+    // The column is narrow: the sentences flow on as one paragraph, wrapped
+    // to it, so that the column still fits the page at the minimum height.
+    wxString flowing = text;
+    flowing.Replace("\n", " ");
+    m_firmwareText->SetLabel(flowing);
     m_firmwareText->Wrap(width);
     m_firmwareText->GetParent()->Layout();
 }

@@ -47,6 +47,11 @@ QEL_SCREENSHOTS("motor-settings") {
         session.SaveDialog(brightness, "startup-brightness-dialog");
     }
     {
+        QELUIApp& f = session.Open("", wxSize(860, 600));
+        showPageOf(session, f, f.m_settingsPage);
+        session.Save(&f, "settings-page-minimum-size");
+    }
+    {
         QELUIApp& f = session.Open("product=0x2701");
         session.Save(&f, "mini-first-page");
         showPageOf(session, f, f.m_settingsPage);

@@ -185,6 +185,28 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnFileBeginDrag(wxListEvent& event);
     void OnFilesDropped(wxDropFilesEvent& event);
 
+    // Motor Configuration and Settings pages, firmware update flow.
+  public:
+    void LimitSpeedRanges();
+    // Transfers the image file at path to the current Zolt, restarts it and
+    // finds it again.
+    void InstallFirmware(const wxString& path);
+    int CurrentMotor() const { return currentMotor_; }
+    // Puts text into the Settings page's firmware text, wrapped to its column.
+    void SetFirmwareText(const wxString& text);
+
+  protected:
+    void OnMotorSelected(wxCommandEvent& event) override;
+    void OnMotorCheckBox(wxCommandEvent& event) override;
+    void OnSpeedSpin(wxCommandEvent& event) override;
+    void OnSpeedSpinEnter(wxCommandEvent& event) override;
+    void OnToneScroll(wxScrollEvent& event) override;
+    void OnIRSettings(wxCommandEvent& event) override;
+    void OnBluetoothSettings(wxCommandEvent& event) override;
+    void OnStartupBrightness(wxCommandEvent& event) override;
+    void OnCheckFirmwareUpdate(wxCommandEvent& event) override;
+    void OnUpdateFirmwareFromFile(wxCommandEvent& event) override;
+
   private:
     int SelectedFileRow() const;  // -1: none
     FileRecord* SelectedFileRecord();

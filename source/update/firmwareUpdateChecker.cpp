@@ -146,6 +146,9 @@ void XMLCALL startElement(void* user, const XML_Char* name, const XML_Char** att
         } else if (std::strcmp(name, "link") == 0) {
             ++s->linkDepth;
         } else if (std::strcmp(name, "enclosure") == 0) {
+            // What an enclosure leaves out is missing, not an earlier item's.
+            s->url.clear();
+            s->major = s->minor = s->build = 0;
             for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
                 if (std::strcmp(a[0], "url") == 0)
                     s->url = a[1];
@@ -278,7 +281,13 @@ int FirmwareUpdateChecker::CheckForUpdate() {
 
 int FirmwareUpdateChecker::DownloadUpdate() {
     if (!forceDownload && (!latestFound() || compare() <= 0)) return DownloadNothing;
-    if (downloadUrl.empty()) return DownloadNothing;
+    if (!latestFound()) return DownloadNothing;
+    // An entry without an address cannot be fetched: the user who asked for
+    // it hears of the failure.
+    if (downloadUrl.empty()) {
+        std::fprintf(stderr, "DownloadUpdate: the firmware entry has no download URL\n");
+        return DownloadFailed;
+    }
 
     initialiseCurl();
     EasyHandle curl;

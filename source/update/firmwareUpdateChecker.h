@@ -41,8 +41,8 @@ class FirmwareUpdateChecker {
     int CheckForUpdate();
 
     // Downloads the image of the matching entry to downloadPath: 0 done, 1
-    // nothing to download (no connection is made), -1 failure. The file is
-    // replaced only by a complete download.
+    // nothing to download (no connection is made), -1 failure (an entry
+    // without a URL included). The file is replaced only by a complete download.
     int DownloadUpdate();
 
     // The text for the user about the last check.

@@ -388,7 +388,7 @@ TEST_F(MainWindow, CancelInTheClosePromptKeepsTheWindow) {
     bus.addDevice(named("Keeper", 13));
     QELUIApp& f = Open();
     f.StatusTimer().Start(1500);
-    f.CurrentZolt().workingConfig.bassLevel = 7;
+    f.m_bassSlider->SetValue(7);  // an edit the settings page collects before the check
     SeenMessage seen;
     wxTEST_DIALOG(f.Close(true), ExpectMessage(wxID_CANCEL, &seen));
     EXPECT_EQ(seen.caption, "Unsaved Changes");

@@ -19,6 +19,9 @@ class ProgressTest : public ::testing::Test {
 };
 
 TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
+    // Each step comes later than the repaint interval, so each one is painted.
+    ProgressUI::Clock::time_point now{};
+    progress.SetClock([&] { return now; });
     progress.Begin("Save Configuration");
     EXPECT_TRUE(wxIsBusy());
     EXPECT_EQ(progress.Dialog(), nullptr) << "Begin opens no dialog";
@@ -32,6 +35,7 @@ TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
 
     std::vector<int> shown;
     for (int i = 0; i < 10; ++i) {
+        now += ProgressUI::RepaintInterval;
         progress.Advance(100);
         shown.push_back(dialog->GetValue());
     }
@@ -55,6 +59,77 @@ TEST_F(ProgressTest, DialogIsRedrawnOnlyWhenTheGaugeMoves) {
     for (int i = 0; i < 10000; ++i) progress.Advance(61);
     EXPECT_LE(progress.Updates() - before, static_cast<unsigned long>(ProgressUI::Range - 1));
     EXPECT_EQ(progress.Value(), ProgressUI::Range - 1);
+    progress.End();
+}
+
+TEST_F(ProgressTest, QuickStepsMoveTheGaugeButRepaintOnlyEveryIntervalAndAtThePhaseEnd) {
+    ProgressUI::Clock::time_point now{};
+    progress.SetClock([&] { return now; });
+    progress.Begin("Save Configuration");
+    progress.StartPhase("Transferring files...", 1000);
+    wxProgressDialog* dialog = progress.Dialog();
+    const unsigned long opened = progress.Updates();
+
+    // Steps within one interval: the gauge holds every value, nothing repaints.
+    for (int i = 1; i <= 8; ++i) {
+        progress.Advance(100);
+        EXPECT_EQ(dialog->GetValue(), 50 * i);
+        EXPECT_EQ(progress.Value(), 50 * i);
+    }
+    EXPECT_EQ(progress.Updates(), opened);
+
+    // Once the interval has passed the next step repaints, and the clock restarts.
+    now += ProgressUI::RepaintInterval;
+    progress.Advance(100);
+    EXPECT_EQ(dialog->GetValue(), 450);
+    EXPECT_EQ(progress.Updates(), opened + 1);
+    progress.Advance(1);  // same step: nothing to do
+    EXPECT_EQ(progress.Updates(), opened + 1);
+
+    // A later step inside the interval waits, until the phase completes.
+    progress.StartPhase("Saving Configuration...", 100);
+    const unsigned long second = progress.Updates();
+    progress.Advance(60);
+    EXPECT_EQ(dialog->GetValue(), 300);
+    EXPECT_EQ(progress.Updates(), second);
+    progress.Advance(40);  // 500: never sent, but the pending 300 is painted
+    EXPECT_EQ(dialog->GetValue(), 300);
+    EXPECT_EQ(progress.Updates(), second + 1);
+    progress.Pause();  // nothing left behind
+    EXPECT_EQ(progress.Updates(), second + 1);
+
+    // A slow repaint spaces the next ones, so that repaints take at most
+    // 1/RepaintShare of the time.
+    progress.StartPhase("Slow display", 500);
+    const unsigned long slow = progress.Updates();
+    const auto paint = std::chrono::milliseconds(5);
+    const auto spacing = paint * ProgressUI::RepaintShare;
+    ASSERT_GT(spacing, 2 * ProgressUI::RepaintInterval);
+    progress.SetClock([&] {
+        now += paint;  // each reading 5 ms later: a repaint takes 5 ms
+        return now;
+    });
+    now += std::chrono::seconds(10);
+    progress.Advance(1);
+    EXPECT_EQ(progress.Updates(), slow + 1);
+    now += spacing / 2;
+    progress.Advance(1);  // the plain interval has passed, but not the spacing
+    EXPECT_EQ(progress.Updates(), slow + 1);
+    EXPECT_EQ(dialog->GetValue(), 2);
+    now += spacing / 2;
+    progress.Advance(1);
+    EXPECT_EQ(progress.Updates(), slow + 2);
+    EXPECT_EQ(dialog->GetValue(), 3);
+    progress.SetClock([&] { return now; });
+
+    // A phase that stops short of its total is painted before its pause.
+    progress.StartPhase("Restarting Qel Zolt...", 100);
+    const unsigned long third = progress.Updates();
+    progress.Advance(10);
+    EXPECT_EQ(progress.Updates(), third);
+    progress.Pause();
+    EXPECT_EQ(progress.Updates(), third + 1);
+    EXPECT_EQ(dialog->GetValue(), 50);
     progress.End();
 }
 

@@ -128,6 +128,12 @@ class MainWindowTest : public SimTest {
         for (unsigned i = 0; i < frame->ZoltCount(); ++i)
             CopyConfig(frame->ZoltAt(static_cast<int>(i)).workingConfig,
                        frame->ZoltAt(static_cast<int>(i)).deviceConfig);
+        // The pages' controls show the device's values again, so that their
+        // edits are dropped too.
+        if (frame->ZoltCount() != 0) {
+            frame->ShowMotor(true);
+            frame->ShowSettings();
+        }
         frame->Close(true);
         DestroyClosed();
     }

@@ -111,6 +111,14 @@ class TimerFiringProgress : public Progress::ProgressInterface {
     bool fire_;
 };
 
+// Edits made straight to the working configuration, shown on the pages as if
+// the user had made them there (the pages' controls are collected before
+// every save and every rediscovery).
+void ShowEdits(QELUIApp& f) {
+    f.ShowMotor(true);
+    f.ShowSettings();
+}
+
 size_t presenceChecks(const sim::SimulatedZolt& device) {
     size_t n = 0;
     for (const sim::LoggedRequest& r : device.requestsFor(Cmd::Version)) n += r.bytes[4] == 1;
@@ -153,6 +161,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     };
 
     Files expected = scenario.edit(f.CurrentZolt(), original);
+    ShowEdits(f);
     int start = device.commandCount;
     EXPECT_NO_DIALOG(save());
     const int saveCommands = device.commandCount - start;
@@ -168,6 +177,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
         reset();
         ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
         expected = scenario.edit(f.CurrentZolt(), original);
+        ShowEdits(f);
         const ZoltConfig edited = f.CurrentZolt().workingConfig;
         device.faults.unplugAfter = device.commandCount + k;
 
@@ -220,6 +230,7 @@ TEST_F(SaveRecovery, ARefusedCommandKeepsTheEditsForTheNextSave) {
     const Files original = filesOf(device);
     QELUIApp& f = Open();
     Files expected = EditSome(f.CurrentZolt(), original);
+    ShowEdits(f);
     const ZoltConfig edited = f.CurrentZolt().workingConfig;
     device.flash.refuseDelete = true;
 
@@ -245,6 +256,7 @@ TEST_F(SaveRecovery, TheStatusTimerKeepsTheEditsOfALostZolt) {
     QELUIApp& f = Open();
     f.CurrentZolt().workingConfig.bassLevel = 5;
     f.CurrentZolt().workingConfig.actions.at(2, 2).command = 3;
+    ShowEdits(f);
     const ZoltConfig edited = f.CurrentZolt().workingConfig;
 
     device.plugged = false;

@@ -326,6 +326,30 @@ TEST_F(DownloadTest, NothingToDownloadMakesNoConnection) {
     EXPECT_EQ(imageRequests(), 1u);
 }
 
+// An entry without an address is a failed download, not "nothing to do": the
+// user asked for it. Nor does it borrow the address of an earlier item.
+TEST_F(DownloadTest, EntryWithoutUrlIsAFailedDownload) {
+    server.serve("fw.img", image);
+    const std::string noUrl = "<item><enclosure product=\"A216\" majorVersion=\"3\" minorVersion=\"0A\" "
+                              "buildNumber=\"0200\"/></item>";
+    const std::string casts[] = {
+        appcast(noUrl),
+        appcast(item("2208", "3", "0B", "0001", server.url("/fw.img")) + noUrl),
+    };
+    for (const std::string& cast : casts) {
+        server.serve("firmwarecast.xml", cast);
+        FirmwareUpdateChecker check = checker();
+        ASSERT_EQ(check.CheckForUpdate(), 1);
+        EXPECT_EQ(check.downloadUrl, "");
+        check.forceDownload = true;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check.DownloadUpdate(), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "DownloadUpdate: the firmware entry has no download URL\n");
+    }
+    EXPECT_EQ(imageRequests(), 0u);
+    EXPECT_FALSE(fs::exists(dir / "fwtmp.img"));
+}
+
 TEST_F(DownloadTest, FailedDownloadLeavesThePreviousImage) {
     std::ofstream(dir / "fwtmp.img") << "previous";
     UpdateSettings::Limits().stallSeconds = 1;

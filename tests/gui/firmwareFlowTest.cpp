@@ -1,0 +1,353 @@
+// Firmware update from the main window: the check against a local HTTPS
+// update server, the questions asked, the download, the installation on the
+// simulated Zolt with its restart and rediscovery, and installing from a file.
+#include <wx/filedlg.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "appTestSupport.h"
+#include "simulator/simFirmware.h"
+#include "support/httpsServer.h"
+#include "update/updateSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::ExpectMessage;
+using test::SeenMessage;
+
+std::string item(const std::string& product, const std::string& minor, const std::string& build,
+                 const std::string& url) {
+    std::string link = url.empty() ? std::string() : " url=\"" + url + "\"";
+    return "<item><title>Firmware</title><enclosure" + link + " product=\"" + product +
+           "\" majorVersion=\"3\" minorVersion=\"" + minor + "\" buildNumber=\"" + build + "\"/></item>";
+}
+
+std::string appcast(const std::string& items) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss><channel><title>Qel firmware</title>" + items +
+           "</channel></rss>";
+}
+
+// Line breaks of a wrapped text count as spaces.
+wxString flat(wxString text) {
+    text.Replace("\n", " ");
+    return text;
+}
+
+// A question box: what it asked and with which buttons.
+struct SeenQuestion {
+    wxString caption, message;
+    long style = 0;
+    int shown = 0;
+};
+
+class ExpectQuestion : public wxExpectModalBase<wxMessageDialog, ExpectQuestion> {
+  public:
+    ExpectQuestion(int answer, SeenQuestion* seen) : answer_(answer), seen_(seen) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        seen_->caption = dialog->GetCaption();
+        seen_->message = dialog->GetMessage();
+        seen_->style = dialog->GetMessageDialogStyle();
+        ++seen_->shown;
+        return answer_;
+    }
+
+  private:
+    int answer_;
+    SeenQuestion* seen_;
+};
+
+// The file dialog of "Update Firmware from File...": notes its title and
+// wildcard, and is cancelled. (GTK's file chooser fills in a path given to it
+// only once it has been shown, so choosing a file is left to InstallFirmware's
+// own tests.)
+struct SeenFileDialog {
+    wxString title, wildcard;
+    long style = 0;
+    int shown = 0;
+};
+
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+  public:
+    explicit ExpectFileDialog(SeenFileDialog* seen) : seen_(seen) {}
+
+  protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        seen_->title = dialog->GetMessage();
+        seen_->wildcard = dialog->GetWildcard();
+        seen_->style = dialog->GetWindowStyle();
+        ++seen_->shown;
+        return wxID_CANCEL;
+    }
+
+  private:
+    SeenFileDialog* seen_;
+};
+
+class FirmwareFlow : public test::MainWindowTest {
+  protected:
+    FirmwareFlow() {
+        dir = fs::temp_directory_path() / ("qel-flow-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp) previousTmp = tmp;
+        hadTmp = tmp != nullptr;
+        ::setenv("TMPDIR", dir.c_str(), 1);  // where the download lands
+        UpdateSettings::SetCaFile(test::HttpsServer::caFile());
+        UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
+        // The restart waits let the simulated Zolt's clock run, so it comes back.
+        previousSleeper = SetSleeper(sim::ClockedSleeper(bus, [this](unsigned ms) { sleeper.waits.push_back(ms); }));
+    }
+    ~FirmwareFlow() override {
+        CloseWindow();
+        SetSleeper(previousSleeper);
+        UpdateSettings::SetCaFile("");
+        UpdateSettings::SetFirmwareAppcastUrl("");
+        if (hadTmp)
+            ::setenv("TMPDIR", previousTmp.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void SetUp() override { ASSERT_EQ(server.error(), ""); }
+
+    // Serves the new image and an appcast entry for it.
+    void Publish(const std::string& minor, const std::string& build, std::string url = "/fw.img") {
+        server.serve("fw.img", std::string(image.begin(), image.end()));
+        if (!url.empty() && url[0] == '/') url = server.url(url);
+        server.serve("firmwarecast.xml", appcast(item("A216", minor, build, url)));
+    }
+    size_t ImageRequests() const {
+        size_t count = 0;
+        for (const std::string& line : server.requests()) count += line.find(".img") != std::string::npos;
+        return count;
+    }
+    size_t FirmwareCommands(sim::SimulatedZolt& device) const {
+        return device.requestsFor(Cmd::FirmwareHeader).size() + device.requestsFor(Cmd::FirmwareData).size() +
+               device.requestsFor(Cmd::Reboot).size();
+    }
+    void CheckButton() {
+        wxCommandEvent event(wxEVT_BUTTON, frame->m_checkForUpdateButton->GetId());
+        event.SetEventObject(frame->m_checkForUpdateButton);
+        frame->m_checkForUpdateButton->GetEventHandler()->ProcessEvent(event);
+    }
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    size_t RestartWaits() const { return static_cast<size_t>(std::count(sleeper.waits.begin(), sleeper.waits.end(), 35u)); }
+
+    test::HttpsServer server;
+    fs::path dir;
+    std::string previousTmp;
+    bool hadTmp = false;
+    std::function<void(unsigned)> previousSleeper;
+    const std::vector<uint8_t> image = sim::MakeFirmwareImage({3, 0x0A, 0x0200}, std::vector<uint8_t>(3000, 0x5A));
+};
+
+TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    Publish("0A", "0200");
+    QELUIApp& f = Open();
+    test::ProgressRecorder progress(f.ProgressReporter());
+    Progress::Current = &progress;
+
+    SeenQuestion asked;
+    wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked));
+    EXPECT_EQ(asked.caption, "Firmware Update");
+    EXPECT_EQ(asked.message,
+              "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
+              "(v.3.09 build 0102) of firmware.\nDo you want to upgrade the firmware now?");
+    EXPECT_TRUE(asked.style & wxYES_NO);
+    EXPECT_FALSE(asked.style & wxNO_DEFAULT);
+
+    EXPECT_EQ(ImageRequests(), 1u);
+    EXPECT_EQ(device.firmware.reboots, 1);
+    EXPECT_EQ(device.config.firmwareMinor, 0x0A);
+    EXPECT_EQ(progress.titles, std::vector<std::string>{"Updating Firmware"});
+    EXPECT_EQ(progress.phases, (std::vector<std::string>{"Loading Firmware...", "Transferring firmware to Qel Zolt...",
+                                                         "Restarting Qel Zolt..."}));
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_EQ(RestartWaits(), 100u) << "100 steps of 35 ms while the Zolt restarts";
+
+    // Found again on its new version.
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    EXPECT_EQ(f.CurrentZolt().status.firmwareMinor, 0x0A);
+    EXPECT_EQ(f.CurrentZolt().status.firmwareBuild, 0x0200);
+    EXPECT_EQ(flat(f.m_firmwareText->GetLabel()),
+              "Your zolt has firmware version v.3.0A build 0200. You can check for firmware updates at any time "
+              "with the button below.");
+    EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "v.3.0A");
+}
+
+TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
+    const struct {
+        const char* minor;
+        const char* build;
+        const char* text;
+    } cases[] = {
+        {"09", "0102", "Your zolt has the latest version of firmware (v.3.09 build 0102)."},
+        {"08", "0400",
+         "An older version of firmware (v.3.08 build 0400) is available for your zolt.\nThis zolt has version "
+         "(v.3.09 build 0102) of firmware."},
+    };
+    sim::SimulatedZolt& device = bus.addDevice();
+    QELUIApp& f = Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Publish(c.minor, c.build);
+        SeenQuestion asked;
+        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_NO, &asked));
+        EXPECT_EQ(asked.caption, "Firmware Update");
+        EXPECT_EQ(asked.message, wxString(c.text) + "\nDo you want to perform this firmware update anyway?");
+        EXPECT_TRUE(asked.style & wxNO_DEFAULT);
+        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text)) << "the Settings page tells it too";
+    }
+    EXPECT_EQ(ImageRequests(), 0u) << "No downloads nothing";
+    EXPECT_EQ(FirmwareCommands(device), 0u);
+}
+
+TEST_F(FirmwareFlow, ServiceModeZoltIsOfferedTheFirmwareWithTheServiceText) {
+    sim::SimConfig service;
+    service.mode = 'S';
+    sim::SimulatedZolt& device = bus.addDevice(service);
+    Publish("09", "0102");
+    QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::ServiceMode);
+    ASSERT_TRUE(f.m_checkFirmwareUpdatesItem->IsEnabled());
+
+    SeenQuestion asked;
+    wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_YES, &asked));
+    EXPECT_EQ(asked.message,
+              "A new version of firmware (v.3.09 build 0102) is available for your zolt.\nThis zolt is currently in "
+              "service mode. Installing new firmware is recommended.\nDo you want to perform this firmware update "
+              "anyway?");
+    EXPECT_EQ(device.firmware.reboots, 1) << "installed and restarted";
+}
+
+TEST_F(FirmwareFlow, NothingToOfferOrNoServerIsOnlyReported) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    QELUIApp& f = Open();
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        const char* text;
+    } cases[] = {
+        {"no entry for the product",
+         [&] { server.serve("firmwarecast.xml", appcast(item("2208", "0A", "0200", server.url("/fw.img")))); },
+         "There are no new firmware updates available for your zolt.\nThis zolt has firmware version (v.3.09 "
+         "build 0102)."},
+        {"server unreachable", [&] { UpdateSettings::SetFirmwareAppcastUrl("https://127.0.0.1:1/firmwarecast.xml"); },
+         "Unable to communicate with the update server to check for a new firmware update."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        SeenMessage seen;
+        testing::internal::CaptureStderr();
+        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_OK, &seen));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(seen.caption, "Firmware Update");
+        EXPECT_EQ(seen.message, c.text);
+        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text));
+    }
+    EXPECT_EQ(FirmwareCommands(device), 0u);
+}
+
+TEST_F(FirmwareFlow, FailedDownloadIsReportedAndNothingIsInstalled) {
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {{"image missing on the server", "/missing.img"}, {"entry without a URL", ""}};
+    sim::SimulatedZolt& device = bus.addDevice();
+    QELUIApp& f = Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Publish("0A", "0200", c.url);
+        SeenQuestion asked;
+        SeenMessage error;
+        testing::internal::CaptureStderr();
+        wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked), ExpectMessage(wxID_OK, &error));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(asked.shown, 1);
+        EXPECT_EQ(error.caption, "Message");
+        EXPECT_EQ(error.message, "There was an error downloading the firmware update.");
+        EXPECT_NE(log.find("DownloadUpdate: "), std::string::npos) << log;
+    }
+    EXPECT_EQ(FirmwareCommands(device), 0u);
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+}
+
+TEST_F(FirmwareFlow, BadImageFileShowsTheLoadErrorAndSendsNothing) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    QELUIApp& f = Open();
+    test::ProgressRecorder progress(f.ProgressReporter());
+    Progress::Current = &progress;
+    const std::string path = WriteFile("broken.img", std::vector<uint8_t>(20, 0xFF));
+
+    SeenMessage seen;
+    bool progressGone = false;
+    wxTEST_DIALOG(f.InstallFirmware(path), ExpectMessage(wxID_OK, &seen, [&] {
+                      progressGone = f.ProgressReporter().Dialog() == nullptr && progress.ends == 1;
+                  }));
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_EQ(seen.message, wxString(ResultMessage(Result::FirmwareLoadError)));
+    EXPECT_TRUE(progressGone) << "the progress ends before the message";
+    EXPECT_EQ(FirmwareCommands(device), 0u);
+    EXPECT_EQ(device.firmware.reboots, 0);
+}
+
+TEST_F(FirmwareFlow, RejectedImageIsReportedWithoutARestart) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    device.firmware.rejectImage = true;
+    QELUIApp& f = Open();
+    SeenMessage seen;
+    wxTEST_DIALOG(f.InstallFirmware(WriteFile("good.img", image)), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.message, wxString(ResultMessage(Result::InvalidFirmware)));
+    EXPECT_TRUE(device.requestsFor(Cmd::Reboot).empty());
+    EXPECT_EQ(RestartWaits(), 0u);
+}
+
+TEST_F(FirmwareFlow, ZoltStillRestartingAfterTheWaitLeavesTheNoDeviceState) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    device.firmware.rebootDowntimeMs = 60000;
+    QELUIApp& f = Open();
+    EXPECT_NO_DIALOG(f.InstallFirmware(WriteFile("good.img", image)));
+    EXPECT_EQ(RestartWaits(), 100u);
+    EXPECT_EQ(f.ZoltCount(), 0u);
+    EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+}
+
+TEST_F(FirmwareFlow, UpdateFromFileAsksAboutUnsavedEditsBeforeTheFileDialog) {
+    sim::SimulatedZolt& device = bus.addDevice();
+    QELUIApp& f = Open();
+    const int menu = f.m_updateFirmwareFromFileItem->GetId();
+    f.m_bassSlider->SetValue(6);
+
+    // Cancel: no file dialog at all.
+    SeenMessage prompt;
+    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_CANCEL, &prompt));
+    EXPECT_EQ(prompt.caption, "Unsaved Changes");
+
+    // Yes saves first; then the file dialog, cancelled: nothing is installed.
+    SeenFileDialog picked;
+    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_YES, &prompt), ExpectFileDialog(&picked));
+    EXPECT_EQ(prompt.shown, 2);
+    EXPECT_EQ(device.settings.bass, 6) << "saved before the file dialog";
+    EXPECT_EQ(picked.shown, 1);
+    EXPECT_EQ(picked.title, "Open Firmware Image");
+    EXPECT_EQ(picked.wildcard, "Firmware Images (*.img)|*.img");
+    EXPECT_TRUE(picked.style & wxFD_OPEN);
+    EXPECT_EQ(FirmwareCommands(device), 0u);
+}
+
+}  // namespace

@@ -416,7 +416,10 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
            {"settings", settings},
            {"files", files},
            {"actions", actions}};
-    if (image.trailingBytes) out["trailingBytes"] = image.trailingBytes;
+    if (image.trailingBytes) {
+        out["trailingBytes"] = image.trailingBytes;
+        out["trailing"] = {{"base64", ToBase64(image.trailing.data(), image.trailing.size())}};
+    }
     return true;
 }
 
@@ -567,6 +570,14 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             table.insert(table.end(), record.begin(), record.end());
         }
 
+        // Bytes after the action table, which the file they came from carried.
+        std::vector<uint8_t> trailing;
+        if (doc.contains("trailing") &&
+            !FromBase64(doc.at("trailing").at("base64").get<std::string>(), trailing)) {
+            error = "\"trailing.base64\" is not base64";
+            return false;
+        }
+
         ConfigFileWriter writer(outPath);
         if (!writer.create(magic.c_str())) {
             error = ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate));
@@ -591,6 +602,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             if (r.size) writer.writeBytes(r.data->data(), r.size);
         }
         writer.writeBytes(table.data(), table.size());
+        if (!trailing.empty()) writer.writeBytes(trailing.data(), trailing.size());
         if (!writer.commit()) {
             error = ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed));
             return false;

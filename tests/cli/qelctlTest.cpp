@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,13 +122,14 @@ struct Generation {
     Version version;
     int entries;
     int settingsBytes;
+    const char* trailing;  // bytes after the action table, which readers skip
 };
 
 const Generation Generations[] = {
-    {"format1_v3_14", "QEL0001", {3, 0x14}, 16, 29},
-    {"format2_v3_20", "QEL0002", {3, 0x20}, 32, 39},
-    {"format1_v3_30", "QEL0001", {3, 0x30}, 32, 52},
-    {"format2_v3_37", "QEL0002", {3, 0x37}, 60, 52},
+    {"format1_v3_14", "QEL0001", {3, 0x14}, 16, 29, ""},
+    {"format2_v3_20", "QEL0002", {3, 0x20}, 32, 39, ""},
+    {"format1_v3_30", "QEL0001", {3, 0x30}, 32, 52, "kept by a tool\n"},
+    {"format2_v3_37", "QEL0002", {3, 0x37}, 60, 52, ""},
 };
 
 // A configuration file of a generation written byte by byte, with settings
@@ -171,6 +173,7 @@ std::vector<uint8_t> GenerationFile(const Generation& g) {
         if (s.row == 2 && s.slot == 5) r.fill(0xEE);
         f.insert(f.end(), r.begin(), r.end());
     }
+    f.insert(f.end(), g.trailing, g.trailing + std::strlen(g.trailing));
     return f;
 }
 
@@ -285,6 +288,7 @@ TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
     EXPECT_EQ(doc["files"].size(), static_cast<size_t>(g.entries));
     EXPECT_EQ(doc["settings"]["bytes"].get<std::string>().size(), 2u * g.settingsBytes);
     EXPECT_EQ(doc["actions"][2 * 14 + 5]["record"], std::string(32, 'e'));
+    EXPECT_EQ(doc.value("trailingBytes", 0u), std::strlen(g.trailing));
     test::WriteBytes(dir.file("gen.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
 
     RunResult composed = run({"compose", "gen.json", "again.qelconfig"});
@@ -438,6 +442,9 @@ TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
         {"devices", "--bogus"},
         {"inspect", "--model", "0x9999", "x.qelconfig"},
         {"--simulate=product=", "devices"},
+        // compose takes contents only from inside the document's folder
+        {"inspect", "--json", "--files", "/tmp/qelctl-clips", "x.qelconfig"},
+        {"inspect", "--json", "--files", "clips/../../up", "x.qelconfig"},
     };
     for (const auto& args : cases) {
         RunResult result = run(args);

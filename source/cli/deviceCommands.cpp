@@ -50,10 +50,15 @@ int Devices(Session&, const Options& options) {
             const bool inUse = AccessProblem(i) == SlotProblem::InUse;
             status = Fail(Result::CommunicationError, "Zolt " + std::to_string(i) + ": " + blocked);
             if (options.json) {
-                list.push_back({{"index", i},
-                                {"serialNumber", static_cast<uint32_t>(zolt->usbSerial)},
-                                {"problem", inUse ? "in-use" : "no-access"},
-                                {"message", blocked}});
+                // The members of an open Zolt's entry, unknown here, so that
+                // every entry has the same shape.
+                Json entry = StatusJson(ZoltStatus{}, i);
+                for (auto& [key, value] : entry.items())
+                    if (key != "index") value = nullptr;
+                entry["serialNumber"] = static_cast<uint32_t>(zolt->usbSerial);
+                entry["problem"] = inUse ? "in-use" : "no-access";
+                entry["message"] = blocked;
+                list.push_back(entry);
             } else {
                 std::printf("%d  Qel Zolt %X (%s)\n", i, static_cast<uint32_t>(zolt->usbSerial),
                             inUse ? "in use" : "no access");
@@ -69,6 +74,8 @@ int Devices(Session&, const Options& options) {
         const ZoltStatus& s = zolt->status;
         Json entry = StatusJson(s, i);
         entry["name"] = s.ready() ? Json(zolt->workingConfig.nameText()) : Json(nullptr);
+        entry["problem"] = nullptr;
+        entry["message"] = nullptr;
         if (options.json) {
             list.push_back(entry);
             continue;

@@ -192,6 +192,9 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
     // A second process finds what the first one stored on the device.
     RunResult pulled = run({simulate, "pull", "out.qelconfig"});
     ASSERT_EQ(pulled.status, 0) << pulled.err;
+    // stderr is a file here, not a terminal: no progress bar, nothing else to say.
+    EXPECT_EQ(pushed.err + pulled.err, "");
+    EXPECT_EQ(pushed.out + pulled.out, "");
     if (test::ReadBytes(dir.file("out.qelconfig")) != test::ReadBytes(dir.file("in.qelconfig"))) {
         const Json in = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
         const Json out = Json::parse(run({"inspect", "--json", "out.qelconfig"}).out);
@@ -238,6 +241,7 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
     const std::string text = "name=Held,state=" + dir.file("zolts.state");
     ASSERT_EQ(run({"--simulate=" + text, "devices"}).status, 0);  // the state file now exists
     const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    Json heldEntry;
     {
         // This test program opens the same simulated Zolt, as the window would.
         sim::SimulateOptions options;
@@ -255,8 +259,10 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
         EXPECT_NE(listed.out.find("0  Qel Zolt"), std::string::npos) << listed.out;
         EXPECT_NE(listed.out.find("(in use)"), std::string::npos) << listed.out;
         EXPECT_NE(listed.err.find("in use by another program: " + holder), std::string::npos) << listed.err;
-        Json json = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out);
-        EXPECT_EQ(json[0]["problem"], "in-use");
+        heldEntry = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out).at(0);
+        EXPECT_EQ(heldEntry["problem"], "in-use");
+        EXPECT_NE(heldEntry["message"].get<std::string>().find(holder), std::string::npos);
+        EXPECT_TRUE(heldEntry["model"].is_null());
 
         RunResult pulled = run({"--simulate=" + text, "pull", "held.qelconfig"});
         EXPECT_EQ(pulled.status, Result::CommunicationError);
@@ -266,6 +272,14 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
     }
     EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
     EXPECT_EQ(run({"--simulate=" + text, "pull", "free.qelconfig"}).status, 0);
+    // A script finds the same members in an entry whether the Zolt was free or not.
+    const Json freeEntry = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out).at(0);
+    EXPECT_TRUE(freeEntry["problem"].is_null());
+    EXPECT_EQ(freeEntry["serialNumber"], heldEntry["serialNumber"]);
+    std::vector<std::string> heldKeys, freeKeys;
+    for (const auto& [key, value] : heldEntry.items()) heldKeys.push_back(key);
+    for (const auto& [key, value] : freeEntry.items()) freeKeys.push_back(key);
+    EXPECT_EQ(heldKeys, freeKeys);
 }
 
 class GenerationTest : public QelctlTest, public ::testing::WithParamInterface<Generation> {};

@@ -205,7 +205,18 @@ bool ResolveContentPath(const std::string& baseDir, const std::string& path, std
         error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
         return false;
     }
-    resolved = (fs::path(baseDir.empty() ? "." : baseDir) / relative).string();
+    const fs::path base = baseDir.empty() ? fs::path(".") : fs::path(baseDir);
+    resolved = (base / relative).string();
+    // Nor through a symbolic link: a checked-out folder may carry one that
+    // points at any file of the user's.
+    std::error_code ec;
+    const fs::path realBase = fs::weakly_canonical(base, ec);
+    const fs::path real = ec ? fs::path() : fs::weakly_canonical(resolved, ec);
+    const fs::path inside = ec ? fs::path("..") : real.lexically_relative(realBase);
+    if (inside.empty() || *inside.begin() == "..") {
+        error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
+        return false;
+    }
     return true;
 }
 

@@ -359,6 +359,8 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
          "must be relative"},
         {"absolute content path", [](Json& d) { d["files"][0]["content"] = {{"path", "/etc/passwd"}}; },
          "must be relative"},
+        {"link out of the folder", [](Json& d) { d["files"][0]["content"] = {{"path", "clips/passwd.wav"}}; },
+         "must be relative"},
         {"missing content file", [](Json& d) { d["files"][0]["content"] = {{"path", "nothing.wav"}}; },
          "cannot read"},
         {"bad base64", [](Json& d) { d["files"][0]["content"] = {{"base64", "a*=="}}; }, "not base64"},
@@ -367,6 +369,8 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
         {"newer format", [](Json& d) { d["header"]["magic"] = "QEL0003"; }, "newer"},
         {"wrong type", [](Json& d) { d["settings"]["bassLevel"] = "loud"; }, "not understood"},
     };
+    std::filesystem::create_directory(dir.file("clips"));
+    std::filesystem::create_symlink("/etc/passwd", dir.file("clips/passwd.wav"));
     for (const Case& c : cases) {
         Json damaged = doc;
         c.damage(damaged);

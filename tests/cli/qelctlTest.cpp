@@ -195,6 +195,12 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
     // stderr is a file here, not a terminal: no progress bar, nothing else to say.
     EXPECT_EQ(pushed.err + pulled.err, "");
     EXPECT_EQ(pushed.out + pulled.out, "");
+    // In a terminal the transfer shows its bar there, and only there.
+    RunResult watched = test::RunQelctlOnTerminal({simulate, "pull", "watched.qelconfig"}, dir.path());
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_NE(watched.err.find("] 100%"), std::string::npos) << watched.err.substr(0, 500);
+    EXPECT_EQ(watched.out, "");
+    EXPECT_EQ(test::ReadBytes(dir.file("watched.qelconfig")), test::ReadBytes(dir.file("out.qelconfig")));
     if (test::ReadBytes(dir.file("out.qelconfig")) != test::ReadBytes(dir.file("in.qelconfig"))) {
         const Json in = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
         const Json out = Json::parse(run({"inspect", "--json", "out.qelconfig"}).out);

@@ -82,7 +82,7 @@ int Devices(Session&, const Options& options) {
         }
         std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %d  serial %X  %s\n", i,
                     ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(),
-                    s.ready() ? ToNarrow(zolt->workingConfig.displayName()).c_str() : "",
+                    s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
                     ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                     s.firmwareBuild, s.serialNumber, entry["mode"].get<std::string>().c_str());
     }
@@ -149,7 +149,7 @@ int Show(Session& session, const Options& options) {
     }
     const ZoltStatus& s = zolt->status;
     std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
-                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), ToNarrow(c.displayName()).c_str(),
+                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), Printable(ToNarrow(c.displayName())).c_str(),
                 ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                 s.firmwareBuild, s.serialNumber);
     std::printf("File memory: %s\n",

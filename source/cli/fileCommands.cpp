@@ -144,7 +144,7 @@ int Inspect(const Options& options) {
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
         std::printf("Configuration file %s\n", options.file.c_str());
-        std::printf("Format %d (%s), interface version %s\n", h.formatNumber, image.magic.c_str(),
+        std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
                     Hex4(h.productCode).c_str());

@@ -218,6 +218,26 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
     EXPECT_EQ(doc["actions"][2]["summary"], "Play Once: horn.wav");
 }
 
+TEST_F(QelctlTest, NamesFromAFileOrAZoltReachTheTerminalWithoutControlCharacters) {
+    auto config = RichConfig();
+    config->files[0].setName("\x1b]0;owned\x07\xc2\x9b" "2J.wav");
+    ASSERT_EQ(WriteConfigurationFile(dir.file("odd.qelconfig"), *config, 0xA216), ExportStatus::Written);
+    const std::string simulate = "--simulate=empty,state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "push", "odd.qelconfig"}).status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"inspect", "odd.qelconfig"}, std::vector<std::string>{simulate, "show"}}) {
+        RunResult shown = run(args);
+        ASSERT_EQ(shown.status, 0) << args[0] << shown.err;
+        EXPECT_NE(shown.out.find("?]0;owned??2J.wav"), std::string::npos) << args[0] << shown.out;
+        EXPECT_NE(shown.out.find("Play Once: ?]0;owned??2J.wav"), std::string::npos) << args[0];
+        for (const char* control : {"\x1b", "\x07", "\xc2\x9b"})
+            EXPECT_EQ(shown.out.find(control), std::string::npos) << args[0];
+    }
+    // The JSON form keeps the name as it is, escaped by JSON itself.
+    Json doc = Json::parse(run({"inspect", "--json", "odd.qelconfig"}).out);
+    EXPECT_EQ(doc["files"][0]["name"], "\x1b]0;owned\x07\xc2\x9b" "2J.wav");
+}
+
 TEST_F(QelctlTest, DevicesListsEverySimulatedZoltInTextAndJson) {
     const std::string simulate = "--simulate=name=First,serial=1A2B+product=0x2701,name=Second,serial=99";
     RunResult text = run({simulate, "devices"});

@@ -106,9 +106,39 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths) {
     return files;
 }
 
-// A file's name without folder and extension, cut to what a record holds.
-wxString RecordNameOf(const wxString& path) {
-    return wxFileName(path).GetName().Left(FileNameLength);
+// A file's name without folder and extension, cut to what a record holds:
+// 32 characters, and of those the whole characters within 32 bytes.
+std::string RecordNameOf(const wxString& path) {
+    return CutUtf8(ToNarrow(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring()), FileNameLength);
+}
+
+// The record a dropped file becomes: converted to the device format when the
+// converter takes it, byte for byte otherwise. False when the file cannot be
+// read completely (half a file would reach the device as if it were whole).
+bool PrepareDroppedFile(const wxString& path, FileRecord& record) {
+    const std::wstring source = path.ToStdWstring();
+    std::string chosen = ToNarrow(source);
+    std::wstring converted;
+    if (ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop) &&
+        IsWavFile(converted)) {
+        const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
+        chosen = ToNarrow(converted);
+        record.sampleRate = static_cast<int>(preset.sampleRate);
+        record.bits = static_cast<int>(preset.bitsPerSample);
+        record.attributes = 0;
+    } else {
+        const uint8_t type = FileTypeFromExtension(ToNarrow(wxFileName(path).GetExt().ToStdWstring()));
+        record.attributes = type == FileType::TextScript
+                                ? static_cast<uint16_t>(FileAttr::WithType(0, type) | FileAttr::Script)
+                                : FileAttr::WithType(0, type);
+    }
+    record.setName(RecordNameOf(path));
+
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chosen);
+    if (bytes) record.SetFileData(bytes->data(), bytes->size());
+    // The converted copy is not needed once its bytes are in the record.
+    if (!converted.empty()) std::remove(ToNarrow(converted).c_str());
+    return bytes.has_value();
 }
 
 }  // namespace
@@ -282,16 +312,25 @@ void QELUIApp::OnTestFile(wxCommandEvent&) {
     const int id = record->id;
     Zolt& zolt = CurrentZolt();
 
+    DeviceOperation operation(*this);
     if (!record->onDevice) {
-        // The device can only play what it holds: save first. The save
-        // refreshes the list; the tested file keeps its row.
-        SaveChanges();
+        // The device can only play what it holds: save first, under the
+        // test's own progress title. The tested file keeps its row.
+        Progress::Begin("Test File");
+        StoreMotor();
+        StoreSettings();
+        const ResultCode saved = SaveConfiguration(zolt);
+        if (Progress::Current) Progress::Current->End();
+        if (saved != Result::Success) {
+            ShowCommunicationError(saved);
+            RefreshFileList(row);
+            return;
+        }
         RefreshFileList(row);
         record = zolt.workingConfig.findRecord(id);
-        if (!record || !record->onDevice) return;  // the save failed and has said so
+        if (!record || !record->onDevice) return;
     }
 
-    DeviceOperation operation(*this);
     const int kind = record->kind();
     if (kind == FileKind::Audio) {
         CommandPacket play(zolt.deviceIndex, Cmd::ExecuteAction);
@@ -389,54 +428,55 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         return;
     }
 
-    bool replaced = false;
+    bool replaced = false, tooLarge = false;
+    wxString unread;
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString path = wxString::FromUTF8(files[i]);
-        const wxString name = RecordNameOf(path);
+        const std::string recordName = RecordNameOf(path);
+        const wxString name = wxString(ToWide(recordName));
         notice->UpdateText(wxString::Format("%s\n%s (%zu of %zu)", noticeText, name, i + 1, files.size()));
         wxSafeYield(nullptr, true);  // let the notice and the window repaint
 
-        const int existing = config.FindFileByName(name.ToStdWstring());
-        if (existing < 0) {
-            AddDroppedFile(path);
-        } else if (wxMessageBox(
-                       wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
-                       "Replace Existing File", wxYES_NO, this) == wxYES) {
+        const int existing = config.FindFileByName(ToWide(recordName));
+        if (existing >= 0 &&
+            wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
+                         "Replace Existing File", wxYES_NO, this) != wxYES)
+            continue;
+        FileRecord record;
+        if (!PrepareDroppedFile(path, record)) {
+            unread += "\n" + path;
+            continue;
+        }
+        // Converted audio can take more room than its source: a file that
+        // then does not fit is not added, as the Add File dialog refuses it.
+        uint64_t room =
+            config.fileCapacity > config.MemoryUsed() ? config.fileCapacity - config.MemoryUsed() : 0;
+        if (const FileRecord* old = existing >= 0 ? config.findRecord(existing) : nullptr)
+            room += RoundToBlocks(old->size);
+        if (RoundToBlocks(record.size) > room) {
+            tooLarge = true;
+            continue;
+        }
+        // The file it replaces (and the actions that play it) goes only once
+        // the new one has been read.
+        if (existing >= 0) {
             config.RemoveFile(existing);
-            AddDroppedFile(path);
             replaced = true;
         }
+        config.AddFile(record);
+        RefreshFileList(-1);
     }
     if (replaced) RefreshActionSummaries();
+    disabler.reset();
+    notice.reset();
+    if (tooLarge) wxMessageBox(UiMessage(6), "Message", wxOK | wxCENTRE, this);
+    if (!unread.empty())
+        wxMessageBox("These files could not be read and were not added:" + unread, "Message", wxOK | wxCENTRE,
+                     this);
 }
 
 void QELUIApp::AddDroppedFile(const wxString& path) {
-    const std::wstring source = path.ToStdWstring();
     FileRecord record;
-    std::string chosen = ToNarrow(source);
-    std::wstring converted;
-    if (ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop) &&
-        IsWavFile(converted)) {
-        const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
-        chosen = ToNarrow(converted);
-        record.sampleRate = static_cast<int>(preset.sampleRate);
-        record.bits = static_cast<int>(preset.bitsPerSample);
-        record.attributes = 0;
-    } else {
-        const uint8_t type = FileTypeFromExtension(ToNarrow(wxFileName(path).GetExt().ToStdWstring()));
-        record.attributes = type == FileType::TextScript
-                                ? static_cast<uint16_t>(FileAttr::WithType(0, type) | FileAttr::Script)
-                                : FileAttr::WithType(0, type);
-    }
-    record.setName(ToNarrow(RecordNameOf(path).ToStdWstring()));
-
-    // Only a file read completely is added: half a file would reach the
-    // device as if it were whole.
-    if (std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chosen)) {
-        record.SetFileData(bytes->data(), bytes->size());
-        CurrentZolt().workingConfig.AddFile(record);
-    }
-    // The converted copy is not needed once its bytes are in the record.
-    if (!converted.empty()) std::remove(ToNarrow(converted).c_str());
+    if (PrepareDroppedFile(path, record)) CurrentZolt().workingConfig.AddFile(record);
     RefreshFileList(-1);
 }

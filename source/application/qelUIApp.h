@@ -8,6 +8,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "device/commandChannel.h"
 #include "application/privateFolder.h"
@@ -22,6 +23,9 @@ class MultiMemoryGauge;
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
 extern bool ApplicationClosing;  // the main window is really closing
 extern bool KeepDebugMenu;       // "qel --debug": the Debug menu stays on the menu bar
+// The wheel or joystick the quick configuration popup was opened for: 0 left
+// wheel, 1 right wheel, 2 left joystick, 3 right joystick.
+extern int QuickConfigureTarget;
 
 // Id of the status timer.
 constexpr int StatusTimerId = 1;
@@ -66,6 +70,27 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void StoreMotor();
     void StoreSettings();
     void OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) override;
+
+    // Actions pages (actionsPage.cpp).
+    enum class RemoteCursor { Arrow, Hand, Cross };
+    // The event index (0..13, 15..22) of an "Edit..." button id, or -1.
+    static int EventOfEditButton(int editId);
+    // The table row that holds an event's slot: the page's channel for remote
+    // events, row 0 for the start-up actions.
+    int RowOfEvent(int event) const;
+    int SpeedChannel() const { return speedChannel_; }
+    int JoystickChannel() const { return joystickChannel_; }
+    // Runs the hit test of the remote pictures for a point of the current
+    // page's picture; the zones hit are then in HotZones().
+    void HitTestRemote(const wxPoint& point);
+    const std::array<bool, 14>& HotZones() const { return hotZones_; }
+    RemoteCursor CurrentRemoteCursor() const { return remoteCursor_; }
+    wxGenericStaticBitmap* SpeedRemotePicture() const { return speedRemotePicture_; }
+    wxGenericStaticBitmap* JoystickRemotePicture() const { return joystickRemotePicture_; }
+    // The popup menus of "Swap With..." and of a right click on a wheel or
+    // joystick (target 0..3), their commands connected to their handlers.
+    wxMenu* CreateSwapMenu(bool joystick);
+    wxMenu* CreateQuickConfigureMenu(int target);
 
     Zolt& CurrentZolt() { return zolts_[currentZolt_]; }
     Zolt& ZoltAt(int index) { return zolts_[index]; }
@@ -128,10 +153,17 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
 
     // Handlers of this window's own controls, after the layout's.
     virtual void OnFileSelectionChanged(wxListEvent& event);
-    virtual void OnRemoteMouseMove(wxMouseEvent& event) { event.Skip(); }
-    virtual void OnRemoteClick(wxMouseEvent& event) { event.Skip(); }
-    virtual void OnRemoteRightClick(wxMouseEvent& event) { event.Skip(); }
-    virtual void OnQuickConfigure(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnRemoteMouseMove(wxMouseEvent& event);  // actionsPage.cpp
+    virtual void OnRemoteClick(wxMouseEvent& event);  // actionsPage.cpp
+    virtual void OnRemoteRightClick(wxMouseEvent& event);  // actionsPage.cpp
+    virtual void OnQuickConfigure(wxCommandEvent& event);  // actionsPage.cpp
+
+    // Actions pages (actionsPage.cpp).
+    void OnChannelSelected(wxCommandEvent& event) override;
+    void OnEditAction(wxCommandEvent& event) override;
+    void OnClearActions(wxCommandEvent& event) override;
+    void OnSwapWith(wxCommandEvent& event) override;
+    void OnSwapChannel(wxCommandEvent& event);
 
   public:
     // Files page (filesPage.cpp).
@@ -185,9 +217,24 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     wxGenericStaticBitmap* joystickRemotePicture_ = nullptr;
     wxTimer statusTimer_;
     std::array<bool, 14> hotZones_{};
+    RemoteCursor remoteCursor_ = RemoteCursor::Arrow;
     int currentPage_ = 0;
     int deviceOperations_ = 0;  // DeviceOperation scopes now open
     ViewState viewState_ = ViewState::NoDevice;
+
+    // Saving and losing a device: the unsaved work of a Zolt survives the
+    // rediscovery after a failed operation or a lost device, and comes back
+    // when the Zolt with its serial number loads again.
+    struct KeptWork {
+        int32_t usbSerial = 0;
+        ZoltConfig working;
+        bool filesChanged = false;
+    };
+    void KeepUnsavedWork();
+    void RediscoverKeepingWork();
+    bool RestoreKeptWork(Zolt& zolt);
+    std::vector<KeptWork> keptWork_;
+    unsigned discoveries_ = 0;  // rediscoveries so far
 
     wxDECLARE_EVENT_TABLE();
 };

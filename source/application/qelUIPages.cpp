@@ -4,7 +4,6 @@
 #include "application/qelUIApp.h"
 
 void QELUIApp::AdaptToModel() {}
-void QELUIApp::RefreshActionSummaries() {}
 void QELUIApp::ShowMotor(bool) {}
 void QELUIApp::ShowSettings() {}
 void QELUIApp::StoreMotor() {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/configFileIO.h"
+#include "model/vocabulary.h"
 
 namespace {
 
@@ -161,6 +162,11 @@ uint8_t ActionParameter::encode() const {
             return Byte(static_cast<int>(static_cast<unsigned>(v) << 4));
         case RelativeVolume:
             return Byte(v <= 7 ? 7 - v : 23 - v);
+        case Motor:
+        case VolumeModulation:
+            // Two bits of a byte shared with other fields: a larger value must
+            // not spill into its neighbours.
+            return Byte(v & 0x03);
         case SoundBarStyle:
             return Byte(v + 1);
         case IndexSpeed:
@@ -170,7 +176,7 @@ uint8_t ActionParameter::encode() const {
         case StartupOverride:
             return v == 0 ? 0x08 : 0x00;
         default:
-            return Byte(v);  // MotorPeriod, Motor, VolumeModulation and the rest
+            return Byte(v);  // MotorPeriod and the rest
     }
 }
 
@@ -285,11 +291,19 @@ void Action::reset() {
     lightParams[2].kind = FlickerOn;
 }
 
+void ActionParameter::keepInRange() {
+    if (kind == NoParameter) return;
+    const ParameterValues range = parameterValues(kind);
+    if (range.control == ParameterControl::NoControl) return;
+    if (value < range.minimum || value > range.maximum) value = range.minimum;
+}
+
 void Action::setMotorAction(int code) {
     motorAction = code;
     for (int i = 0; i < 3; ++i) {
         motorParams[i].kind = code >= 1 && code <= 16 ? MotorActionKinds[code][i] : NoParameter;
         motorParams[i].applyDefault();
+        motorParams[i].keepInRange();
     }
 }
 
@@ -311,6 +325,7 @@ void Action::setSoundAction(int code) {
     for (int i = 0; i < 5; ++i) {
         soundParams[i].kind = known ? SoundActionKinds[code][i] : NoParameter;
         if (i < 3) soundParams[i].applyDefault();
+        soundParams[i].keepInRange();
     }
     soundFile = 0;
 }
@@ -390,7 +405,18 @@ void Action::encode(ActionRecord& b) const {
         b[1] = static_cast<uint8_t>(MotorActionNibbles[motorAction] << 4) | outputs;
     }
     b[2] = motorParams[0].encode();
-    b[3] = motorParams[2].encode() | motorParams[1].encode();
+    // Parameters 2 and 3 share byte 3. A parameter without a kind holds no
+    // value of its own (decoding gives it the whole byte), so it stays out
+    // while the other one has a kind; otherwise an edited parameter 2 would
+    // be ORed with the byte it was loaded from.
+    const ActionParameter& p2 = motorParams[1];
+    const ActionParameter& p3 = motorParams[2];
+    if (p2.kind != NoParameter && p3.kind == NoParameter)
+        b[3] = p2.encode();
+    else if (p3.kind != NoParameter && p2.kind == NoParameter)
+        b[3] = p3.encode();
+    else
+        b[3] = p3.encode() | p2.encode();
 
     for (int i = 0; i < 5; ++i) b[7 + i] = lightParams[i].encode();
     if (lightAction == LightCombination) {

@@ -75,6 +75,9 @@ struct ActionParameter {
     void decode(uint8_t byte);
     // Sets the kind's default value; kinds without a default keep the value.
     void applyDefault();
+    // A value outside what the editor offers for the kind (a value left from
+    // the parameter's previous kind) becomes the kind's first value.
+    void keepInRange();
 
     friend bool operator==(const ActionParameter&, const ActionParameter&) = default;
 };
@@ -108,6 +111,8 @@ struct Action {
 
     Action() { reset(); }
     void reset();
+    // Setting a motor or sound action gives its parameters their kinds and
+    // defaults, and values the editor offers for their kinds.
     void setMotorAction(int code);
     void setLightEffect(int code);
     void setSoundAction(int code);

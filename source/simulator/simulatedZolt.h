@@ -38,6 +38,9 @@ struct SimConfig {
     // when the device's ICD version would choose the current layout.
     bool legacyIdentify = false;
     uint32_t fileCapacity = 16773120;
+    // HID collections on the vendor page, usages 0 to collections - 1 (at
+    // least 2, so that usage 1, the command interface, is always there).
+    int collections = 5;
 
     std::wstring serialString() const;
 };
@@ -51,7 +54,8 @@ struct SimFaults {
     int lateReads = 0;        // empty reads before each answer
     bool wrongEcho = false;   // answer byte 0 without bit 7
     bool garbage = false;     // answer with random-looking bytes
-    bool accessDenied = false;  // the user may not open its collections
+    bool commandInterfaceOnly = false;  // every other collection fails to open
+    bool accessDenied = false;          // the user may not open its collections
 };
 
 // One request as the device received it.

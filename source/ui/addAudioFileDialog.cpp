@@ -146,7 +146,10 @@ void AddAudioFileDialog::SetMemoryRequired(uint32_t bytes) {
 
 void AddAudioFileDialog::OnOk(wxCommandEvent&) {
     record_.name.fill(0);
-    SetField(record_.name.data(), record_.name.size(), ToNarrow(m_nameText->GetValue().ToStdWstring()));
+    // At most 32 bytes, cut at a whole character: half a character would read
+    // back garbled.
+    SetField(record_.name.data(), record_.name.size(),
+             CutUtf8(ToNarrow(m_nameText->GetValue().ToStdWstring()), record_.name.size()));
     if (kind_ == AddFileKind::Script) record_.attributes = FileAttr::Script;
     LastQualityPreset = m_qualityChoice->GetSelection();
     SetReturnCode(wxID_OK);

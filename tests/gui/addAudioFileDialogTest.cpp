@@ -178,16 +178,27 @@ TEST_F(AddFileDialog, ScriptIsTakenByteForByteWithTheScriptBit) {
 TEST_F(AddFileDialog, NamesAreCutTo32) {
     const std::string forty(40, 'n');
     std::string path = bytesFile(forty + ".txt", 10);
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
-    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
-        browse(dialog, path);
-        EXPECT_EQ(dialog.m_nameText->GetValue(), wxString(forty.substr(0, 32)));
-        // A typed name keeps its first 32 bytes: "é" takes two.
-        dialog.m_nameText->ChangeValue(wxString::FromUTF8("\xC3\xA9" + std::string(35, 'x')));
-        Click(dialog.m_okButton);
-    });
-    const FileRecord& r = d.Record();
-    EXPECT_EQ(std::string(r.name.begin(), r.name.end()), "\xC3\xA9" + std::string(30, 'x'));
+    std::string eAcutes;
+    for (int i = 0; i < 20; ++i) eAcutes += "\xC3\xA9";
+    // A typed name keeps its first 32 bytes ("é" takes two), and never half a
+    // character: the field is then zero-padded.
+    const struct {
+        std::string typed, stored;
+    } typedNames[] = {
+        {"\xC3\xA9" + std::string(35, 'x'), "\xC3\xA9" + std::string(30, 'x')},
+        {"a" + eAcutes, "a" + eAcutes.substr(0, 30) + std::string(1, '\0')},
+    };
+    for (const auto& name : typedNames) {
+        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+        RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+            browse(dialog, path);
+            EXPECT_EQ(dialog.m_nameText->GetValue(), wxString(forty.substr(0, 32)));
+            dialog.m_nameText->ChangeValue(wxString::FromUTF8(name.typed));
+            Click(dialog.m_okButton);
+        });
+        const FileRecord& r = d.Record();
+        EXPECT_EQ(std::string(r.name.begin(), r.name.end()), name.stored) << name.typed;
+    }
 
     // An empty name is accepted.
     AddAudioFileDialog empty(nullptr, zolt, AddFileKind::Script, EmptyFileId);

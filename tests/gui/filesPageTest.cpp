@@ -385,7 +385,13 @@ TEST_F(FilesPage, TestOfANewFileSavesFirstThenPlaysItOnce) {
 
     sim::SimulatedZolt& device = bus.device(0);
     device.requests.clear();
+    test::ProgressRecorder recorder(f.ProgressReporter());
+    Progress::Current = &recorder;
     EXPECT_NO_DIALOG(Click(f.m_testFileButton));
+    Progress::Current = &f.ProgressReporter();
+    // The save runs under the test's own progress title.
+    EXPECT_EQ(recorder.titles, (std::vector<std::string>{"Test File"}));
+    EXPECT_EQ(recorder.ends, 1);
     ASSERT_NE(device.flash.find(id), nullptr);
     EXPECT_TRUE(working().findRecord(id)->onDevice);
     EXPECT_EQ(selected(), rowOf("Whistle"));
@@ -519,6 +525,29 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     EXPECT_TRUE(f.IsEnabled());
 }
 
+// A dropped file's name is cut to whole characters within the record's 32
+// bytes, and dropping it again asks before replacing that file.
+TEST_F(FilesPage, DroppedNameIsCutAtAWholeCharacterAndFoundAgain) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    std::string eAcutes;
+    for (int i = 0; i < 20; ++i) eAcutes += "\xC3\xA9";
+    const std::string path = sources.file("a" + eAcutes + ".txt");
+    test::WriteBytes(path, std::vector<uint8_t>(10, 'a'));
+
+    EXPECT_NO_DIALOG(drop({path}));
+    ASSERT_EQ(rows(), 1);
+    const std::string stored = "a" + eAcutes.substr(0, 30);
+    EXPECT_EQ(working().findRecord(static_cast<int>(f.m_fileList->GetItemData(0)))->nameText(), stored);
+    EXPECT_EQ(cell(0, Column::Name), wxString::FromUTF8(stored));
+
+    SeenMessage asked;
+    wxTEST_DIALOG(drop({path}), ExpectMessage(wxID_NO, &asked));
+    EXPECT_EQ(asked.message,
+              wxString::FromUTF8("A file named " + stored + " is already on the zolt.  Replace file?"));
+    EXPECT_EQ(rows(), 1);
+}
+
 // An interrupted recording is converted as far as it goes, not stored raw.
 TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
     bus.addDevice();
@@ -560,6 +589,63 @@ TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     test::WriteBytes(sources.file("b.txt"), std::vector<uint8_t>(4096, 'b'));
     EXPECT_NO_DIALOG(drop({sources.file("a.txt"), sources.file("b.txt")}));
     EXPECT_EQ(rows(), 3);
+}
+
+// A compressed source passes the space check but, converted, needs more room
+// than is left: it is not added, and the user hears why; what fits still comes.
+TEST_F(FilesPage, DroppedAudioThatGrowsBeyondTheRoomIsNotAdded) {
+    sim::SimConfig config;
+    config.fileCapacity = 3 * 4096;
+    bus.addDevice(config);
+    QELUIApp& f = OpenOnFiles();
+    const std::string ogg =
+        writeSound("Long.ogg", {.type = "vorbis", .rate = 22050, .channels = 1, .frames = 11025});
+    ASSERT_LT(std::filesystem::file_size(ogg), 3 * 4096u - 10);
+    test::WriteBytes(sources.file("small.txt"), std::vector<uint8_t>(10, 's'));
+
+    SeenMessage seen;
+    wxTEST_DIALOG(drop({ogg, sources.file("small.txt")}), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_EQ(seen.message, QELUIApp::UiMessage(6));
+    EXPECT_LT(working().FindFileByName(L"Long"), 0);
+    EXPECT_GE(working().FindFileByName(L"small"), 0);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_LE(working().MemoryUsed(), working().fileCapacity);
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
+}
+
+// A dropped file that is gone by the time it is read replaces nothing: the
+// file of that name and the actions that play it stay, and the user is told.
+TEST_F(FilesPage, DroppedFileThatCannotBeReadKeepsTheFileItWouldReplace) {
+    QELUIApp& f = OpenWithSamples();
+    const std::string horn = writeSound("Horn.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    writeSound("Whistle.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    const int hornId = working().FindFileByName(L"Horn");
+    ASSERT_GE(hornId, 0);
+    const FileRecord before = *working().findRecord(hornId);
+    const auto playsHorn = working().actions.at(0, 2).soundAction;
+    ASSERT_NE(playsHorn, 0);
+
+    SeenMessage asked, told;
+    wxTEST_DIALOG(drop({horn, sources.file("Whistle.wav")}),
+                  ExpectMessage(wxID_YES, &asked, [&] { std::filesystem::remove(horn); }),
+                  ExpectMessage(wxID_OK, &told));
+    EXPECT_EQ(asked.caption, "Replace Existing File");
+    EXPECT_EQ(told.caption, "Message");
+    EXPECT_EQ(told.message.utf8_string(), "These files could not be read and were not added:\n" + horn);
+
+    const FileRecord* kept = working().findRecord(hornId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->nameText(), "Horn");
+    EXPECT_EQ(kept->size, before.size);
+    EXPECT_EQ(kept->onDevice, before.onDevice);
+    EXPECT_EQ(working().actions.at(0, 2).soundAction, playsHorn);
+    // The readable file of the same drop still arrives.
+    EXPECT_GE(working().FindFileByName(L"Whistle"), 0);
+    EXPECT_EQ(selected(), rowOf("Whistle"));
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
 }
 
 TEST_F(FilesPage, ManyLargeDroppedFilesAllArriveAndLeaveNothingBehind) {

@@ -12,7 +12,12 @@
 #include <wx/stattext.h>
 #include <wx/window.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 namespace test {
 
@@ -60,6 +65,26 @@ inline void ExpectControlsWhole(wxWindow* root) {
             << "'" << child->GetLabel() << "' is " << size.x << "x" << size.y << ", it needs " << best.x
             << "x" << best.y;
     }
+}
+
+// What `run` writes to the standard error stream (where the toolkit reports
+// layout faults such as controls given a negative size).
+inline std::string StandardErrorOf(const std::function<void()>& run) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    if (!capture) return "(cannot capture)";
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
+    std::fclose(capture);
+    return text;
 }
 
 }  // namespace test

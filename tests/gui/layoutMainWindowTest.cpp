@@ -136,28 +136,8 @@ TEST_F(MainWindowLayout, EveryControlFitsWithoutOverlapAtTheMinimumSize) {
     test::ExpectTextsFit(frame->m_messagePanel);
 }
 
-// What `run` writes to the standard error stream (where the toolkit reports
-// layout faults such as controls given a negative size).
-std::string StandardErrorOf(const std::function<void()>& run) {
-    std::fflush(stderr);
-    FILE* capture = std::tmpfile();
-    if (!capture) return "(cannot capture)";
-    const int saved = dup(STDERR_FILENO);
-    dup2(fileno(capture), STDERR_FILENO);
-    run();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    std::rewind(capture);
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
-    std::fclose(capture);
-    return text;
-}
-
 TEST(MainWindowLayoutToolkit, BuildingAndShowingEveryPageRaisesNoToolkitWarnings) {
-    const std::string output = StandardErrorOf([] {
+    const std::string output = test::StandardErrorOf([] {
         auto* frame = new RecordingFrame();
         frame->RemoveDebugMenu();
         frame->Show();

@@ -48,9 +48,11 @@ void ExpectRoundTrip(const Action& action) {
         expected.soundFile = expected.scriptFile;
     else
         expected.scriptFile = 0;
-    // Only effect 30 of the combination effects carries its lights.
+    // Only effect 30 of the combination effects carries its lights, and none
+    // carries motor outputs as lights.
     if (expected.lightAction == LightCombination && expected.lightEffect != AlternatingFlashersEffect)
         expected.lights = {};
+    if (expected.lightAction == LightCombination) expected.motorLights = {};
 
     Action decoded;
     decoded.decode(action.encode());
@@ -195,6 +197,141 @@ TEST(ActionRoundTrip, PartsDoNotDisturbEachOther) {
                 if (std::vector<int> values = EditorValues(p.kind); !values.empty()) p.value = values.back();
             ExpectRoundTrip(a);
         }
+}
+
+
+// Actions as a loaded configuration holds them: records of every motor and
+// sound action with the last value of each parameter, of every light effect,
+// and records whose unused bytes are all set.
+std::vector<ActionRecord> LoadedRecords() {
+    std::vector<ActionRecord> records;
+    for (int motorAction = 1; motorAction <= 16; ++motorAction) {
+        Action a;
+        a.setMotorAction(motorAction);
+        a.motorOutput = motorAction % 3;
+        for (ActionParameter& p : a.motorParams)
+            if (std::vector<int> values = EditorValues(p.kind); !values.empty()) p.value = values.back();
+        records.push_back(a.encode());
+    }
+    for (int soundAction = 1; soundAction <= 13; ++soundAction) {
+        Action a;
+        a.setSoundAction(soundAction);
+        a.soundFile = 9;
+        for (ActionParameter& p : a.soundParams)
+            if (std::vector<int> values = EditorValues(p.kind); !values.empty()) p.value = values.back();
+        records.push_back(a.encode());
+    }
+    for (int effect = 0; effect <= 35; ++effect) {
+        Action a;
+        a.lightAction = effect < FirstCombinationEffect ? LightIndividual : LightCombination;
+        a.setLightEffect(effect);
+        a.lights.fill(1);
+        for (int i = 0; i < 4; ++i)
+            if (std::vector<int> values = EditorValues(a.lightParams[i].kind); !values.empty())
+                a.lightParams[i].value = values.back();
+        records.push_back(a.encode());
+    }
+    // Every byte the codes leave free set: motor Set Speed Timed, sound Set Volume.
+    ActionRecord full;
+    full.fill(0xFF);
+    full[0] = 0;
+    full[1] = 0x83;  // Set Speed Timed on both motors
+    full[4] = 0x81;  // Linear Sweep
+    full[12] = 3;    // Set Volume
+    records.push_back(full);
+    return records;
+}
+
+// What the action editor does to a loaded action when the user picks another
+// part: a part is set again only when its code changes, so the parameters the
+// new part does not define keep what the record gave them.
+void EditMotor(Action& a, int motorAction, int output) {
+    if (a.motorAction != motorAction) a.setMotorAction(motorAction);
+    a.motorOutput = output;
+}
+
+void EditLight(Action& a, int effect) {
+    const int lightAction = effect < FirstCombinationEffect ? LightIndividual : LightCombination;
+    if (a.lightAction != lightAction) {
+        a.lightAction = lightAction;
+        a.setLightEffect(lightAction == LightIndividual ? 0 : FirstCombinationEffect);
+    }
+    if (a.lightEffect != effect) a.setLightEffect(effect);
+    if (a.lights == std::array<uint8_t, 8>{} && a.motorLights == std::array<uint8_t, 2>{}) a.lights[2] = 1;
+}
+
+void EditSound(Action& a, int soundAction) {
+    if (a.soundAction != soundAction) a.setSoundAction(soundAction);
+    a.soundFile = 4;
+}
+
+Action Loaded(const ActionRecord& record) {
+    Action a;
+    a.decode(record);
+    a.command = 0;  // the editor's command choice
+    return a;
+}
+
+TEST(ActionRoundTrip, ActionsEditedFromALoadedRecordOfAnotherAction) {
+    for (const ActionRecord& record : LoadedRecords()) {
+        for (int motorAction = 1; motorAction <= 16; ++motorAction) {
+            Action a = Loaded(record);
+            EditMotor(a, motorAction, motorAction % 3);
+            ForEachParameterValue(a, &Action::motorParams, ExpectRoundTrip);
+        }
+        for (int soundAction = 1; soundAction <= 13; ++soundAction) {
+            Action a = Loaded(record);
+            EditSound(a, soundAction);
+            ForEachParameterValue(a, &Action::soundParams, ExpectRoundTrip);
+        }
+        for (int effect = 0; effect <= 35; ++effect) {
+            Action a = Loaded(record);
+            EditLight(a, effect);
+            ForEachParameterValue(a, &Action::lightParams, ExpectRoundTrip);
+        }
+    }
+}
+
+// The two faults such edits used to bring, as the device would see them.
+TEST(ActionRoundTrip, EditedParametersSharingAByteReachTheDeviceAlone) {
+    // A loaded "Set Speed Timed" with Duration 6 ("5 sec") changed to 1 ("1 sec").
+    Action timed;
+    timed.setMotorAction(4);
+    Action loaded = Loaded(timed.encode());
+    ASSERT_EQ(loaded.motorParams[1].value, 6);
+    loaded.motorParams[1].value = 1;
+    EXPECT_EQ(loaded.encode()[3], 1);
+
+    // A loaded "Set Volume" (Volume 127 in byte 15) switched to Motor Indexed
+    // Playback with Startup/Shutdown and Startup Override both "Off".
+    Action setVolume;
+    setVolume.setSoundAction(13);
+    Action indexed = Loaded(setVolume.encode());
+    EditSound(indexed, 8);
+    EXPECT_EQ(indexed.soundParams[1].value, 0) << "Volume Modulation starts at an offered value";
+    indexed.soundParams[3].value = 1;
+    indexed.soundParams[4].value = 1;
+    EXPECT_EQ(indexed.encode()[15], 0x00);
+
+    // The same from "Play Once" (Relative Volume 7 kept as Volume Modulation),
+    // and a Volume Modulation set beyond its two bits by a caller.
+    Action playOnce;
+    playOnce.setSoundAction(1);
+    Action fromPlayOnce = Loaded(playOnce.encode());
+    EditSound(fromPlayOnce, 8);
+    fromPlayOnce.soundParams[3].value = 1;
+    fromPlayOnce.soundParams[4].value = 1;
+    EXPECT_EQ(fromPlayOnce.encode()[15], 0x00);
+    fromPlayOnce.soundParams[1].value = 7;
+    EXPECT_EQ(fromPlayOnce.encode()[15], 0x03);
+
+    // A loaded Set Speed at "-100%" switched to Set Servo Position.
+    Action speed;
+    speed.setMotorAction(3);
+    speed.motorParams[0].value = 14;
+    Action servo = Loaded(speed.encode());
+    EditMotor(servo, 16, 0);
+    EXPECT_EQ(servo.motorParams[0].value, 0) << "Position starts at an offered value";
 }
 
 }  // namespace

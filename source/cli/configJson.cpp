@@ -205,7 +205,18 @@ bool ResolveContentPath(const std::string& baseDir, const std::string& path, std
         error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
         return false;
     }
-    resolved = (fs::path(baseDir.empty() ? "." : baseDir) / relative).string();
+    const fs::path base = baseDir.empty() ? fs::path(".") : fs::path(baseDir);
+    resolved = (base / relative).string();
+    // Nor through a symbolic link: a checked-out folder may carry one that
+    // points at any file of the user's.
+    std::error_code ec;
+    const fs::path realBase = fs::weakly_canonical(base, ec);
+    const fs::path real = ec ? fs::path() : fs::weakly_canonical(resolved, ec);
+    const fs::path inside = ec ? fs::path("..") : real.lexically_relative(realBase);
+    if (inside.empty() || *inside.begin() == "..") {
+        error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
+        return false;
+    }
     return true;
 }
 
@@ -416,7 +427,10 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
            {"settings", settings},
            {"files", files},
            {"actions", actions}};
-    if (image.trailingBytes) out["trailingBytes"] = image.trailingBytes;
+    if (image.trailingBytes) {
+        out["trailingBytes"] = image.trailingBytes;
+        out["trailing"] = {{"base64", ToBase64(image.trailing.data(), image.trailing.size())}};
+    }
     return true;
 }
 
@@ -567,6 +581,14 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             table.insert(table.end(), record.begin(), record.end());
         }
 
+        // Bytes after the action table, which the file they came from carried.
+        std::vector<uint8_t> trailing;
+        if (doc.contains("trailing") &&
+            !FromBase64(doc.at("trailing").at("base64").get<std::string>(), trailing)) {
+            error = "\"trailing.base64\" is not base64";
+            return false;
+        }
+
         ConfigFileWriter writer(outPath);
         if (!writer.create(magic.c_str())) {
             error = ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate));
@@ -591,6 +613,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             if (r.size) writer.writeBytes(r.data->data(), r.size);
         }
         writer.writeBytes(table.data(), table.size());
+        if (!trailing.empty()) writer.writeBytes(trailing.data(), trailing.size());
         if (!writer.commit()) {
             error = ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed));
             return false;

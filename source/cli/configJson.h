@@ -39,6 +39,7 @@ struct FileImage {
     std::vector<uint8_t> settingsRun;
     std::vector<uint8_t> actionRecords;  // 64 x 16 bytes
     uint64_t trailingBytes = 0;          // bytes after the action table
+    std::vector<uint8_t> trailing;       // and those bytes
 };
 bool InspectJson(const FileImage& image, const ZoltConfig& config, const ContentOptions& content, Json& out,
                  std::string& error);

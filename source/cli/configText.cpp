@@ -22,6 +22,24 @@ std::string Join(const int* values, size_t count) {
 
 }  // namespace
 
+std::string Printable(const std::string& text, bool keepLines) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && !(keepLines && c == '\n')) || c == 0x7F) {
+            out.push_back('?');
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out.push_back('?');  // U+0080 to U+009F, the C1 controls
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
     std::fprintf(out, "Settings\n");
     std::fprintf(out, "  Bass level: %d\n  Treble level: %d\n", c.bassLevel, c.trebleLevel);
@@ -57,7 +75,7 @@ void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
         ++shown;
         std::fprintf(out, "  %2d  id %-3d %10u bytes  %5d Hz  %2d bits  role %-14s %s\n", i, r.id, r.size,
                      r.sampleRate, r.bits, ToNarrow(RoleName(r.role())).c_str(),
-                     ToNarrow(r.displayName()).c_str());
+                     Printable(ToNarrow(r.displayName())).c_str());
     }
     if (!shown) std::fprintf(out, "  (none)\n");
 
@@ -69,7 +87,7 @@ void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
         if (a.isEmpty()) continue;
         ++shown;
         std::string place = s.slot >= FirstStartupSlot ? std::string() : "channel " + std::to_string(s.row + 1) + ", ";
-        std::string summary = ToNarrow(actionSummary(names, a));
+        std::string summary = Printable(ToNarrow(actionSummary(names, a)), true);
         for (size_t at = 0; (at = summary.find('\n', at)) != std::string::npos; at += 5) summary.replace(at, 1, "\n    ");
         std::fprintf(out, "  %s%s\n    %s\n", place.c_str(), ToNarrow(eventName(s.slot)).c_str(), summary.c_str());
     }

@@ -50,10 +50,15 @@ int Devices(Session&, const Options& options) {
             const bool inUse = AccessProblem(i) == SlotProblem::InUse;
             status = Fail(Result::CommunicationError, "Zolt " + std::to_string(i) + ": " + blocked);
             if (options.json) {
-                list.push_back({{"index", i},
-                                {"serialNumber", static_cast<uint32_t>(zolt->usbSerial)},
-                                {"problem", inUse ? "in-use" : "no-access"},
-                                {"message", blocked}});
+                // The members of an open Zolt's entry, unknown here, so that
+                // every entry has the same shape.
+                Json entry = StatusJson(ZoltStatus{}, i);
+                for (auto& [key, value] : entry.items())
+                    if (key != "index") value = nullptr;
+                entry["serialNumber"] = static_cast<uint32_t>(zolt->usbSerial);
+                entry["problem"] = inUse ? "in-use" : "no-access";
+                entry["message"] = blocked;
+                list.push_back(entry);
             } else {
                 std::printf("%d  Qel Zolt %X (%s)\n", i, static_cast<uint32_t>(zolt->usbSerial),
                             inUse ? "in use" : "no access");
@@ -69,13 +74,15 @@ int Devices(Session&, const Options& options) {
         const ZoltStatus& s = zolt->status;
         Json entry = StatusJson(s, i);
         entry["name"] = s.ready() ? Json(zolt->workingConfig.nameText()) : Json(nullptr);
+        entry["problem"] = nullptr;
+        entry["message"] = nullptr;
         if (options.json) {
             list.push_back(entry);
             continue;
         }
         std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %d  serial %X  %s\n", i,
                     ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(),
-                    s.ready() ? ToNarrow(zolt->workingConfig.displayName()).c_str() : "",
+                    s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
                     ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                     s.firmwareBuild, s.serialNumber, entry["mode"].get<std::string>().c_str());
     }
@@ -142,7 +149,7 @@ int Show(Session& session, const Options& options) {
     }
     const ZoltStatus& s = zolt->status;
     std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
-                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), ToNarrow(c.displayName()).c_str(),
+                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), Printable(ToNarrow(c.displayName())).c_str(),
                 ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                 s.firmwareBuild, s.serialNumber);
     std::printf("File memory: %s\n",

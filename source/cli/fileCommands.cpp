@@ -59,6 +59,10 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     const uint64_t size = fs::file_size(path, ec);
     const uint64_t end = actionsAt + image.actionRecords.size();
     image.trailingBytes = !ec && size > end ? size - end : 0;
+    // Kept as they are, so that compose gives back the very same file.
+    image.trailing.resize(image.trailingBytes);
+    in.read(reinterpret_cast<char*>(image.trailing.data()), static_cast<std::streamsize>(image.trailing.size()));
+    if (!in) return FailWith(Result::InvalidConfigFile, path);
     return 0;
 }
 
@@ -94,6 +98,14 @@ int Inspect(const Options& options) {
         int code = 0;
         if (!ParseProductCode(options.model, code) || !(model = FindProduct(code)))
             return Fail(UsageError, "--model needs the product code of a known model: " + ModelList());
+    }
+    if (!options.filesDir.empty()) {
+        // compose reads the contents by paths relative to the document's folder
+        // and refuses any other: write only paths it will take back.
+        const fs::path dir = fs::path(options.filesDir).lexically_normal();
+        if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
+            return Fail(UsageError, "--files needs a folder relative to the one the JSON document is kept in, "
+                                    "and inside it: " + options.filesDir);
     }
     auto zolt = std::make_unique<Zolt>();
     FileImage image;
@@ -132,7 +144,7 @@ int Inspect(const Options& options) {
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
         std::printf("Configuration file %s\n", options.file.c_str());
-        std::printf("Format %d (%s), interface version %s\n", h.formatNumber, image.magic.c_str(),
+        std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
                     Hex4(h.productCode).c_str());

@@ -14,5 +14,8 @@ struct RunResult {
 
 // Runs qelctl with these arguments in `directory`, stdin from /dev/null.
 RunResult RunQelctl(const std::vector<std::string>& arguments, const std::string& directory);
+// The same with stderr on a pseudo-terminal, as in a terminal window; `err`
+// is what it showed there.
+RunResult RunQelctlOnTerminal(const std::vector<std::string>& arguments, const std::string& directory);
 
 }  // namespace test

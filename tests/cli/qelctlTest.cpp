@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,13 +122,14 @@ struct Generation {
     Version version;
     int entries;
     int settingsBytes;
+    const char* trailing;  // bytes after the action table, which readers skip
 };
 
 const Generation Generations[] = {
-    {"format1_v3_14", "QEL0001", {3, 0x14}, 16, 29},
-    {"format2_v3_20", "QEL0002", {3, 0x20}, 32, 39},
-    {"format1_v3_30", "QEL0001", {3, 0x30}, 32, 52},
-    {"format2_v3_37", "QEL0002", {3, 0x37}, 60, 52},
+    {"format1_v3_14", "QEL0001", {3, 0x14}, 16, 29, ""},
+    {"format2_v3_20", "QEL0002", {3, 0x20}, 32, 39, ""},
+    {"format1_v3_30", "QEL0001", {3, 0x30}, 32, 52, "kept by a tool\n"},
+    {"format2_v3_37", "QEL0002", {3, 0x37}, 60, 52, ""},
 };
 
 // A configuration file of a generation written byte by byte, with settings
@@ -171,6 +173,7 @@ std::vector<uint8_t> GenerationFile(const Generation& g) {
         if (s.row == 2 && s.slot == 5) r.fill(0xEE);
         f.insert(f.end(), r.begin(), r.end());
     }
+    f.insert(f.end(), g.trailing, g.trailing + std::strlen(g.trailing));
     return f;
 }
 
@@ -189,6 +192,15 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
     // A second process finds what the first one stored on the device.
     RunResult pulled = run({simulate, "pull", "out.qelconfig"});
     ASSERT_EQ(pulled.status, 0) << pulled.err;
+    // stderr is a file here, not a terminal: no progress bar, nothing else to say.
+    EXPECT_EQ(pushed.err + pulled.err, "");
+    EXPECT_EQ(pushed.out + pulled.out, "");
+    // In a terminal the transfer shows its bar there, and only there.
+    RunResult watched = test::RunQelctlOnTerminal({simulate, "pull", "watched.qelconfig"}, dir.path());
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_NE(watched.err.find("] 100%"), std::string::npos) << watched.err.substr(0, 500);
+    EXPECT_EQ(watched.out, "");
+    EXPECT_EQ(test::ReadBytes(dir.file("watched.qelconfig")), test::ReadBytes(dir.file("out.qelconfig")));
     if (test::ReadBytes(dir.file("out.qelconfig")) != test::ReadBytes(dir.file("in.qelconfig"))) {
         const Json in = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
         const Json out = Json::parse(run({"inspect", "--json", "out.qelconfig"}).out);
@@ -204,6 +216,26 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
     EXPECT_EQ(doc["files"][1]["size"], 44 + 35000 * 2);
     EXPECT_EQ(doc["actions"].size(), 64u);
     EXPECT_EQ(doc["actions"][2]["summary"], "Play Once: horn.wav");
+}
+
+TEST_F(QelctlTest, NamesFromAFileOrAZoltReachTheTerminalWithoutControlCharacters) {
+    auto config = RichConfig();
+    config->files[0].setName("\x1b]0;owned\x07\xc2\x9b" "2J.wav");
+    ASSERT_EQ(WriteConfigurationFile(dir.file("odd.qelconfig"), *config, 0xA216), ExportStatus::Written);
+    const std::string simulate = "--simulate=empty,state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "push", "odd.qelconfig"}).status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"inspect", "odd.qelconfig"}, std::vector<std::string>{simulate, "show"}}) {
+        RunResult shown = run(args);
+        ASSERT_EQ(shown.status, 0) << args[0] << shown.err;
+        EXPECT_NE(shown.out.find("?]0;owned??2J.wav"), std::string::npos) << args[0] << shown.out;
+        EXPECT_NE(shown.out.find("Play Once: ?]0;owned??2J.wav"), std::string::npos) << args[0];
+        for (const char* control : {"\x1b", "\x07", "\xc2\x9b"})
+            EXPECT_EQ(shown.out.find(control), std::string::npos) << args[0];
+    }
+    // The JSON form keeps the name as it is, escaped by JSON itself.
+    Json doc = Json::parse(run({"inspect", "--json", "odd.qelconfig"}).out);
+    EXPECT_EQ(doc["files"][0]["name"], "\x1b]0;owned\x07\xc2\x9b" "2J.wav");
 }
 
 TEST_F(QelctlTest, DevicesListsEverySimulatedZoltInTextAndJson) {
@@ -235,6 +267,7 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
     const std::string text = "name=Held,state=" + dir.file("zolts.state");
     ASSERT_EQ(run({"--simulate=" + text, "devices"}).status, 0);  // the state file now exists
     const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    Json heldEntry;
     {
         // This test program opens the same simulated Zolt, as the window would.
         sim::SimulateOptions options;
@@ -252,8 +285,10 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
         EXPECT_NE(listed.out.find("0  Qel Zolt"), std::string::npos) << listed.out;
         EXPECT_NE(listed.out.find("(in use)"), std::string::npos) << listed.out;
         EXPECT_NE(listed.err.find("in use by another program: " + holder), std::string::npos) << listed.err;
-        Json json = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out);
-        EXPECT_EQ(json[0]["problem"], "in-use");
+        heldEntry = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out).at(0);
+        EXPECT_EQ(heldEntry["problem"], "in-use");
+        EXPECT_NE(heldEntry["message"].get<std::string>().find(holder), std::string::npos);
+        EXPECT_TRUE(heldEntry["model"].is_null());
 
         RunResult pulled = run({"--simulate=" + text, "pull", "held.qelconfig"});
         EXPECT_EQ(pulled.status, Result::CommunicationError);
@@ -263,6 +298,14 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
     }
     EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
     EXPECT_EQ(run({"--simulate=" + text, "pull", "free.qelconfig"}).status, 0);
+    // A script finds the same members in an entry whether the Zolt was free or not.
+    const Json freeEntry = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out).at(0);
+    EXPECT_TRUE(freeEntry["problem"].is_null());
+    EXPECT_EQ(freeEntry["serialNumber"], heldEntry["serialNumber"]);
+    std::vector<std::string> heldKeys, freeKeys;
+    for (const auto& [key, value] : heldEntry.items()) heldKeys.push_back(key);
+    for (const auto& [key, value] : freeEntry.items()) freeKeys.push_back(key);
+    EXPECT_EQ(heldKeys, freeKeys);
 }
 
 class GenerationTest : public QelctlTest, public ::testing::WithParamInterface<Generation> {};
@@ -285,6 +328,7 @@ TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
     EXPECT_EQ(doc["files"].size(), static_cast<size_t>(g.entries));
     EXPECT_EQ(doc["settings"]["bytes"].get<std::string>().size(), 2u * g.settingsBytes);
     EXPECT_EQ(doc["actions"][2 * 14 + 5]["record"], std::string(32, 'e'));
+    EXPECT_EQ(doc.value("trailingBytes", 0u), std::strlen(g.trailing));
     test::WriteBytes(dir.file("gen.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
 
     RunResult composed = run({"compose", "gen.json", "again.qelconfig"});
@@ -341,6 +385,8 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
          "must be relative"},
         {"absolute content path", [](Json& d) { d["files"][0]["content"] = {{"path", "/etc/passwd"}}; },
          "must be relative"},
+        {"link out of the folder", [](Json& d) { d["files"][0]["content"] = {{"path", "clips/passwd.wav"}}; },
+         "must be relative"},
         {"missing content file", [](Json& d) { d["files"][0]["content"] = {{"path", "nothing.wav"}}; },
          "cannot read"},
         {"bad base64", [](Json& d) { d["files"][0]["content"] = {{"base64", "a*=="}}; }, "not base64"},
@@ -349,6 +395,8 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
         {"newer format", [](Json& d) { d["header"]["magic"] = "QEL0003"; }, "newer"},
         {"wrong type", [](Json& d) { d["settings"]["bassLevel"] = "loud"; }, "not understood"},
     };
+    std::filesystem::create_directory(dir.file("clips"));
+    std::filesystem::create_symlink("/etc/passwd", dir.file("clips/passwd.wav"));
     for (const Case& c : cases) {
         Json damaged = doc;
         c.damage(damaged);
@@ -438,6 +486,9 @@ TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
         {"devices", "--bogus"},
         {"inspect", "--model", "0x9999", "x.qelconfig"},
         {"--simulate=product=", "devices"},
+        // compose takes contents only from inside the document's folder
+        {"inspect", "--json", "--files", "/tmp/qelctl-clips", "x.qelconfig"},
+        {"inspect", "--json", "--files", "clips/../../up", "x.qelconfig"},
     };
     for (const auto& args : cases) {
         RunResult result = run(args);

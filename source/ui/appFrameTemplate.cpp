@@ -28,13 +28,20 @@ const wxBitmap& EmptyBitmap() {
     return empty;
 }
 
-// A label and a value side by side in a small panel, both vertically centred.
+// A label and a value in a small panel: side by side and vertically centred, or
+// the value under its label where the pair would widen a narrow column.
 wxPanel* LabelRow(wxWindow* parent, const wxString& label, const wxString& value, wxStaticText** labelOut,
-                  wxStaticText** valueOut) {
+                  wxStaticText** valueOut, int orientation = wxHORIZONTAL) {
     auto* panel = new wxPanel(parent, wxID_ANY);
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* sizer = new wxBoxSizer(orientation);
     *labelOut = new wxStaticText(panel, wxID_ANY, label);
     *valueOut = new wxStaticText(panel, wxID_ANY, value);
+    if (orientation == wxVERTICAL) {
+        sizer->Add(*labelOut, 0);
+        sizer->Add(*valueOut, 0, wxLEFT, 10);
+        panel->SetSizer(sizer);
+        return panel;
+    }
     sizer->Add(*labelOut, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     sizer->Add(*valueOut, 1, wxALIGN_CENTER_VERTICAL);
     panel->SetSizer(sizer);
@@ -144,7 +151,10 @@ void AppFrameTemplate::CreateDeviceColumn() {
     panelSizer->Add(m_capacityPanel, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     m_availablePanel =
-        LabelRow(m_devicePanel, wxS("Available:"), wxEmptyString, &m_availableLabel, &m_availableValue);
+        // "16.7 MB (99%)" beside its label would widen the device column and
+        // squeeze the remote pages at the minimum window size.
+        LabelRow(m_devicePanel, wxS("Available:"), wxEmptyString, &m_availableLabel, &m_availableValue,
+                 wxVERTICAL);
     SetBoldFont(m_availableLabel, 1.0);
     panelSizer->Add(m_availablePanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
 

@@ -1,8 +1,8 @@
 // A hostile Zolt: the answers to every request come from the fuzzer (see
 // HostileBus) through load status, load configuration, retrieve files and a
 // save of an edited configuration. Whatever it answers, the results stay
-// within the known codes, a failed load leaves the user's edits alone, and a
-// failed save keeps them for the next try.
+// within the known codes with no transfer left open, a failed load leaves the
+// user's edits alone, and a failed save keeps them for the next try.
 #include <cstdio>
 #include <memory>
 
@@ -19,7 +19,11 @@ std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
     return bytes;
 }
 
-bool Known(ResultCode result) { return result >= Result::Success && result <= Result::UnsupportedConfigFile; }
+// Every operation ends with a result code it documents and no transfer left open.
+void CheckEnd(const Zolt& zolt, ResultCode result, const char* what) {
+    if (result < Result::Success || result > Result::UnsupportedConfigFile) fuzz::Fail(what);
+    fuzz::Require(zolt.fileStore.transferPhase == TransferPhase::Idle, "an operation left a transfer open");
+}
 
 void Edit(ZoltConfig& config) {
     config.bassLevel = -5;
@@ -58,22 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto zolt = std::make_unique<Zolt>();
     if (fuzz::Connect(*zolt)) {
         ResultCode result = LoadStatus(*zolt);
-        fuzz::Require(Known(result), "load status gave an unknown result");
+        CheckEnd(*zolt, result, "load status gave an unknown result");
 
         zolt->workingConfig.bassLevel = 4;
         auto before = std::make_unique<ZoltConfig>(zolt->workingConfig);
         result = LoadConfiguration(*zolt);
-        fuzz::Require(Known(result), "load configuration gave an unknown result");
+        CheckEnd(*zolt, result, "load configuration gave an unknown result");
         if (result != Result::Success)
             fuzz::Require(SameEdits(zolt->workingConfig, *before), "a failed load changed the working configuration");
 
         result = RetrieveFiles(*zolt);
-        fuzz::Require(Known(result), "retrieve files gave an unknown result");
+        CheckEnd(*zolt, result, "retrieve files gave an unknown result");
 
         Edit(zolt->workingConfig);
         *before = zolt->workingConfig;
         result = SaveConfiguration(*zolt);
-        fuzz::Require(Known(result), "save gave an unknown result");
+        CheckEnd(*zolt, result, "save gave an unknown result");
         if (result == Result::Success)
             fuzz::Require(zolt->deviceConfig.equals(zolt->workingConfig), "a save reported success but differs");
         else

@@ -207,16 +207,53 @@ void QELUIApp::RefreshDevices() {
         Zolt& zolt = zolts_[i];
         zolt.usbSerial = i < static_cast<unsigned>(MaxDevices) ? CommandChannel.slots[i].serial : 0;
         zolt.deviceIndex = static_cast<int>(i);
-        if (LoadStatus(zolt) == Result::Success && zolt.status.ready()) ReadName(zolt);
-        bool normal = zolt.status.ready();
-        m_deviceList->Insert(
-            normal ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName), i);
+        if (AccessBlocked(static_cast<int>(i))) {
+            // Not opened here: nothing is sent, and no data channel stays open.
+            zolt.status.flags = 0;
+            zolt.fileStore.CloseDataChannels();
+        } else if (LoadStatus(zolt) == Result::Success && zolt.status.ready()) {
+            ReadName(zolt);
+        }
+        m_deviceList->Insert(DeviceListText(static_cast<int>(i)), i);
     }
     if (zoltCount_ != 0) {
         currentZolt_ = 0;
         m_deviceList->SetSelection(0);
     }
     UpdateView();
+}
+
+bool QELUIApp::AccessBlocked(int index) const {
+    SlotProblem problem = AccessProblem(index);
+    return !OfflineMode && (problem == SlotProblem::AccessDenied || problem == SlotProblem::InUse);
+}
+
+wxString QELUIApp::DeviceListText(int index) {
+    const Zolt& zolt = zolts_[index];
+    if (AccessBlocked(index))
+        return wxString::Format(
+            AccessProblem(index) == SlotProblem::InUse ? "Qel Zolt %X (in use)" : "Qel Zolt %X (no access)",
+            static_cast<uint32_t>(CommandChannel.slots[index].serial));
+    return zolt.status.ready() ? wxString(zolt.workingConfig.displayName())
+                               : wxString(zolt.status.productName);
+}
+
+// The Zolt on show was in use by another program or not open to the user:
+// once that has changed, it is loaded and shown like a newly found one.
+// True when the view was rebuilt.
+bool QELUIApp::RetryBlockedZolt() {
+    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    if (!ReopenDevice(currentZolt_)) {
+        // Unplugged or broken meanwhile: look for the Zolts again.
+        if (AccessBlocked(currentZolt_)) return false;
+        RefreshDevices();
+        return true;
+    }
+    Zolt& zolt = CurrentZolt();
+    if (LoadStatus(zolt) == Result::Success && zolt.status.ready()) ReadName(zolt);
+    m_deviceList->SetString(static_cast<unsigned>(currentZolt_), DeviceListText(currentZolt_));
+    UpdateView();
+    return true;
 }
 
 void QELUIApp::ShowDevicePanels(const Zolt& zolt) {
@@ -254,6 +291,11 @@ void QELUIApp::UpdateView() {
         viewState_ = ViewState::NoDevice;
         m_messageText->SetLabel(UiMessage(2));
         m_messagePicture->SetBitmap(LoadResourceBitmap("ConnectZolt400px"));
+    } else if (AccessBlocked(currentZolt_)) {
+        viewState_ =
+            AccessProblem(currentZolt_) == SlotProblem::InUse ? ViewState::InUse : ViewState::NoAccess;
+        m_messageText->SetLabel(wxString(AccessProblemText(currentZolt_)));
+        m_messagePicture->SetBitmap(LoadResourceBitmap("UnknownZolt292px"));
     } else if (!CurrentZolt().status.ready()) {
         if (CurrentZolt().status.serviceMode()) {
             viewState_ = ViewState::ServiceMode;
@@ -325,7 +367,9 @@ void QELUIApp::SelectZolt(int index) {
     currentZolt_ = index;
     if (OfflineMode)
         UpdateView();
-    else if (CheckPresence(CurrentZolt()) != Result::Success)
+    else if (AccessBlocked(currentZolt_)) {
+        if (!RetryBlockedZolt()) UpdateView();
+    } else if (CheckPresence(CurrentZolt()) != Result::Success)
         RefreshDevices();
     else
         UpdateView();
@@ -354,6 +398,10 @@ void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
 
 void QELUIApp::OnStatusTimer(wxTimerEvent&) {
     if (DeviceOperationRunning()) return;
+    if (viewState_ == ViewState::InUse || viewState_ == ViewState::NoAccess) {
+        RetryBlockedZolt();
+        return;
+    }
     if (OfflineMode || zoltCount_ == 0 || !CurrentZolt().status.ready()) return;
     Log::LogMessage("Status timer check.");
     if (CheckPresence(CurrentZolt()) != Result::Success) RefreshDevices();

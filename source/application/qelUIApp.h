@@ -31,7 +31,16 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     ~QELUIApp() override;
 
     // What the window shows for the current Zolt.
-    enum class ViewState { NoDevice, ServiceMode, Incompatible, LoadFailed, Connected, Offline };
+    enum class ViewState {
+        NoDevice,
+        ServiceMode,
+        Incompatible,
+        LoadFailed,
+        Connected,
+        Offline,
+        NoAccess,
+        InUse
+    };
 
     void RefreshDevices();
     void UpdateView();
@@ -101,6 +110,11 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     virtual void OnQuickConfigure(wxCommandEvent& event) { event.Skip(); }
 
   private:
+    // Device access: Zolts the user may not open or another program has open.
+    bool AccessBlocked(int index) const;
+    wxString DeviceListText(int index);
+    bool RetryBlockedZolt();  // true when the view was rebuilt
+
     void SelectZolt(int index);
     void ShowDevicePanels(const Zolt& zolt);
 

@@ -1,6 +1,10 @@
 #include "device/commandChannel.h"
 
+#include <cstdio>
 #include <cwctype>
+#include <vector>
+
+#include "device/text.h"
 
 CommandChannelTable CommandChannel;
 std::array<uint8_t, hid::OutputReportSize> ReportBuffer{};
@@ -18,6 +22,45 @@ int hexDigit(wchar_t c) {
     if (c >= L'a' && c <= L'f') return c - L'a' + 10;
     if (c >= L'A' && c <= L'F') return c - L'A' + 10;
     return -1;
+}
+
+// The lock programs share for one Zolt: by backend and serial number.
+std::string lockNameOf(int32_t serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(serial));
+    return hid::backend().lockScope() + "-zolt-" + text;
+}
+
+// Opens a slot's command interface unless another program has the Zolt, and
+// records why it stays closed.
+void openSlot(DeviceSlot& slot) {
+    slot.problem = SlotProblem::None;
+    slot.holder = {};
+    std::string name = lockNameOf(slot.serial);
+    DeviceLock::Result lock = DeviceLock::Acquire(name);
+    if (lock.outcome == DeviceLock::Outcome::HeldByOther) {
+        slot.problem = SlotProblem::InUse;
+        slot.holder = lock.holder;
+        return;
+    }
+    if (lock.outcome == DeviceLock::Outcome::Unavailable) {
+        // Without a lock the device is still usable; say once why others are not kept off.
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "%s: other programs are not kept off the Zolts: %s\n",
+                         DeviceLock::ProgramName().c_str(), lock.error.c_str());
+        told = true;
+    }
+    slot.handle = hid::backend().openPath(slot.path);
+    bool locked = lock.outcome == DeviceLock::Outcome::Acquired;
+    if (slot.handle) {
+        if (locked) slot.lockName = name;
+        return;
+    }
+    if (locked) DeviceLock::Release(name);
+    slot.problem = hid::backend().openFailure(slot.path) == hid::OpenError::AccessDenied
+                       ? SlotProblem::AccessDenied
+                       : SlotProblem::OpenFailed;
 }
 
 }  // namespace
@@ -45,12 +88,21 @@ void CloseAllDevices() {
     for (DeviceSlot& slot : CommandChannel.slots) {
         if (slot.handle) hid::backend().close(slot.handle);
         slot.handle = nullptr;
+        if (!slot.lockName.empty()) DeviceLock::Release(slot.lockName);
+        slot.lockName.clear();
     }
     CommandChannel.enumeration.clear();
     CommandChannel.enumeration.shrink_to_fit();
 }
 
 int DiscoverDevices() {
+    // The Zolts this program has stay locked until they are open again, so
+    // that no other program slips in between.
+    std::vector<std::string> previousLocks;
+    for (DeviceSlot& slot : CommandChannel.slots) {
+        if (!slot.lockName.empty()) previousLocks.push_back(slot.lockName);
+        slot.lockName.clear();
+    }
     CloseAllDevices();
     CommandChannel.slots.fill(DeviceSlot{});
     CommandChannel.deviceCount = 0;
@@ -61,16 +113,57 @@ int DiscoverDevices() {
         if (count >= MaxDevices) break;
         if (info.usagePage != usb::UsagePage || info.usage != usb::CommandUsage) continue;
         DeviceSlot& slot = CommandChannel.slots[count++];
-        slot.handle = hid::backend().openPath(info.path);
         slot.serial = ParseSerial(info.serialNumber);
+        slot.path = info.path;
+        openSlot(slot);
     }
     CommandChannel.deviceCount = count;
+    for (const std::string& name : previousLocks) DeviceLock::Release(name);
     return count;
 }
 
 hid::Device* CommandHandle(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= MaxDevices) return nullptr;
     return CommandChannel.slots[deviceIndex].handle;
+}
+
+SlotProblem AccessProblem(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= MaxDevices) return SlotProblem::None;
+    return CommandChannel.slots[deviceIndex].problem;
+}
+
+std::wstring AccessProblemText(int deviceIndex) {
+    const DeviceSlot* slot =
+        deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
+    if (slot && slot->problem == SlotProblem::AccessDenied) {
+        return L"This Qel Zolt cannot be opened: you have no access to its device node " +
+               ToWide(slot->path) +
+               L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n"
+               L"Install it, reload the rules and plug the Zolt in again:\n\n"
+               L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
+               L"sudo udevadm control --reload-rules\n"
+               L"sudo udevadm trigger --subsystem-match=hidraw\n\n"
+               L"A Qel package installs the rule itself; then the last two commands are enough.";
+    }
+    if (slot && slot->problem == SlotProblem::InUse) {
+        std::wstring who = L"another program";
+        if (!slot->holder.program.empty()) who += L": " + ToWide(slot->holder.program);
+        if (slot->holder.pid > 0) who += L" (process " + std::to_wstring(slot->holder.pid) + L")";
+        return L"This Qel Zolt is in use by " + who +
+               L".\n\nIt is left alone while that program has it open, so that neither program\n"
+               L"reads the other's answers. Close that program or let it finish, then try again.";
+    }
+    return std::wstring();
+}
+
+bool ReopenDevice(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= CommandChannel.deviceCount || deviceIndex >= MaxDevices)
+        return false;
+    DeviceSlot& slot = CommandChannel.slots[deviceIndex];
+    if (slot.handle) return true;
+    if (slot.problem != SlotProblem::InUse && slot.problem != SlotProblem::AccessDenied) return false;
+    openSlot(slot);
+    return slot.handle != nullptr;
 }
 
 DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint16_t usagePage,

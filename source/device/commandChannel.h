@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device/deviceLock.h"
 #include "device/hid.h"
 
 namespace usb {
@@ -20,9 +21,21 @@ constexpr uint16_t HighestDataUsage = 4;
 constexpr int MaxDevices = 5;
 constexpr int MaxDataChannels = 4;
 
+// Why discovery left a Zolt's command interface closed.
+enum class SlotProblem {
+    None,          // open, or closed after a read error
+    OpenFailed,    // the open failed for another reason
+    AccessDenied,  // the user may not open the device node
+    InUse,         // another program has this Zolt open
+};
+
 struct DeviceSlot {
     hid::Device* handle = nullptr;  // command interface; null if not open
     int32_t serial = 0;             // USB serial string read as hexadecimal
+    SlotProblem problem = SlotProblem::None;
+    std::string path;           // the command interface's path (device node)
+    DeviceLock::Holder holder;  // the program that has it, for InUse
+    std::string lockName;       // the lock this program holds for it; empty: none
 };
 
 struct CommandChannelTable {
@@ -43,6 +56,15 @@ int DiscoverDevices();
 
 // Command handle of a device index, or null for an index outside 0..4.
 hid::Device* CommandHandle(int deviceIndex);
+
+// Why discovery could not open a device index (None for an index outside 0..4).
+SlotProblem AccessProblem(int deviceIndex);
+// What the user is told about it, naming the device node or the program that
+// has the Zolt; empty when there is no such problem.
+std::wstring AccessProblemText(int deviceIndex);
+// Tries again to open a device index that was in use or not accessible, as
+// discovery does; true when its command interface is open now.
+bool ReopenDevice(int deviceIndex);
 
 // Reads a USB serial number string as a hexadecimal number: leading white
 // space, a sign and a "0x" prefix are accepted; stops at the first non-hex

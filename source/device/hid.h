@@ -22,6 +22,12 @@ struct DeviceInfo {
 
 using DeviceList = std::vector<DeviceInfo>;
 
+// Why opening a collection by path failed.
+enum class OpenError {
+    Other,         // gone, busy, or anything else
+    AccessDenied,  // the user may not open the device node
+};
+
 // An open collection. Backends derive their own handle type from it.
 class Device {
 public:
@@ -42,6 +48,15 @@ public:
     // within timeoutMs, or -1 when the device failed.
     virtual int read(Device* device, uint8_t* data, size_t length, int timeoutMs) = 0;
     virtual void close(Device* device) = 0;
+
+    // After openPath returned null: why this path could not be opened.
+    virtual OpenError openFailure(const std::string& path) {
+        (void)path;
+        return OpenError::Other;
+    }
+    // Programs that find a device under the same scope and serial number
+    // agree that only one of them has it open at a time.
+    virtual std::string lockScope() const { return "usb"; }
 };
 
 // The active backend. hidapi unless something else was installed.

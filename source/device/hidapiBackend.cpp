@@ -1,6 +1,10 @@
 #include "device/hidapiBackend.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace hid {
 namespace {
@@ -58,6 +62,15 @@ int HidapiBackend::read(Device* device, uint8_t* data, size_t length, int timeou
 void HidapiBackend::close(Device* device) {
     if (hid_device* handle = rawHandle(device)) hid_close(handle);
     delete device;
+}
+
+OpenError HidapiBackend::openFailure(const std::string& path) {
+    // On hidraw the path is the device node; its permissions tell a user
+    // without access apart from a device that went away.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
+        return OpenError::AccessDenied;
+    return OpenError::Other;
 }
 
 HidapiBackend& hidapiBackend() {

@@ -14,6 +14,7 @@ public:
     int write(Device* device, const uint8_t* data, size_t length) override;
     int read(Device* device, uint8_t* data, size_t length, int timeoutMs) override;
     void close(Device* device) override;
+    OpenError openFailure(const std::string& path) override;
 };
 
 HidapiBackend& hidapiBackend();

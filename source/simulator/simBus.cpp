@@ -1,5 +1,7 @@
 #include "simulator/simBus.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -34,7 +36,7 @@ std::string pathOf(size_t device, int usage) {
 
 }  // namespace
 
-SimBus::SimBus() = default;
+SimBus::SimBus() : lockScopeName("sim-" + std::to_string(::getpid())) {}
 SimBus::~SimBus() = default;
 
 SimulatedZolt& SimBus::addDevice(SimConfig config) {
@@ -77,7 +79,7 @@ hid::Device* SimBus::openPath(const std::string& path) {
     for (size_t d = 0; d < devices_.size(); ++d) {
         for (int usage = 0; usage < Usages; ++usage) {
             if (path == pathOf(d, usage)) {
-                if (!devices_[d]->plugged) return nullptr;
+                if (!devices_[d]->plugged || devices_[d]->faults.accessDenied) return nullptr;
                 ++openHandles_;
                 return new SimHandle(devices_[d].get(), usage);
             }
@@ -130,6 +132,14 @@ int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
     std::memcpy(data, next.bytes.data(), count);
     handle->pending.pop_front();
     return static_cast<int>(count);
+}
+
+hid::OpenError SimBus::openFailure(const std::string& path) {
+    for (size_t d = 0; d < devices_.size(); ++d)
+        for (int usage = 0; usage < Usages; ++usage)
+            if (path == pathOf(d, usage) && devices_[d]->plugged && devices_[d]->faults.accessDenied)
+                return hid::OpenError::AccessDenied;
+    return hid::OpenError::Other;
 }
 
 void SimBus::close(hid::Device* device) {

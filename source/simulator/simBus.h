@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/hid.h"
@@ -24,6 +25,10 @@ public:
     // collection for this long; collections work in parallel. 0 turns it off.
     std::chrono::microseconds frameTime{0};
 
+    // Programs share a device's lock only under the same scope. Each bus has
+    // its own unless told otherwise (two programs on one saved state share one).
+    std::string lockScopeName;
+
     int initCalls = 0;
     int exitCalls = 0;
     int openHandles() const { return openHandles_; }
@@ -35,6 +40,8 @@ public:
     int write(hid::Device* device, const uint8_t* data, size_t length) override;
     int read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) override;
     void close(hid::Device* device) override;
+    hid::OpenError openFailure(const std::string& path) override;
+    std::string lockScope() const override { return lockScopeName; }
 
 private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;

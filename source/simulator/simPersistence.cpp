@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -222,6 +223,18 @@ void PreloadFiles(SimulatedZolt& zolt) {
 
 bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& error) {
     error.clear();
+    if (!options.stateFile.empty()) {
+        // Programs started on one saved state simulate the same devices, so
+        // they share their locks.
+        std::error_code ec;
+        std::filesystem::path where = std::filesystem::weakly_canonical(options.stateFile, ec);
+        if (ec) where = std::filesystem::absolute(options.stateFile, ec).lexically_normal();
+        uint32_t hash = 2166136261u;
+        for (char c : where.string()) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        char scope[16];
+        std::snprintf(scope, sizeof scope, "sim-%08x", hash);
+        bus.lockScopeName = scope;
+    }
     // Saved states by serial number.
     struct Saved {
         SimSettings settings;

@@ -52,6 +52,7 @@ struct SimFaults {
     bool wrongEcho = false;   // answer byte 0 without bit 7
     int wrongEchoAfter = -1;  // the same, from this command on
     bool garbage = false;     // answer with random-looking bytes
+    bool accessDenied = false;  // the user may not open its collections
 };
 
 // One request as the device received it.

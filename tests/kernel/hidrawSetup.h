@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "device/hid.h"
 #include "simulator/simOptions.h"
 #include "zoltsimProcess.h"
 
@@ -26,5 +27,9 @@ class HidrawEnvironment : public ::testing::Environment {
     ZoltsimProcess zoltsim_;
     sim::SimulateOptions options_;
 };
+
+// The environment of this run, and the collections of one of its devices.
+extern HidrawEnvironment* Environment;
+hid::DeviceList Collections(int device);
 
 }  // namespace kerneltest

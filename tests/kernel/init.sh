@@ -7,6 +7,8 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+# Any user may keep files here (the unprivileged user of the access tests).
+chmod 1777 /tmp
 
 token=$(sed -n 's/.*qel\.token=\([^ ]*\).*/\1/p' /proc/cmdline)
 

@@ -1,0 +1,64 @@
+// A second program for tests of what two programs do to each other: a forked
+// child that runs a piece of the test and talks to the test over two pipes,
+// and a private runtime folder for the locks they take.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace test {
+
+class ForkedChild {
+  public:
+    // Runs body in a child process, which ends when body returns. Inside it,
+    // Tell and WaitForParent talk to the test.
+    explicit ForkedChild(std::function<void(ForkedChild&)> body);
+    // Lets the child finish and waits for it.
+    ~ForkedChild();
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Test side: the child's next line; "" when it ended without one.
+    std::string Hear();
+    // Test side: tells the child to go on past WaitForParent.
+    void Release();
+    // Test side: lets the child finish and returns its exit status (-1 when
+    // it did not end normally).
+    int Finish();
+    // Test side: ends the child at once, as a crash would.
+    void Kill();
+
+    // Child side: one line to the test.
+    void Tell(const std::string& line);
+    // Child side: waits until the test calls Release or Finish.
+    void WaitForParent();
+
+  private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string buffered_;
+};
+
+// Points $XDG_RUNTIME_DIR at a fresh private folder for one test and puts
+// everything back afterwards.
+class ScopedRuntimeFolder {
+  public:
+    ScopedRuntimeFolder();
+    ~ScopedRuntimeFolder();
+    ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
+    ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    bool hadPrevious_ = false;
+    std::string previous_;
+};
+
+}  // namespace test

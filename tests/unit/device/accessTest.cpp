@@ -1,0 +1,177 @@
+// Discovery of Zolts this program may not or should not open: a device node
+// the user has no access to, and a Zolt another program has open. Neither is
+// touched; each slot says why, and the user is told what to do.
+#include <gtest/gtest.h>
+
+#include "device/commandChannel.h"
+#include "device/operations.h"
+#include "device/protocol.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "support/forkedChild.h"
+#include "support/simFixture.h"
+
+namespace {
+
+sim::SimConfig withSerial(uint32_t serial) {
+    sim::SimConfig c;
+    c.serialNumber = serial;
+    return c;
+}
+
+// A bus on which one path cannot be opened for a reason other than access.
+class RefusingBus : public sim::SimBus {
+  public:
+    std::string refused;
+    hid::Device* openPath(const std::string& path) override {
+        return path == refused ? nullptr : sim::SimBus::openPath(path);
+    }
+};
+
+class AccessTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        CloseAllDevices();
+        CommandChannel.deviceCount = 0;
+    }
+    ResultCode statusOf(int index) {
+        Zolt z;
+        z.deviceIndex = index;
+        z.usbSerial = CommandChannel.slots[index].serial;
+        return LoadStatus(z);
+    }
+
+    test::ScopedRuntimeFolder runtime;
+    RefusingBus bus;
+    sim::ScopedBackend installed{bus};
+    test::RecordingSleeper sleeper;
+};
+
+struct FailedOpen {
+    const char* what;
+    bool accessDenied;  // the simulated node refuses this user
+    SlotProblem expected;
+};
+
+class FailedOpenTest : public AccessTest, public ::testing::WithParamInterface<FailedOpen> {};
+
+TEST_P(FailedOpenTest, SlotSaysWhyAndTheDeviceIsNotTouched) {
+    const FailedOpen& c = GetParam();
+    bus.addDevice(withSerial(0x11));
+    bus.addDevice(withSerial(0x22)).faults.accessDenied = c.accessDenied;
+    if (!c.accessDenied) bus.refused = "sim:1:1";
+
+    ASSERT_EQ(DiscoverDevices(), 2);
+    EXPECT_NE(CommandHandle(0), nullptr);
+    EXPECT_EQ(AccessProblem(0), SlotProblem::None);
+    EXPECT_EQ(AccessProblemText(0), L"");
+    EXPECT_EQ(CommandHandle(1), nullptr);
+    EXPECT_EQ(AccessProblem(1), c.expected);
+    EXPECT_EQ(CommandChannel.slots[1].serial, 0x22);
+    EXPECT_EQ(CommandChannel.slots[1].path, "sim:1:1");
+    // A Zolt this program did not open is not kept from others either.
+    EXPECT_TRUE(CommandChannel.slots[1].lockName.empty());
+    EXPECT_TRUE(DeviceLock::Holds(CommandChannel.slots[0].lockName));
+
+    EXPECT_EQ(statusOf(1), Result::CommunicationError);
+    EXPECT_TRUE(bus.device(1).requests.empty());
+    EXPECT_EQ(statusOf(0), Result::Success);
+
+    std::wstring text = AccessProblemText(1);
+    if (c.expected == SlotProblem::AccessDenied) {
+        EXPECT_NE(text.find(L"device node sim:1:1."), std::wstring::npos) << ToNarrow(text);
+        EXPECT_NE(text.find(L"70-qel-zolt.rules"), std::wstring::npos);
+        EXPECT_NE(text.find(L"sudo udevadm control --reload-rules\n"), std::wstring::npos);
+        EXPECT_NE(text.find(L"sudo udevadm trigger --subsystem-match=hidraw"), std::wstring::npos);
+    } else {
+        EXPECT_EQ(text, L"") << ToNarrow(text);
+    }
+
+    // Once the user has access (the rule installed, the node back), trying
+    // again opens it; a failure of another kind is left to rediscovery.
+    bus.device(1).faults.accessDenied = false;
+    bus.refused.clear();
+    EXPECT_EQ(ReopenDevice(1), c.accessDenied);
+    if (c.accessDenied) {
+        EXPECT_EQ(AccessProblem(1), SlotProblem::None);
+        EXPECT_EQ(AccessProblemText(1), L"");
+        EXPECT_EQ(statusOf(1), Result::Success);
+        EXPECT_TRUE(DeviceLock::Holds(CommandChannel.slots[1].lockName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedOpenTest,
+                         ::testing::Values(FailedOpen{"permission", true, SlotProblem::AccessDenied},
+                                           FailedOpen{"other", false, SlotProblem::OpenFailed}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
+    bus.addDevice(withSerial(0x11));
+    bus.addDevice(withSerial(0x22));
+    // The other program sees only the second Zolt and keeps it open.
+    test::ForkedChild other([&](test::ForkedChild& self) {
+        DeviceLock::SetProgramName("qelctl");
+        bus.device(0).plugged = false;
+        int found = DiscoverDevices();
+        self.Tell(std::to_string(found) + (CommandHandle(0) ? " open" : " closed"));
+        self.WaitForParent();
+        CloseAllDevices();
+    });
+    ASSERT_EQ(other.Hear(), "1 open");
+
+    ASSERT_EQ(DiscoverDevices(), 2);
+    EXPECT_NE(CommandHandle(0), nullptr);
+    EXPECT_EQ(CommandHandle(1), nullptr);
+    EXPECT_EQ(AccessProblem(1), SlotProblem::InUse);
+    EXPECT_EQ(CommandChannel.slots[1].holder.program, "qelctl");
+    EXPECT_EQ(CommandChannel.slots[1].holder.pid, other.pid());
+    EXPECT_EQ(bus.openHandles(), 1);  // the second Zolt was never opened here
+    EXPECT_EQ(statusOf(1), Result::CommunicationError);
+    EXPECT_TRUE(bus.device(1).requests.empty());
+
+    std::wstring text = AccessProblemText(1);
+    EXPECT_NE(text.find(L"in use by another program: qelctl (process " + std::to_wstring(other.pid()) + L")"),
+              std::wstring::npos)
+        << ToNarrow(text);
+
+    // Not while the other program has it; as soon as it lets go.
+    EXPECT_FALSE(ReopenDevice(1));
+    EXPECT_EQ(AccessProblem(1), SlotProblem::InUse);
+    other.Release();
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(ReopenDevice(1));
+    EXPECT_EQ(AccessProblem(1), SlotProblem::None);
+    EXPECT_EQ(statusOf(1), Result::Success);
+
+    // Now this program holds both, through rediscovery too, and lets go on close.
+    DiscoverDevices();
+    test::ForkedChild later([&](test::ForkedChild& self) {
+        DeviceLock::SetProgramName("qelctl");
+        DiscoverDevices();
+        self.Tell(std::to_string(static_cast<int>(AccessProblem(0))) + " " +
+                  std::to_string(static_cast<int>(AccessProblem(1))));
+        self.WaitForParent();
+        CloseAllDevices();
+        self.Tell(CommandHandle(0) == nullptr && DiscoverDevices() == 2 && CommandHandle(0) &&
+                          CommandHandle(1)
+                      ? "both open"
+                      : "not open");
+    });
+    const std::string inUse = std::to_string(static_cast<int>(SlotProblem::InUse));
+    EXPECT_EQ(later.Hear(), inUse + " " + inUse);
+    CloseAllDevices();
+    later.Release();
+    EXPECT_EQ(later.Hear(), "both open");
+}
+
+TEST_F(AccessTest, UnknownHolderIsStillNamedAsAnotherProgram) {
+    bus.addDevice(withSerial(0x33));
+    ASSERT_EQ(DiscoverDevices(), 1);
+    CommandChannel.slots[0].problem = SlotProblem::InUse;
+    CommandChannel.slots[0].holder = {};
+    EXPECT_EQ(AccessProblemText(0).rfind(L"This Qel Zolt is in use by another program.\n\n", 0), 0u);
+    EXPECT_EQ(AccessProblemText(-1), L"");
+    EXPECT_EQ(AccessProblemText(MaxDevices), L"");
+}
+
+}  // namespace

@@ -19,10 +19,13 @@
 #include "device/commandChannel.h"
 #include "device/firmware.h"
 #include "device/operations.h"
+#include "device/text.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"
 #include "simulator/simFirmware.h"
+#include "simulator/simHostile.h"
+#include "simulator/simSettings.h"
 #include "support/simFixture.h"
 
 namespace {
@@ -422,5 +425,64 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultSweepTest, testing::ValuesIn(AllCases(
                          [](const testing::TestParamInfo<SweepCase>& info) {
                              return std::string(info.param.operation->label) + "_" + info.param.fault->label;
                          });
+
+// ---------------------------------------------------------------------------
+// The hostile bus the fuzzing uses: each answer read takes one script step.
+
+struct ScriptCase {
+    const char* label;
+    std::vector<uint8_t> script;
+    ResultCode expected;
+    bool stillPlugged = true;
+    bool nameAsStored = false;  // the answer carries the device's name unchanged
+    int byteAt = -1;            // an answer byte the script set, and its value
+    uint8_t byteValue = 0;
+};
+
+class HostileBusTest : public testing::TestWithParam<ScriptCase> {
+  protected:
+    ~HostileBusTest() override { CloseAllDevices(); }
+    sim::HostileBus bus;
+    sim::ScopedBackend installed{bus};
+    test::RecordingSleeper sleeper;
+};
+
+TEST_P(HostileBusTest, EachStepShapesOneAnswer) {
+    const ScriptCase& c = GetParam();
+    sim::SimulatedZolt& device = bus.addDevice();
+    ASSERT_EQ(DiscoverDevices(), 1);
+    bus.setScript(c.script.data(), c.script.size());
+
+    CommandPacket packet(0, Cmd::ReadName);
+    EXPECT_EQ(Transact(packet), c.expected);
+    EXPECT_EQ(device.plugged, c.stillPlugged);
+    if (c.nameAsStored) {
+        EXPECT_EQ(FieldText(packet.response.data() + 1, ZoltNameLength), sim::DeviceNameText(device));
+    }
+    if (c.byteAt >= 0) {
+        EXPECT_EQ(packet.response[c.byteAt], c.byteValue);
+    }
+    EXPECT_TRUE(bus.scriptUsedUp());
+}
+
+std::vector<uint8_t> ScriptedAnswer(uint8_t first) {
+    std::vector<uint8_t> script{6, first};
+    script.resize(65, 0x11);
+    return script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, HostileBusTest,
+    testing::Values(ScriptCase{"Honest", {0}, Result::Success, true, true},
+                    ScriptCase{"LateAnswer", {3, 1}, Result::Success, true, true},
+                    ScriptCase{"ReadFails", {4}, Result::CommunicationError},
+                    ScriptCase{"Patched", {5, 0, 5, 0xAB}, Result::Success, true, false, 5, 0xAB},
+                    ScriptCase{"ScriptedWithEcho", ScriptedAnswer(Cmd::ReadName | 0x80), Result::Success, true,
+                               false, 7, 0x11},
+                    ScriptCase{"ScriptedWithoutEcho", ScriptedAnswer(0x42), Result::CommunicationError, true, false,
+                               0, 0x42},
+                    ScriptCase{"EchoLost", {7}, Result::CommunicationError, true, false, 0, Cmd::ReadName},
+                    ScriptCase{"Unplugged", {8}, Result::CommunicationError, false}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -5,7 +5,8 @@
 // Reported: config_ms (WriteConfigurationFile or ImportConfiguration), copy_ms
 // (the plain copy), ratio = config / copy. The export also makes the file
 // durable (fsync) before it moves it into place, which the plain copy does
-// not; copy_fsync_ms shows the copy with that same step for comparison.
+// not; copy_fsync_ms shows the copy with that same step, and ratio_fsync =
+// config / copy_fsync compares like with like.
 
 #include "model/configFile.h"
 
@@ -92,6 +93,7 @@ void Report(benchmark::State& state, double config, double copy, double copyDura
     state.counters["copy_ms"] = 1000 * copy / runs;
     state.counters["copy_fsync_ms"] = 1000 * copyDurable / runs;
     state.counters["ratio"] = config / copy;
+    if (copyDurable > 0) state.counters["ratio_fsync"] = config / copyDurable;
     state.counters["MB"] = static_cast<double>(fs::file_size(workspace().file("export.qelconfig"))) / 1e6;
 }
 

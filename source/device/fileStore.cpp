@@ -7,7 +7,7 @@
 #include "device/progress.h"
 #include "device/sleep.h"
 #include "device/text.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 // ---------------------------------------------------------------------------
 // Attributes, roles and kinds
@@ -135,8 +135,8 @@ bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint
         reset();
         return false;
     }
-    data.emplace(size, uint8_t{0});
-    if (size) reader.readBytes(data->data(), size);
+    data.emplace();
+    if (size) reader.appendBytes(*data, size);
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "device/text.h"
 #include "device/zolt.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 // ---------------------------------------------------------------------------
 // Motors, flags, name

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 namespace {
 

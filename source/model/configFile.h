@@ -10,7 +10,7 @@
 #include <string>
 
 #include "device/protocol.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 class Zolt;
 class ZoltConfig;

@@ -5,7 +5,7 @@
 
 #include "device/text.h"
 #include "device/zoltConfig.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 #include "model/vocabulary.h"
 
 namespace {

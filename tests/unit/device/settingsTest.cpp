@@ -11,7 +11,7 @@
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "fileStoreTestData.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 #include "support/simFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "device/commandChannel.h"
 #include "device/protocol.h"
 #include "model/actionTable.h"
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 #include "support/simFixture.h"
 
 namespace {

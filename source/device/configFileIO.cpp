@@ -1,4 +1,4 @@
-#include "model/configFileIO.h"
+#include "device/configFileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,9 @@
 
 namespace {
 constexpr size_t BlockSize = 1 << 20;
+// Bytes appended to a caller's vector pass through the buffer in pieces that
+// stay in the processor's cache on their way.
+constexpr size_t AppendPiece = 256 << 10;
 }
 
 ConfigFileWriter::ConfigFileWriter(std::string path) : path_(std::move(path)) {}
@@ -150,6 +153,26 @@ size_t ConfigFileReader::readBytes(void* data, size_t count) {
         }
         size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
         std::memcpy(out + done, buffer_.data() + bufferPos_, n);
+        bufferPos_ += n;
+        done += n;
+    }
+    position_ += done;
+    if (done < count) truncated_ = true;
+    return done;
+}
+
+size_t ConfigFileReader::appendBytes(std::vector<uint8_t>& out, size_t count) {
+    out.reserve(out.size() + count);
+    size_t done = 0;
+    while (done < count) {
+        if (bufferPos_ == bufferEnd_) {
+            if (!file_) break;
+            bufferPos_ = 0;
+            bufferEnd_ = std::fread(buffer_.data(), 1, std::min(buffer_.size(), AppendPiece), file_);
+            if (bufferEnd_ == 0) break;
+        }
+        const size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
+        out.insert(out.end(), buffer_.data() + bufferPos_, buffer_.data() + bufferPos_ + n);
         bufferPos_ += n;
         done += n;
     }

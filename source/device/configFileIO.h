@@ -77,6 +77,9 @@ class ConfigFileReader {
     uint32_t readNumber(int bytes);
     // Reads up to count bytes; returns how many were read (short at the end).
     size_t readBytes(void* data, size_t count);
+    // Appends up to count bytes to out, which grows without being filled
+    // first; returns how many were appended (short at the end).
+    size_t appendBytes(std::vector<uint8_t>& out, size_t count);
     // Some read came back short: the file ended before the data it announced.
     bool truncated() const { return truncated_; }
 

@@ -1,0 +1,79 @@
+#include "cli/configText.h"
+
+#include <string>
+
+#include "device/text.h"
+#include "device/zoltConfig.h"
+#include "model/sizeText.h"
+#include "model/vocabulary.h"
+
+namespace cli {
+namespace {
+
+const char* YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+std::string Join(const int* values, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += (i ? " " : "") + std::to_string(values[i]);
+    return text;
+}
+
+}  // namespace
+
+void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
+    std::fprintf(out, "Settings\n");
+    std::fprintf(out, "  Bass level: %d\n  Treble level: %d\n", c.bassLevel, c.trebleLevel);
+    std::fprintf(out, "  Status light: %s\n  Volume beep: %s\n  Automatic level control: %s\n",
+                 c.statusLedOn ? "on" : "off", YesNo(c.volumeBeep), YesNo(c.autoLevelControl));
+    std::fprintf(out, "  Power down mode: %d\n  IR lockout mode: %d\n", c.powerDownMode, c.irLockoutMode);
+    std::fprintf(out, "  Start-up volume: %d\n  Start-up brightness (all): %d\n", c.startupVolume,
+                 c.startupBrightnessAll);
+    std::fprintf(out, "  Start-up brightness (channels 1-10): %s\n",
+                 Join(c.startupBrightness.data(), c.startupBrightness.size()).c_str());
+    std::fprintf(out, "  Notches: %d\n  Speed boundaries: %s\n", c.notchCount,
+                 Join(c.speedBoundaries.data(), c.speedBoundaries.size()).c_str());
+    std::fprintf(out, "  IR sensor mode: %d\n  Bluetooth radio mode: %d\n", c.irSensorMode, c.bleRadioMode);
+    std::fprintf(out, "  Bluetooth: stop motors on disconnect: %s\n", YesNo(c.bleStopMotorsOnDisconnect));
+    std::fprintf(out, "  Bluetooth power: connected %d, advertising %d\n", c.blePowerConnected,
+                 c.blePowerAdvertising);
+
+    std::fprintf(out, "Motors\n");
+    for (int i = 0; i < MotorCount; ++i) {
+        const MotorConfig& m = c.motors[i];
+        std::fprintf(out,
+                     "  %d: invert %s, torque compensation %s, power functions %s, speed min %d mid %d max %d, "
+                     "acceleration %d, deceleration %d\n",
+                     i + 1, YesNo(m.invertDirection), YesNo(m.torqueCompensation), YesNo(m.powerFunctionsMode),
+                     m.minSpeed, m.midSpeed, m.maxSpeed, m.acceleration, m.deceleration);
+    }
+
+    std::fprintf(out, "Files (%s used)\n", ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str());
+    int shown = 0;
+    for (int i = 0; i < entryCount && i < MaxFiles; ++i) {
+        const FileRecord& r = c.files[i];
+        if (r.empty()) continue;
+        ++shown;
+        std::fprintf(out, "  %2d  id %-3d %10u bytes  %5d Hz  %2d bits  role %-14s %s\n", i, r.id, r.size,
+                     r.sampleRate, r.bits, ToNarrow(RoleName(r.role())).c_str(),
+                     ToNarrow(r.displayName()).c_str());
+    }
+    if (!shown) std::fprintf(out, "  (none)\n");
+
+    std::fprintf(out, "Actions\n");
+    const std::vector<FileNameEntry> names = FileNames(c.files);
+    shown = 0;
+    for (const SlotAddress& s : CanonicalSlots()) {
+        const Action& a = c.actions.at(s.row, s.slot);
+        if (a.isEmpty()) continue;
+        ++shown;
+        std::string place = s.slot >= FirstStartupSlot ? std::string() : "channel " + std::to_string(s.row + 1) + ", ";
+        std::string summary = ToNarrow(actionSummary(names, a));
+        for (size_t at = 0; (at = summary.find('\n', at)) != std::string::npos; at += 5) summary.replace(at, 1, "\n    ");
+        std::fprintf(out, "  %s%s\n    %s\n", place.c_str(), ToNarrow(eventName(s.slot)).c_str(), summary.c_str());
+    }
+    if (!shown) std::fprintf(out, "  (none)\n");
+}
+
+}  // namespace cli

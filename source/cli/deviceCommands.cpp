@@ -1,0 +1,200 @@
+// The commands that work on a Zolt: list, read, write, show, firmware.
+#include <cstdio>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/configJson.h"
+#include "cli/configText.h"
+#include "device/commandChannel.h"
+#include "device/firmware.h"
+#include "device/operations.h"
+#include "device/protocol.h"
+#include "device/sleep.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "device/zoltConfig.h"
+#include "model/configFile.h"
+#include "model/sizeText.h"
+#include "update/firmwareUpdateChecker.h"
+
+namespace cli {
+namespace {
+
+// A restarting Zolt is looked for every half second for up to 30 seconds.
+constexpr unsigned RestartPollMs = 500;
+constexpr int RestartAttempts = 60;
+
+void PrintJson(const Json& json) {
+    std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::fprintf(stdout, "%s\n", text.c_str());
+}
+
+std::string Hex4(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
+    return text;
+}
+
+}  // namespace
+
+int Devices(Session&, const Options& options) {
+    const int count = DiscoverDevices();
+    Json list = Json::array();
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        auto zolt = std::make_unique<Zolt>();
+        zolt->deviceIndex = i;
+        zolt->usbSerial = CommandChannel.slots[i].serial;
+        if (const std::string blocked = AccessProblemMessage(i); !blocked.empty()) {
+            // Listed, but not touched: no command goes to it.
+            const bool inUse = AccessProblem(i) == SlotProblem::InUse;
+            status = Fail(Result::CommunicationError, "Zolt " + std::to_string(i) + ": " + blocked);
+            if (options.json) {
+                list.push_back({{"index", i},
+                                {"serialNumber", static_cast<uint32_t>(zolt->usbSerial)},
+                                {"problem", inUse ? "in-use" : "no-access"},
+                                {"message", blocked}});
+            } else {
+                std::printf("%d  Qel Zolt %X (%s)\n", i, static_cast<uint32_t>(zolt->usbSerial),
+                            inUse ? "in use" : "no access");
+            }
+            continue;
+        }
+        ResultCode result = LoadStatus(*zolt);
+        if (result != Result::Success) {
+            status = FailWith(result, "Zolt " + std::to_string(i));
+            continue;
+        }
+        if (zolt->status.ready()) ReadName(*zolt);
+        const ZoltStatus& s = zolt->status;
+        Json entry = StatusJson(s, i);
+        entry["name"] = s.ready() ? Json(zolt->workingConfig.nameText()) : Json(nullptr);
+        if (options.json) {
+            list.push_back(entry);
+            continue;
+        }
+        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %d  serial %X  %s\n", i,
+                    ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(),
+                    s.ready() ? ToNarrow(zolt->workingConfig.displayName()).c_str() : "",
+                    ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
+                    s.firmwareBuild, s.serialNumber, entry["mode"].get<std::string>().c_str());
+    }
+    if (options.json) PrintJson(list);
+    else if (count == 0) std::fprintf(stderr, "qelctl: no Qel Zolt is connected\n");
+    return status;
+}
+
+int Pull(Session& session, const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    if (int status = session.Open(options.device, *zolt, true)) return status;
+    ProgressBar progress;
+    ResultCode result = LoadConfiguration(*zolt);
+    if (result == Result::Success) result = RetrieveFiles(*zolt);
+    if (result != Result::Success) return FailWith(result);
+    const ExportStatus written = ExportConfiguration(*zolt, options.file);
+    progress.stop();
+    if (written != ExportStatus::Written)
+        return Fail(Result::UnknownError, options.file + ": " + ToNarrow(ExportStatusMessage(written)));
+    return 0;
+}
+
+int Push(Session& session, const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    if (int status = session.Open(options.device, *zolt, true)) return status;
+    ProgressBar progress;
+    ResultCode result = LoadConfiguration(*zolt);
+    if (result != Result::Success) return FailWith(result);
+    std::wstring warning;
+    result = ImportConfiguration(options.file, *zolt, &warning);
+    if (!warning.empty()) std::fprintf(stderr, "qelctl: %s\n", ToNarrow(warning).c_str());
+    if (result == Result::InsufficientMemory) {
+        FailWith(result, options.file);
+        return Fail(result, "nothing was written to the Zolt");
+    }
+    if (result != Result::Success) return FailWith(result, options.file);
+    result = SaveConfiguration(*zolt);
+    progress.stop();
+    if (result != Result::Success) return FailWith(result);
+    return 0;
+}
+
+int Show(Session& session, const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    if (int status = session.Open(options.device, *zolt, true)) return status;
+    ProgressBar progress;
+    ResultCode result = LoadConfiguration(*zolt);
+    progress.stop();
+    if (result != Result::Success) return FailWith(result);
+    const ZoltConfig& c = zolt->workingConfig;
+    if (options.json) {
+        Json device = StatusJson(zolt->status, options.device);
+        device["name"] = c.nameText();
+        Json files;
+        std::string error;
+        FilesJson(c, MaxFiles, ContentOptions{}, files, error);
+        PrintJson({{"device", device},
+                   {"fileCapacity", c.fileCapacity},
+                   {"memoryUsed", c.MemoryUsed()},
+                   {"settings", SettingsJson(c)},
+                   {"files", files},
+                   {"actions", ActionsJson(c)}});
+        return 0;
+    }
+    const ZoltStatus& s = zolt->status;
+    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
+                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), ToNarrow(c.displayName()).c_str(),
+                ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
+                s.firmwareBuild, s.serialNumber);
+    std::printf("File memory: %s\n",
+                ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity), static_cast<int64_t>(c.MemoryUsed())))
+                    .c_str());
+    PrintConfiguration(stdout, c, MaxFiles);
+    return 0;
+}
+
+int Firmware(Session& session, const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    if (int status = session.Open(options.device, *zolt, false)) return status;
+    ProgressBar progress;
+    ResultCode result = LoadFirmware(*zolt, options.file);
+    progress.stop();
+    if (result != Result::Success) return FailWith(result, options.file);
+    result = RebootZolt(*zolt);
+    if (result != Result::Success) return FailWith(result, "restart");
+    std::fprintf(stderr, "qelctl: the firmware was installed; the Zolt restarts\n");
+
+    // Wait for the Zolt to come back, found by its serial number.
+    CloseAllDevices();
+    for (int attempt = 0; attempt < RestartAttempts; ++attempt) {
+        SleepMs(RestartPollMs);
+        const int count = DiscoverDevices();
+        for (int i = 0; i < count; ++i) {
+            if (CommandChannel.slots[i].serial != zolt->usbSerial || !CommandHandle(i)) continue;
+            auto back = std::make_unique<Zolt>();
+            back->deviceIndex = i;
+            back->usbSerial = zolt->usbSerial;
+            if (LoadStatus(*back) != Result::Success) continue;
+            const ZoltStatus& s = back->status;
+            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %d\n",
+                         ToNarrow(FormatVersion(s.firmware())).c_str(), s.firmwareBuild);
+            return 0;
+        }
+    }
+    return Fail(Result::CommunicationError, "the Zolt did not come back after its restart");
+}
+
+int CheckFirmware(Session& session, const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    if (int status = session.Open(options.device, *zolt, false)) return status;
+    const ZoltStatus& s = zolt->status;
+    FirmwareUpdateChecker checker(s.productCode, s.firmwareMajor, s.firmwareMinor);
+    checker.currentBuild = static_cast<unsigned>(s.firmwareBuild);
+    checker.serviceMode = s.serviceMode();
+    const int status = checker.CheckForUpdate();
+    const std::string message = ToNarrow(checker.Message());
+    if (status == FirmwareUpdate::StatusError) return Fail(Result::CommunicationError, message);
+    std::printf("%s\n", message.c_str());
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,204 @@
+// The commands that work on files alone: inspect, compose, quickref, convert.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+#include "audio/audioConversion.h"
+#include "cli/commands.h"
+#include "cli/configJson.h"
+#include "cli/configText.h"
+#include "device/protocol.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "device/zoltConfig.h"
+#include "model/configFile.h"
+#include "model/quickReference.h"
+#include "model/sizeText.h"
+
+namespace cli {
+namespace {
+namespace fs = std::filesystem;
+
+// Reads a configuration file into a Zolt that holds any amount of files, so
+// that nothing is left out. Also keeps the bytes the decoded form may not
+// reproduce: the magic, the settings run and the action records.
+int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
+    ConfigFileReader reader(path);
+    ResultCode result = reader.readHeader(image.header);
+    if (result != Result::Success) return FailWith(result, path);
+    zolt.workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
+    bool changed = false;
+    result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed);
+    if (result != Result::Success) return FailWith(result, path);
+
+    const ConfigFileHeader& h = image.header;
+    const uint64_t settingsAt = ConfigMagicLength + 8;
+    const uint64_t runLength = static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(h.version));
+    const uint64_t fieldBytes = 4 + 2 + 1 + 1 + (h.formatNumber >= 2 ? 2 : 0) + FileNameLength;
+    uint64_t actionsAt = settingsAt + runLength;
+    for (int i = 0; i < ConfigEntryCount(h.version); ++i) {
+        const FileRecord& r = zolt.workingConfig.files[i];
+        actionsAt += r.empty() ? 1 : 1 + fieldBytes + r.size;
+    }
+    std::ifstream in(path, std::ios::binary);
+    char magic[ConfigMagicLength];
+    image.settingsRun.resize(runLength);
+    image.actionRecords.resize(UsedActionSlots * sizeof(ActionRecord));
+    in.read(magic, sizeof magic);
+    in.seekg(static_cast<std::streamoff>(settingsAt));
+    in.read(reinterpret_cast<char*>(image.settingsRun.data()), static_cast<std::streamsize>(runLength));
+    in.seekg(static_cast<std::streamoff>(actionsAt));
+    in.read(reinterpret_cast<char*>(image.actionRecords.data()),
+            static_cast<std::streamsize>(image.actionRecords.size()));
+    if (!in) return FailWith(Result::InvalidConfigFile, path);
+    image.magic.assign(magic, sizeof magic);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    const uint64_t end = actionsAt + image.actionRecords.size();
+    image.trailingBytes = !ec && size > end ? size - end : 0;
+    return 0;
+}
+
+bool ParseProductCode(const std::string& text, int& code) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+    if (digits.empty() || digits.size() > 4) return false;
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    code = static_cast<int>(std::stoul(digits, nullptr, 16));
+    return true;
+}
+
+std::string Hex4(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
+    return text;
+}
+
+std::string ModelList() {
+    int count = 0;
+    const ProductInfo* products = KnownProducts(count);
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + Hex4(products[i].productCode);
+    return list;
+}
+
+}  // namespace
+
+int Inspect(const Options& options) {
+    const ProductInfo* model = nullptr;
+    if (!options.model.empty()) {
+        int code = 0;
+        if (!ParseProductCode(options.model, code) || !(model = FindProduct(code)))
+            return Fail(UsageError, "--model needs the product code of a known model: " + ModelList());
+    }
+    auto zolt = std::make_unique<Zolt>();
+    FileImage image;
+    if (int status = ReadFile(options.file, *zolt, image)) return status;
+    const ConfigFileHeader& h = image.header;
+    const ZoltConfig& c = zolt->workingConfig;
+
+    // The fit into a Zolt of the chosen model, as an import there would make it.
+    ResultCode fit = Result::Success;
+    Json removed = Json::array();
+    std::unique_ptr<Zolt> target;
+    if (model) {
+        target = std::make_unique<Zolt>();
+        ApplyFactoryDefaults(target->workingConfig);
+        target->workingConfig.fileCapacity = model->fileCapacity;
+        target->status.productCode = model->productCode;
+        fit = ImportConfiguration(options.file, *target);
+        for (int i = 0; i < MaxFiles; ++i)
+            if (!c.files[i].empty() && target->workingConfig.files[i].empty()) removed.push_back(i);
+    }
+
+    if (options.json) {
+        Json out;
+        std::string error;
+        ContentOptions content{true, options.filesDir};
+        if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
+        if (model)
+            out["fit"] = {{"productCode", model->productCode},
+                          {"model", ToNarrow(model->name)},
+                          {"fileCapacity", model->fileCapacity},
+                          {"result", fit},
+                          {"message", fit ? ToNarrow(ResultMessage(fit)) : std::string()},
+                          {"removedFiles", removed}};
+        std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace);
+        std::printf("%s\n", text.c_str());
+    } else {
+        const ProductInfo* product = FindProduct(h.productCode);
+        std::printf("Configuration file %s\n", options.file.c_str());
+        std::printf("Format %d (%s), interface version %s\n", h.formatNumber, image.magic.c_str(),
+                    ToNarrow(FormatVersion(h.version)).c_str());
+        std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
+                    Hex4(h.productCode).c_str());
+        std::printf("Memory use %s (%u bytes recorded)\n",
+                    ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str(), h.memoryUsed);
+        if (image.trailingBytes)
+            std::printf("%llu bytes after the action table are not part of the configuration\n",
+                        static_cast<unsigned long long>(image.trailingBytes));
+        PrintConfiguration(stdout, c, ConfigEntryCount(h.version));
+        if (model && fit == Result::Success)
+            std::printf("Fits into a %s (%s of file memory)\n", ToNarrow(model->name).c_str(),
+                        ToNarrow(FormatSize(model->fileCapacity)).c_str());
+    }
+    if (model && fit != Result::Success) {
+        std::string which;
+        for (const auto& i : removed) which += (which.empty() ? "" : ", ") + std::to_string(i.get<int>());
+        FailWith(fit, std::string("into a ") + ToNarrow(model->name));
+        if (!which.empty()) Fail(fit, "files removed: " + which);
+        return fit;
+    }
+    return 0;
+}
+
+int Compose(const Options& options) {
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) return Fail(Result::UnknownError, "cannot open " + options.file);
+    Json document;
+    try {
+        document = Json::parse(in);
+    } catch (const Json::exception& e) {
+        return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
+    }
+    std::string error;
+    const std::string baseDir = fs::path(options.file).parent_path().string();
+    if (!ComposeConfiguration(document, baseDir, options.output, error))
+        return Fail(Result::InvalidConfigFile, options.file + ": " + error);
+    return 0;
+}
+
+int QuickRef(const Options& options) {
+    auto zolt = std::make_unique<Zolt>();
+    FileImage image;
+    if (int status = ReadFile(options.file, *zolt, image)) return status;
+    QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig);
+    if (status != QuickReferenceStatus::Written)
+        return Fail(Result::UnknownError, options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
+    return 0;
+}
+
+int Convert(const Options& options) {
+    std::error_code ec;
+    if (!fs::is_regular_file(options.file, ec)) return FailWith(Result::AudioFileNotFound, options.file);
+    std::wstring converted;
+    if (!ConvertAudioFile(ToWide(options.file), options.quality, converted))
+        return Fail(Result::UnknownError, options.file + ": the audio file could not be converted");
+    const std::string temporary = ToNarrow(converted);
+    fs::rename(temporary, options.output, ec);
+    if (ec) {
+        // Another file system: copy, then drop the temporary file.
+        ec.clear();
+        fs::copy_file(temporary, options.output, fs::copy_options::overwrite_existing, ec);
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        if (ec) return Fail(Result::UnknownError, options.output + ": " + ec.message());
+    }
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,121 @@
+// qelctl: what the window does without a window, for terminals and scripts.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "simulator/simOptions.h"
+
+namespace {
+
+const char* const Footer =
+    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is "
+    "shown), 64 for a command line that is not understood.\n\n"
+    "--simulate[=DEVICES] works on simulated Zolts instead of USB devices:\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // "--simulate" takes an optional value, which would swallow the command
+    // name after it: take it out before the parser sees the arguments.
+    bool simulate = false;
+    std::string simulateText;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            for (; i < argc; ++i) args.push_back(argv[i]);
+            break;
+        }
+        if (arg == "--simulate") {
+            simulate = true;
+            simulateText.clear();
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            simulate = true;
+            simulateText = arg.substr(11);
+        } else {
+            args.push_back(arg);
+        }
+    }
+    std::reverse(args.begin(), args.end());  // CLI11 takes them from the back
+
+    cli::Options o;
+    CLI::App app("Configure Qel Zolts from a terminal or a script.", "qelctl");
+    app.footer(std::string(Footer) + sim::SimulateHelp);
+    app.set_version_flag("--version", "qelctl " QEL_VERSION_STRING);
+    app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
+        ->check(CLI::Range(0, 4));
+    app.require_subcommand(1, 1);
+
+    auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
+    devices->add_flag("--json", o.json, "print one JSON document");
+    auto* pull = app.add_subcommand("pull", "read the configuration and every file off the Zolt into FILE");
+    pull->add_option("FILE", o.file, "the .qelconfig file to write")->required();
+    auto* push = app.add_subcommand(
+        "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
+    push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
+    auto* show = app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
+    show->add_flag("--json", o.json, "print one JSON document");
+    auto* inspect = app.add_subcommand("inspect", "show what a configuration file holds, without a device");
+    inspect->add_option("FILE", o.file, "the .qelconfig file")->required();
+    inspect->add_flag("--json", o.json, "print one JSON document, which `compose` turns back into the file");
+    inspect->add_option("--files", o.filesDir,
+                        "with --json: write the file contents into DIR and refer to them by path, instead of "
+                        "embedding them; DIR is taken relative to where the JSON document is kept");
+    inspect->add_option("--model", o.model,
+                        "also import the file into an offline Zolt of this product code (e.g. 0x2701) and "
+                        "report whether its files fit");
+    auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
+    compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
+    compose->add_option("OUT", o.output, "the .qelconfig file to write")->required();
+    auto* quickref = app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
+    quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
+    quickref->add_option("OUT", o.output, "the XML file to write")->required();
+    auto* convert = app.add_subcommand("convert", "convert an audio file into the Zolt's WAV format");
+    convert->add_option("IN", o.file, "any audio file SoX reads")->required();
+    convert->add_option("OUT", o.output, "the WAV file to write")->required();
+    convert->add_option("--quality", o.quality,
+                        "0: 11025 Hz 8 bits, 1: 11025 Hz 16 bits, 2: 22050 Hz 8 bits, 3: 22050 Hz 16 bits")
+        ->check(CLI::Range(0, 3))
+        ->capture_default_str();
+    auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");
+    firmware->add_option("IMAGE", o.file, "the firmware image file")->required();
+    auto* checkFirmware = app.add_subcommand("check-firmware", "ask the update server for newer firmware");
+
+    try {
+        app.parse(args);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "qelctl: %s\n\n", e.what());
+        const CLI::App* failed = &app;
+        for (const CLI::App* sub : app.get_subcommands()) failed = sub;
+        std::fprintf(stderr, "%s", failed->help().c_str());
+        return cli::UsageError;
+    }
+
+    cli::Session session;
+    if (simulate) {
+        std::string error;
+        if (!session.Simulate(simulateText, error)) return cli::Fail(cli::UsageError, "--simulate: " + error);
+    }
+    if (devices->parsed()) return cli::Devices(session, o);
+    if (pull->parsed()) return cli::Pull(session, o);
+    if (push->parsed()) return cli::Push(session, o);
+    if (show->parsed()) return cli::Show(session, o);
+    if (firmware->parsed()) return cli::Firmware(session, o);
+    if (checkFirmware->parsed()) return cli::CheckFirmware(session, o);
+    if (inspect->parsed()) return cli::Inspect(o);
+    if (compose->parsed()) return cli::Compose(o);
+    if (quickref->parsed()) return cli::QuickRef(o);
+    if (convert->parsed()) return cli::Convert(o);
+    return cli::UsageError;
+}

@@ -1,0 +1,160 @@
+#include "cli/session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "device/commandChannel.h"
+#include "device/hid.h"
+#include "device/operations.h"
+#include "device/progress.h"
+#include "device/sleep.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "simulator/simFirmware.h"
+#include "simulator/simPersistence.h"
+
+namespace cli {
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "qelctl: %s\n", message.c_str());
+    return code;
+}
+
+int FailWith(ResultCode code, const std::string& what) {
+    std::string message = ToNarrow(ResultMessage(code));
+    for (size_t at = 0; (at = message.find("\n\n", at)) != std::string::npos;) message.replace(at, 2, " ");
+    return Fail(code, what.empty() ? message : what + ": " + message);
+}
+
+std::string AccessProblemMessage(int index) {
+    const SlotProblem problem = AccessProblem(index);
+    if (problem != SlotProblem::AccessDenied && problem != SlotProblem::InUse) return {};
+    std::string text = ToNarrow(AccessProblemText(index));
+    // One paragraph per line on a terminal.
+    for (size_t at = 0; (at = text.find("\n\n", at)) != std::string::npos; at += 1) text.replace(at, 2, "\n");
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 3) text.replace(at, 1, "\n  ");
+    return text;
+}
+
+Session::Session() = default;
+
+Session::~Session() {
+    CloseAllDevices();
+    if (bus_) {
+        std::string error;
+        if (!sim::SaveSimulation(*simOptions_, *bus_, error)) Fail(1, error);
+        SetSleeper({});
+        hid::setBackend(nullptr);
+    }
+}
+
+bool Session::Simulate(const std::string& text, std::string& error) {
+    simOptions_ = std::make_unique<sim::SimulateOptions>();
+    bus_ = std::make_unique<sim::SimBus>();
+    if (!sim::ParseSimulateOptions(text, *simOptions_, error) || !sim::StartSimulation(*simOptions_, *bus_, error)) {
+        bus_.reset();
+        return false;
+    }
+    hid::setBackend(bus_.get());
+    // Simulated devices live by the waits the program makes. Their clock is
+    // the only one that has to move: a script gains nothing from real waits.
+    SetSleeper(sim::ClockedSleeper(*bus_, [](unsigned) {}));
+    return true;
+}
+
+int Session::Open(int index, Zolt& zolt, bool needReady) {
+    const int count = DiscoverDevices();
+    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    if (index >= count)
+        return Fail(Result::CommunicationError, "there is no Qel Zolt with index " + std::to_string(index) +
+                                                    " (" + std::to_string(count) + " connected)");
+    zolt.deviceIndex = index;
+    zolt.usbSerial = CommandChannel.slots[index].serial;
+    if (const std::string blocked = AccessProblemMessage(index); !blocked.empty())
+        return Fail(Result::CommunicationError, blocked);
+    ResultCode result = LoadStatus(zolt);
+    if (result != Result::Success) return FailWith(result);
+    if (needReady && !zolt.status.ready()) {
+        if (zolt.status.serviceMode())
+            return Fail(Result::UnknownError,
+                        "the Qel Zolt is in service mode; install firmware with \"qelctl firmware IMAGE\"");
+        return Fail(Result::UnknownError, "the Qel Zolt is not compatible with this version of qelctl");
+    }
+    if (needReady && zolt.status.incompatible())
+        std::fprintf(stderr, "qelctl: warning: the Qel Zolt uses protocol version %s, this program %s\n",
+                     ToNarrow(FormatVersion(zolt.status.icd())).c_str(),
+                     ToNarrow(FormatVersion(Icd::Application)).c_str());
+    return 0;
+}
+
+class TerminalProgress : public Progress::ProgressInterface {
+  public:
+    TerminalProgress() : previous_(Progress::Current) { Progress::Current = this; }
+    ~TerminalProgress() {
+        finishLine();
+        Progress::Current = previous_;
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void Begin(std::string title) override {
+        finishLine();
+        title_ = std::move(title);
+    }
+    void StartPhase(std::string message, unsigned total) override {
+        finishLine();
+        message_ = std::move(message);
+        total_ = total;
+        done_ = 0;
+        draw();
+    }
+    void Advance(int amount) override {
+        done_ += static_cast<unsigned>(std::max(amount, 0));
+        draw();
+    }
+    void Pause() override {}
+    void End() override { finishLine(); }
+
+  private:
+    void draw() {
+        constexpr int Width = 30;
+        const unsigned total = total_ ? total_ : 1;
+        const unsigned done = std::min(done_, total);
+        const int filled = static_cast<int>(static_cast<uint64_t>(done) * Width / total);
+        const int percent = static_cast<int>(static_cast<uint64_t>(done) * 100 / total);
+        if (drawn_ && percent == lastPercent_) return;
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", (message_.empty() ? title_ : message_).c_str(),
+                     std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(Width - filled), ' ').c_str(), percent);
+        std::fflush(stderr);
+        drawn_ = true;
+        lastPercent_ = percent;
+    }
+    void finishLine() {
+        if (drawn_) std::fputc('\n', stderr);
+        drawn_ = false;
+        lastPercent_ = -1;
+    }
+
+    Progress::ProgressInterface* previous_;
+    std::string title_;
+    std::string message_;
+    unsigned total_ = 0;
+    unsigned done_ = 0;
+    bool drawn_ = false;
+    int lastPercent_ = -1;
+};
+
+ProgressBar::ProgressBar() {
+    if (isatty(STDERR_FILENO)) bar_ = std::make_unique<TerminalProgress>();
+}
+
+ProgressBar::~ProgressBar() = default;
+
+void ProgressBar::stop() {
+    bar_.reset();
+}
+
+}  // namespace cli

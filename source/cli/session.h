@@ -1,0 +1,64 @@
+// What every qelctl command shares: the simulated bus of --simulate, the
+// device it works on, the progress bar and the program's messages.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "device/protocol.h"
+#include "simulator/simBus.h"
+#include "simulator/simOptions.h"
+
+class Zolt;
+
+namespace cli {
+
+// Exit status of a command line that is not understood.
+constexpr int UsageError = 64;
+
+// Writes "qelctl: message" to stderr and returns code.
+int Fail(int code, const std::string& message);
+// The message of a result code, on stderr; returns the code.
+int FailWith(ResultCode code, const std::string& what = {});
+
+// Why discovery left the Zolt at this index alone (no access to its device
+// node, or another program has it), for stderr; empty when it is open.
+std::string AccessProblemMessage(int index);
+
+class Session {
+  public:
+    Session();
+    ~Session();  // closes the devices; a simulated bus saves its state
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Brings up the simulated devices described by the text after --simulate.
+    bool Simulate(const std::string& text, std::string& error);
+
+    // Discovers the Zolts and loads the status of the one at `index` into
+    // `zolt`. With needReady, a Zolt in service mode or of an interface
+    // version this program does not support is refused. 0 or the exit status,
+    // its message already written.
+    int Open(int index, Zolt& zolt, bool needReady);
+
+  private:
+    std::unique_ptr<sim::SimulateOptions> simOptions_;
+    std::unique_ptr<sim::SimBus> bus_;
+};
+
+// Shows long device operations as a bar on stderr while it lives, when
+// stderr is a terminal; nothing otherwise.
+class TerminalProgress;
+class ProgressBar {
+  public:
+    ProgressBar();
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    void stop();
+
+  private:
+    std::unique_ptr<TerminalProgress> bar_;
+};
+
+}  // namespace cli

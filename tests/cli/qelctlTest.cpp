@@ -1,0 +1,547 @@
+// qelctl as a user runs it: a separate process, its exit status, its output
+// and the files it writes, against simulated Zolts kept in a state file.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/audioConversion.h"
+#include "audioFiles.h"
+#include "device/protocol.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "device/zoltConfig.h"
+#include "model/actionTable.h"
+#include "model/configFile.h"
+#include "qelctlRun.h"
+#include "simulator/simBus.h"
+#include "simulator/simFirmware.h"
+#include "simulator/simOptions.h"
+#include "simulator/simPersistence.h"
+#include "support/httpsServer.h"
+
+namespace {
+
+using test::RunQelctl;
+using test::RunResult;
+using test::ScratchDirectory;
+using Json = nlohmann::json;
+
+std::string Message(ResultCode code) {
+    std::string text = ToNarrow(ResultMessage(code));
+    return text.substr(0, text.find('\n'));
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+// A mono PCM WAV as the device stores audio.
+std::vector<uint8_t> DeviceWav(uint32_t rate, uint16_t bits, uint32_t frames) {
+    std::vector<uint8_t> w;
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t dataBytes = frames * bits / 8;
+    w.insert(w.end(), {'R', 'I', 'F', 'F'});
+    le(36 + dataBytes, 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(rate, 4);
+    le(rate * bits / 8, 4);
+    le(bits / 8, 2);
+    le(bits, 2);
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    le(dataBytes, 4);
+    auto samples = Pattern(dataBytes, rate + bits);
+    w.insert(w.end(), samples.begin(), samples.end());
+    return w;
+}
+
+// A configuration with files, settings and actions worth comparing; the file
+// fields agree with what a device reports for the same files.
+std::unique_ptr<ZoltConfig> RichConfig() {
+    auto c = std::make_unique<ZoltConfig>();
+    ApplyFactoryDefaults(*c);
+    c->fileCapacity = LargestFileCapacity;
+    c->bassLevel = -3;
+    c->trebleLevel = 4;
+    c->volumeBeep = true;
+    c->startupVolume = 77;
+    c->startupBrightness[4] = 12;
+    c->motors[1].acceleration = 9;
+    c->motors[2].invertDirection = true;
+    struct Sample {
+        const char* name;
+        int rate, bits;
+        std::vector<uint8_t> bytes;
+        uint8_t type;
+    };
+    const Sample samples[] = {
+        {"horn.wav", 11025, 8, DeviceWav(11025, 8, 9000), FileType::Wav},
+        {"engine.wav", 22050, 16, DeviceWav(22050, 16, 35000), FileType::Wav},
+        {"blink.txt", 22050, 16, Pattern(300, 5), FileType::TextScript},
+    };
+    int role = 1;
+    for (const Sample& s : samples) {
+        FileRecord r;
+        r.setName(s.name);
+        r.sampleRate = s.rate;
+        r.bits = s.bits;
+        r.notAudio = s.type != FileType::Wav;
+        r.attributes = FileAttr::WithType(static_cast<uint16_t>((s.rate == 11025 ? FileAttr::Rate11025 : 0) |
+                                                                (s.bits == 8 ? FileAttr::Bits8 : 0)),
+                                          s.type);
+        r.setRole(role++);
+        r.SetFileData(s.bytes.data(), s.bytes.size());
+        c->AddFile(r);
+    }
+    c->actions.at(0, 2).setSoundAction(1);
+    c->actions.at(0, 2).soundFile = 0;
+    c->actions.at(1, 4).setMotorAction(3);
+    c->actions.at(3, 9).setMotorAction(5);
+    c->actions.startup(2).setMotorAction(1);
+    return c;
+}
+
+// One generation of the configuration file: its magic, the writer's
+// interface version, and so its entry count and settings run.
+struct Generation {
+    const char* name;
+    const char* magic;
+    Version version;
+    int entries;
+    int settingsBytes;
+};
+
+const Generation Generations[] = {
+    {"format1_v3_14", "QEL0001", {3, 0x14}, 16, 29},
+    {"format2_v3_20", "QEL0002", {3, 0x20}, 32, 39},
+    {"format1_v3_30", "QEL0001", {3, 0x30}, 32, 52},
+    {"format2_v3_37", "QEL0002", {3, 0x37}, 60, 52},
+};
+
+// A configuration file of a generation written byte by byte, with settings
+// bytes the decoder does not keep bit for bit and one record of junk.
+std::vector<uint8_t> GenerationFile(const Generation& g) {
+    std::vector<uint8_t> f(g.magic, g.magic + 7);
+    auto number = [&](uint32_t v, int n) {
+        for (int s = 8 * (n - 1); s >= 0; s -= 8) f.push_back(static_cast<uint8_t>(v >> s));
+    };
+    f.push_back(g.version.major);
+    f.push_back(g.version.minor);
+    number(0x2208, 2);
+    number(0x12345, 4);  // not the real memory use: kept as it is
+    for (int i = 0; i < g.settingsBytes; ++i) f.push_back(static_cast<uint8_t>(0x5B + 37 * i));
+    const bool attributes = std::string(g.magic) == "QEL0002";
+    for (int i = 0; i < g.entries; ++i) {
+        if (i != 1 && i != g.entries - 1) {
+            f.push_back(255);
+            continue;
+        }
+        const uint32_t size = i == 1 ? 4100 : 0;
+        f.push_back(static_cast<uint8_t>(i == 1 ? 4 : 9));
+        number(size, 4);
+        number(22050, 2);
+        f.push_back(16);
+        f.push_back(0);
+        if (attributes) number(0x0108, 2);
+        std::string name = i == 1 ? "gen-clip.wav" : "last-empty.txt";
+        name.resize(32, '\0');
+        f.insert(f.end(), name.begin(), name.end());
+        auto content = Pattern(size, 99);
+        f.insert(f.end(), content.begin(), content.end());
+    }
+    for (const SlotAddress& s : CanonicalSlots()) {
+        Action a;
+        if (s.row == 0 && s.slot == 2) {
+            a.setSoundAction(1);
+            a.soundFile = 4;
+        }
+        ActionRecord r = a.encode();
+        if (s.row == 2 && s.slot == 5) r.fill(0xEE);
+        f.insert(f.end(), r.begin(), r.end());
+    }
+    return f;
+}
+
+class QelctlTest : public ::testing::Test {
+  protected:
+    ScratchDirectory dir;
+    RunResult run(const std::vector<std::string>& arguments) { return RunQelctl(arguments, dir.path()); }
+};
+
+TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
+    const std::string simulate = "--simulate=name=Bench,empty,state=" + dir.file("zolts.state");
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+
+    RunResult pushed = run({simulate, "push", "in.qelconfig"});
+    ASSERT_EQ(pushed.status, 0) << pushed.err;
+    // A second process finds what the first one stored on the device.
+    RunResult pulled = run({simulate, "pull", "out.qelconfig"});
+    ASSERT_EQ(pulled.status, 0) << pulled.err;
+    if (test::ReadBytes(dir.file("out.qelconfig")) != test::ReadBytes(dir.file("in.qelconfig"))) {
+        const Json in = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
+        const Json out = Json::parse(run({"inspect", "--json", "out.qelconfig"}).out);
+        ADD_FAILURE() << "pulled file differs: " << Json::diff(in, out).dump(1).substr(0, 3000);
+    }
+
+    RunResult shown = run({simulate, "show", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    Json doc = Json::parse(shown.out);
+    EXPECT_EQ(doc["device"]["name"], "Bench");
+    EXPECT_EQ(doc["settings"]["startupVolume"], 77);
+    EXPECT_EQ(doc["files"][1]["name"], "engine.wav");
+    EXPECT_EQ(doc["files"][1]["size"], 44 + 35000 * 2);
+    EXPECT_EQ(doc["actions"].size(), 64u);
+    EXPECT_EQ(doc["actions"][2]["summary"], "Play Once: horn.wav");
+}
+
+TEST_F(QelctlTest, DevicesListsEverySimulatedZoltInTextAndJson) {
+    const std::string simulate = "--simulate=name=First,serial=1A2B+product=0x2701,name=Second,serial=99";
+    RunResult text = run({simulate, "devices"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("0  Qel Zolt 16 MB (0xA216)  \"First\""), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("1  Qel Mini (0x2701)  \"Second\""), std::string::npos) << text.out;
+
+    RunResult json = run({simulate, "devices", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    Json list = Json::parse(json.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]["productCode"], 0x2701);
+    EXPECT_EQ(list[1]["name"], "Second");
+    EXPECT_EQ(list[0]["serialNumber"], 0x1A2B);
+    EXPECT_EQ(list[0]["mode"], "normal");
+    EXPECT_EQ(list[0]["icd"]["text"], "v.3.37");
+
+    RunResult second = run({simulate, "--device", "1", "show"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Qel Mini (0x2701) \"Second\""), std::string::npos) << second.out;
+    RunResult missing = run({simulate, "--device", "2", "show"});
+    EXPECT_EQ(missing.status, Result::CommunicationError);
+    EXPECT_NE(missing.err.find("no Qel Zolt with index 2"), std::string::npos) << missing.err;
+}
+
+TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
+    const std::string text = "name=Held,state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({"--simulate=" + text, "devices"}).status, 0);  // the state file now exists
+    const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    {
+        // This test program opens the same simulated Zolt, as the window would.
+        sim::SimulateOptions options;
+        sim::SimBus bus;
+        std::string error;
+        ASSERT_TRUE(sim::ParseSimulateOptions(text, options, error)) << error;
+        ASSERT_TRUE(sim::StartSimulation(options, bus, error)) << error;
+        sim::ScopedBackend installed(bus);
+        ASSERT_EQ(DiscoverDevices(), 1);
+        ASSERT_NE(CommandHandle(0), nullptr);
+
+        const std::string holder = "test_qelctl (process " + std::to_string(::getpid()) + ")";
+        RunResult listed = run({"--simulate=" + text, "devices"});
+        EXPECT_EQ(listed.status, Result::CommunicationError);
+        EXPECT_NE(listed.out.find("0  Qel Zolt"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find("(in use)"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.err.find("in use by another program: " + holder), std::string::npos) << listed.err;
+        Json json = Json::parse(run({"--simulate=" + text, "devices", "--json"}).out);
+        EXPECT_EQ(json[0]["problem"], "in-use");
+
+        RunResult pulled = run({"--simulate=" + text, "pull", "held.qelconfig"});
+        EXPECT_EQ(pulled.status, Result::CommunicationError);
+        EXPECT_NE(pulled.err.find(holder), std::string::npos) << pulled.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("held.qelconfig")));
+        CloseAllDevices();
+    }
+    EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
+    EXPECT_EQ(run({"--simulate=" + text, "pull", "free.qelconfig"}).status, 0);
+}
+
+class GenerationTest : public QelctlTest, public ::testing::WithParamInterface<Generation> {};
+
+TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
+    const Generation& g = GetParam();
+    const std::vector<uint8_t> original = GenerationFile(g);
+    test::WriteBytes(dir.file("gen.qelconfig"), original);
+
+    RunResult text = run({"inspect", "gen.qelconfig"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("(") + g.magic + ")"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("gen-clip.wav"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Play Once: gen-clip.wav"), std::string::npos) << text.out;
+
+    RunResult json = run({"inspect", "--json", "gen.qelconfig"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    Json doc = Json::parse(json.out);
+    EXPECT_EQ(doc["entryCount"], g.entries);
+    EXPECT_EQ(doc["files"].size(), static_cast<size_t>(g.entries));
+    EXPECT_EQ(doc["settings"]["bytes"].get<std::string>().size(), 2u * g.settingsBytes);
+    EXPECT_EQ(doc["actions"][2 * 14 + 5]["record"], std::string(32, 'e'));
+    test::WriteBytes(dir.file("gen.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
+
+    RunResult composed = run({"compose", "gen.json", "again.qelconfig"});
+    ASSERT_EQ(composed.status, 0) << composed.err;
+    EXPECT_EQ(test::ReadBytes(dir.file("again.qelconfig")), original);
+
+    // The same with the contents kept in files beside the document.
+    RunResult extracted = run({"inspect", "--json", "--files", "clips", "gen.qelconfig"});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    test::WriteBytes(dir.file("beside.json"), std::vector<uint8_t>(extracted.out.begin(), extracted.out.end()));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("clips/01-gen-clip.wav")));
+    ASSERT_EQ(run({"compose", "beside.json", "beside.qelconfig"}).status, 0);
+    EXPECT_EQ(test::ReadBytes(dir.file("beside.qelconfig")), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, GenerationTest, ::testing::ValuesIn(Generations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+    RunResult json = run({"inspect", "--json", "in.qelconfig"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    Json doc = Json::parse(json.out);
+    doc["actions"][2]["parts"]["soundFile"] = 1;        // now plays engine.wav
+    doc["actions"][3].erase("parts");                   // written from its record alone
+    doc["actions"][4].erase("record");                  // written from its parts alone
+    doc["settings"]["trebleLevel"] = -2;
+    doc["files"][0]["name"] = "bugle.wav";
+    const std::string text = doc.dump();
+    test::WriteBytes(dir.file("edited.json"), std::vector<uint8_t>(text.begin(), text.end()));
+
+    ASSERT_EQ(run({"compose", "edited.json", "edited.qelconfig"}).status, 0);
+    Json again = Json::parse(run({"inspect", "--json", "edited.qelconfig"}).out);
+    EXPECT_EQ(again["actions"][2]["summary"], "Play Once: engine.wav");
+    EXPECT_EQ(again["settings"]["trebleLevel"], -2);
+    EXPECT_EQ(again["settings"]["bassLevel"], -3);
+    EXPECT_EQ(again["files"][0]["name"], "bugle.wav");
+    const Json original = Json::parse(json.out);
+    EXPECT_EQ(again["actions"][3]["record"], original["actions"][3]["record"]);
+    EXPECT_EQ(again["actions"][4]["record"], original["actions"][4]["record"]);
+    EXPECT_EQ(again["files"][1], original["files"][1]);
+}
+
+TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+    Json doc = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"content outside the folder", [](Json& d) { d["files"][0]["content"] = {{"path", "../secret"}}; },
+         "must be relative"},
+        {"absolute content path", [](Json& d) { d["files"][0]["content"] = {{"path", "/etc/passwd"}}; },
+         "must be relative"},
+        {"missing content file", [](Json& d) { d["files"][0]["content"] = {{"path", "nothing.wav"}}; },
+         "cannot read"},
+        {"bad base64", [](Json& d) { d["files"][0]["content"] = {{"base64", "a*=="}}; }, "not base64"},
+        {"short file list", [](Json& d) { d["files"].erase(59); }, "needs 60 entries"},
+        {"short record", [](Json& d) { d["actions"][0]["record"] = "00"; }, "16 bytes"},
+        {"newer format", [](Json& d) { d["header"]["magic"] = "QEL0003"; }, "newer"},
+        {"wrong type", [](Json& d) { d["settings"]["bassLevel"] = "loud"; }, "not understood"},
+    };
+    for (const Case& c : cases) {
+        Json damaged = doc;
+        c.damage(damaged);
+        const std::string text = damaged.dump();
+        test::WriteBytes(dir.file("bad.json"), std::vector<uint8_t>(text.begin(), text.end()));
+        RunResult result = run({"compose", "bad.json", "out.qelconfig"});
+        EXPECT_EQ(result.status, Result::InvalidConfigFile) << c.name;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.qelconfig"))) << c.name;
+    }
+    test::WriteBytes(dir.file("broken.json"), {'{', '"'});
+    EXPECT_EQ(run({"compose", "broken.json", "out.qelconfig"}).status, Result::InvalidConfigFile);
+}
+
+TEST_F(QelctlTest, InspectWithASmallerModelReportsTheFilesThatDoNotFit) {
+    auto big = std::make_unique<ZoltConfig>();
+    big->fileCapacity = LargestFileCapacity;
+    for (int i = 0; i < 4; ++i) {
+        FileRecord r;
+        r.setName("clip" + std::to_string(i) + ".wav");
+        auto bytes = Pattern(4190208, 1u + i);
+        r.SetFileData(bytes.data(), bytes.size());
+        big->AddFile(r);
+    }
+    ASSERT_EQ(WriteConfigurationFile(dir.file("big.qelconfig"), *big, 0xA216), ExportStatus::Written);
+
+    RunResult small = run({"inspect", "--model", "0x2701", "big.qelconfig"});
+    EXPECT_EQ(small.status, Result::InsufficientMemory);
+    EXPECT_NE(small.err.find(Message(Result::InsufficientMemory)), std::string::npos) << small.err;
+    EXPECT_NE(small.err.find("files removed: 0, 1, 2"), std::string::npos) << small.err;
+
+    RunResult large = run({"inspect", "--model", "A216", "big.qelconfig"});
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.out.find("Fits into a Qel Zolt 16 MB"), std::string::npos);
+}
+
+TEST_F(QelctlTest, DamagedFilesExitWithTheirResultAndMessage) {
+    const std::vector<uint8_t> good = GenerationFile(Generations[3]);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int status;
+    };
+    std::vector<uint8_t> wrongTag = good, truncated = good, oversized = good, newer = good;
+    wrongTag[0] = 'X';
+    truncated.resize(good.size() - 100);
+    oversized[15 + 52 + 1 + 1] = 0x7F;  // the size field of entry 1 asks for ~2 GB
+    newer[6] = '3';
+    const Case cases[] = {
+        {"wrong tag", wrongTag, Result::InvalidConfigFile},
+        {"truncated", truncated, Result::InvalidConfigFile},
+        {"size beyond the file", oversized, Result::InvalidConfigFile},
+        {"empty", {}, Result::InvalidConfigFile},
+        {"newer format", newer, Result::UnsupportedConfigFile},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(dir.file("bad.qelconfig"), c.bytes);
+        for (const char* command : {"inspect", "quickref"}) {
+            std::vector<std::string> args{command, "bad.qelconfig"};
+            if (std::string(command) == "quickref") args.push_back("out.xml");
+            RunResult result = run(args);
+            EXPECT_EQ(result.status, c.status) << c.name << " " << command;
+            EXPECT_NE(result.err.find(Message(c.status)), std::string::npos) << c.name << ": " << result.err;
+            EXPECT_TRUE(result.out.empty()) << c.name;
+        }
+    }
+    RunResult missing = run({"inspect", "no-such.qelconfig"});
+    EXPECT_EQ(missing.status, Result::UnknownError);
+
+    // A damaged file is not pushed: the device keeps what it had.
+    const std::string simulate = "--simulate=state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "pull", "before.qelconfig"}).status, 0);
+    test::WriteBytes(dir.file("bad.qelconfig"), truncated);
+    EXPECT_EQ(run({simulate, "push", "bad.qelconfig"}).status, Result::InvalidConfigFile);
+    ASSERT_EQ(run({simulate, "pull", "after.qelconfig"}).status, 0);
+    EXPECT_EQ(test::ReadBytes(dir.file("after.qelconfig")), test::ReadBytes(dir.file("before.qelconfig")));
+}
+
+TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"pull"},
+        {"compose", "only-one.json"},
+        {"convert", "a.flac", "b.wav", "--quality", "4"},
+        {"--device", "7", "devices"},
+        {"devices", "--bogus"},
+        {"inspect", "--model", "0x9999", "x.qelconfig"},
+        {"--simulate=product=", "devices"},
+    };
+    for (const auto& args : cases) {
+        RunResult result = run(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(result.status, 64) << line;
+        EXPECT_NE(result.err.find("qelctl: "), std::string::npos) << line << result.err;
+        EXPECT_TRUE(result.out.empty()) << line;
+    }
+    RunResult help = run({"push", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("FILE"), std::string::npos);
+    EXPECT_NE(run({"--help"}).out.find("--simulate"), std::string::npos);
+}
+
+TEST_F(QelctlTest, ConvertTurnsAFlacIntoADeviceWav) {
+    test::SoundSpec flac;
+    flac.type = "flac";
+    flac.frames = 44100 / 4;
+    ASSERT_TRUE(test::WriteSound(dir.file("tone.flac"), flac));
+    for (int quality : {0, 3}) {
+        const std::string out = "tone" + std::to_string(quality) + ".wav";
+        RunResult result = run({"convert", "tone.flac", out, "--quality", std::to_string(quality)});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(IsWavFile(ToWide(dir.file(out))));
+        test::WavInfo wav = test::ReadWav(dir.file(out));
+        EXPECT_EQ(wav.channels, 1);
+        EXPECT_EQ(wav.rate, quality == 0 ? 11025u : 22050u);
+        EXPECT_EQ(wav.bits, quality == 0 ? 8 : 16);
+    }
+    test::WriteBytes(dir.file("noise.flac"), Pattern(5000, 3));
+    RunResult bad = run({"convert", "noise.flac", "noise.wav"});
+    EXPECT_EQ(bad.status, Result::UnknownError);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("noise.wav")));
+    EXPECT_EQ(run({"convert", "absent.flac", "x.wav"}).status, Result::AudioFileNotFound);
+}
+
+TEST_F(QelctlTest, FirmwareWithABadHeaderExits3AndSendsNothing) {
+    const std::string simulate = "--simulate=firmware=3.09,state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "devices"}).status, 0);
+    const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    std::vector<uint8_t> image = Pattern(4096, 5);
+    std::fill(image.begin(), image.begin() + 4, 0xFF);  // image length far out of range
+    test::WriteBytes(dir.file("bad.img"), image);
+
+    RunResult result = run({simulate, "firmware", "bad.img"});
+    EXPECT_EQ(result.status, Result::FirmwareLoadError);
+    EXPECT_NE(result.err.find(Message(Result::FirmwareLoadError)), std::string::npos) << result.err;
+    EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore);
+    Json devices = Json::parse(run({simulate, "devices", "--json"}).out);
+    EXPECT_EQ(devices[0]["firmware"]["text"], "v.3.09");
+}
+
+TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
+    const std::string simulate = "--simulate=firmware=3.09.0102";
+    test::WriteBytes(dir.file("good.img"), sim::MakeFirmwareImage({3, 0x0B, 0x0300}, Pattern(5000, 8)));
+    RunResult result = run({simulate, "firmware", "good.img"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The simulated Zolt runs the new image once it is back on the bus.
+    EXPECT_NE(result.err.find("back with firmware v.3.0B build 768"), std::string::npos) << result.err;
+}
+
+TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
+    const std::string appcast =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title>"
+        "<item><title>Firmware</title><enclosure url=\"https://example.invalid/fw.img\" product=\"A216\" "
+        "majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\" length=\"1\"/></item></channel></rss>";
+    struct Case {
+        test::HttpsServer::Identity identity;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {test::HttpsServer::Identity::Trusted, 0,
+         "A new version of firmware (v.3.0A build 0200) is available for your zolt.\n"
+         "This zolt has version (v.3.09 build 0102) of firmware.\n",
+         ""},
+        {test::HttpsServer::Identity::Untrusted, Result::CommunicationError, "",
+         "qelctl: Unable to communicate with the update server to check for a new firmware update."},
+    };
+    for (const Case& c : cases) {
+        test::HttpsServer server(c.identity);
+        ASSERT_EQ(server.error(), "");
+        server.serve("firmwarecast.xml", appcast);
+        ::setenv("QEL_FIRMWARE_APPCAST_URL", server.url("/firmwarecast.xml").c_str(), 1);
+        ::setenv("QEL_UPDATE_CA_FILE", test::HttpsServer::caFile().c_str(), 1);
+        RunResult result = run({"--simulate=firmware=3.09.0102", "check-firmware"});
+        ::unsetenv("QEL_FIRMWARE_APPCAST_URL");
+        ::unsetenv("QEL_UPDATE_CA_FILE");
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(server.requests(), std::vector<std::string>(c.status ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
+    }
+}
+
+TEST_F(QelctlTest, QuickrefWritesTheDocumentOfAFile) {
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+    ASSERT_EQ(run({"quickref", "in.qelconfig", "ref.xml"}).status, 0);
+    const auto bytes = test::ReadBytes(dir.file("ref.xml"));
+    const std::string xml(bytes.begin(), bytes.end());
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+    EXPECT_NE(xml.find("<actions remote='speed' channel='1'>"), std::string::npos);
+    EXPECT_NE(xml.find("Play Once: horn.wav"), std::string::npos);
+}
+
+}  // namespace

@@ -27,6 +27,91 @@ void StartSelfUpdate(const std::string& appcastUrl) {
     SelfUpdate::SetShutdownRequestCallback(SelfUpdate::ExitForUpdate);
 }
 
+namespace {
+
+struct OptionInfo {
+    const char* name;  // without the leading "--"
+    bool takesValue;
+};
+
+// Options of the program and of the toolkit, which takes its own (such as
+// --display) off the command line before the program's parser sees it.
+constexpr OptionInfo KnownOptions[] = {
+    {"help", false},          {"version", false},      {"debug", false},
+    {"verbose", false},       {"appcast-url", true},   {"firmware-appcast-url", true},
+    {"window-size", true},    {"display", true},       {"screen", true},
+    {"sync", false},          {"name", true},          {"class", true},
+    {"gtk-module", true},     {"g-fatal-warnings", false}, {"gdk-debug", true},
+    {"gdk-no-debug", true},   {"gtk-debug", true},     {"gtk-no-debug", true},
+};
+
+const OptionInfo* findOption(const std::string& name) {
+    for (const OptionInfo& option : KnownOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+int usageError(const std::string& problem, std::string& err) {
+    err = "qel: " + problem + "\n\n" + UsageText();
+    return UsageExitStatus;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return std::string(
+               "Usage: qel [options]\n"
+               "Configures Qel Zolt devices connected over USB, or virtual ones in offline mode.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help           show this help and exit\n"
+               "  --version            print the program's version and exit\n"
+               "  --debug              keep the Debug menu (quick reference, reboot, device\n"
+               "                       information, raw command, command log)\n"
+               "  --appcast-url=URL    application appcast for software update checks\n"
+               "                       (also $QEL_APPCAST_URL)\n"
+               "  --firmware-appcast-url=URL\n"
+               "                       firmware appcast for firmware update checks\n"
+               "                       (also $QEL_FIRMWARE_APPCAST_URL)\n"
+               "  --window-size=WxH    initial window size (default 900x600)\n"
+               "  --verbose            log more of what the toolkit does\n") +
+           sim::SimulateHelp +
+           "  The toolkit's own options, such as --display=DISPLAY, are passed on.\n";
+}
+
+int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err) {
+    out.clear();
+    err.clear();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg == "-h" || arg == "--help") {
+            out = UsageText();
+            return 0;
+        }
+        if (arg == "--version") {
+            out = std::string("qel ") + QEL_VERSION_STRING + "\n";
+            return 0;
+        }
+        if (arg == "--simulate" || arg.rfind("--simulate=", 0) == 0) continue;
+        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+            return usageError(arg.empty() || arg[0] != '-' ? "unexpected argument '" + arg + "'"
+                                                           : "unknown option '" + arg + "'",
+                              err);
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionInfo* option = findOption(name);
+        if (!option) return usageError("unknown option '" + arg + "'", err);
+        if (option->takesValue && equals == std::string::npos) {
+            if (i + 1 >= argc) return usageError("option '--" + name + "' needs a value", err);
+            ++i;  // the value is the next argument
+        } else if (!option->takesValue && equals != std::string::npos) {
+            return usageError("option '--" + name + "' takes no value", err);
+        }
+    }
+    return -1;
+}
+
 MyApp::MyApp() = default;
 
 MyApp::~MyApp() = default;
@@ -73,6 +158,7 @@ bool MyApp::OnInit() {
         SetSleeper(sim::ClockedSleeper(*simBus_));
     }
 
+    KeepDebugMenu = debug_;
     auto* frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), windowSize_);
     StartSelfUpdate(appcastUrl_);
     frame->Show(true);
@@ -97,11 +183,14 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     parser.AddOption("", "firmware-appcast-url",
                      "firmware appcast URL for firmware update checks (also $QEL_FIRMWARE_APPCAST_URL)");
     parser.AddOption("", "window-size", "initial window size as WIDTHxHEIGHT (default 900x600)");
+    parser.AddSwitch("", "debug", "keep the Debug menu");
+    parser.AddSwitch("", "version", "print the program's version and exit");
     parser.AddUsageText(wxString::FromUTF8(sim::SimulateHelp));
 }
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (!wxApp::OnCmdLineParsed(parser)) return false;
+    debug_ = parser.Found("debug");
     wxString url;
     if (parser.Found("appcast-url", &url)) {
         appcastUrl_ = url.utf8_string();

@@ -21,6 +21,18 @@ wxString WindowTitle(const wxString& name);
 // the can-shutdown and the shutdown-request callbacks, in this order.
 void StartSelfUpdate(const std::string& appcastUrl);
 
+// Exit status of a command line that is not understood.
+constexpr int UsageExitStatus = 64;
+
+// What --help prints.
+std::string UsageText();
+
+// Looks at the command line before the toolkit starts, so that --help and
+// --version work without a display. Returns -1 when the program should start;
+// otherwise the exit status, with the text for the standard output in `out`
+// and for the standard error in `err`.
+int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err);
+
 class MyApp : public wxApp {
   public:
     MyApp();
@@ -34,6 +46,7 @@ class MyApp : public wxApp {
   private:
     // Run-time choices from the command line.
     bool simulate_ = false;
+    bool debug_ = false;
     std::string simulateText_;
     std::string appcastUrl_;
     wxSize windowSize_{900, 600};

@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -13,6 +14,8 @@
 #include "device/text.h"
 #include "device/zoltConfig.h"
 #include "model/sizeText.h"
+#include "audio/audioConversion.h"
+#include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
 #include "ui/resources.h"
 #include "ui/speedCurve.h"
@@ -36,6 +39,7 @@ wxString versionText(int major, int minor) {
 // clang-format off
 wxBEGIN_EVENT_TABLE(QELUIApp, AppFrameTemplate)
     EVT_MENU(wxID_EXIT, QELUIApp::OnExit)
+    EVT_MENU(wxID_ABOUT, QELUIApp::OnAbout)
     EVT_TIMER(StatusTimerId, QELUIApp::OnStatusTimer)
     EVT_LIST_ITEM_SELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
     EVT_LIST_ITEM_DESELECTED(ID_FILE_LIST, QELUIApp::OnFileSelectionChanged)
@@ -85,6 +89,11 @@ wxEND_EVENT_TABLE()
     m_fileList->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
     m_fileList->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
     m_fileList->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+    // Files come in from the desktop and go out to it.
+    m_fileList->DragAcceptFiles(true);
+    m_fileList->Bind(wxEVT_DROP_FILES, &QELUIApp::OnFilesDropped, this);
+    m_fileList->Bind(wxEVT_LIST_BEGIN_DRAG, &QELUIApp::OnFileBeginDrag, this);
+    LastQualityPreset = DropQualityPreset;
 
     speedRemotePicture_ =
         new wxGenericStaticBitmap(m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),
@@ -99,7 +108,7 @@ wxEND_EVENT_TABLE()
     }
     m_notebook->SetSelection(PageSpeedRemote);
 
-    RemoveDebugMenu();
+    if (!KeepDebugMenu) RemoveDebugMenu();
 
     OfflineMode = false;
     ApplicationClosing = false;
@@ -199,7 +208,8 @@ QELUIApp::DeviceOperation::~DeviceOperation() {
 
 void QELUIApp::RefreshDevices() {
     CurrentZolt().fileStore.CloseDataChannels();
-    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    DeviceOperation operation(*this);
+    ++discoveries_;
 
     m_deviceList->Clear();
     zoltCount_ = static_cast<unsigned>(DiscoverDevices());
@@ -287,6 +297,13 @@ void QELUIApp::UpdateView() {
     SetTitle(WindowTitle(wxEmptyString));
     bool usable = false;
 
+    bool loaded = true;
+    if (zoltCount_ != 0 && !AccessBlocked(currentZolt_) && CurrentZolt().status.ready() && !OfflineMode) {
+        DeviceOperation operation(*this);
+        loaded = LoadConfiguration(CurrentZolt()) == Result::Success;
+        if (loaded) RestoreKeptWork(CurrentZolt());
+    }
+
     if (zoltCount_ == 0) {
         viewState_ = ViewState::NoDevice;
         m_messageText->SetLabel(UiMessage(2));
@@ -306,7 +323,7 @@ void QELUIApp::UpdateView() {
             m_messageText->SetLabel(UiMessage(1));
             m_messagePicture->SetBitmap(LoadResourceBitmap("UnknownZolt292px"));
         }
-    } else if (!OfflineMode && LoadConfiguration(CurrentZolt()) != Result::Success) {
+    } else if (!loaded) {
         // The message panel keeps whatever it showed before.
         viewState_ = ViewState::LoadFailed;
     } else {
@@ -358,21 +375,22 @@ void QELUIApp::UpdateView() {
 }
 
 void QELUIApp::SelectZolt(int index) {
-    std::lock_guard<std::recursive_mutex> lock(DeviceAccessLock());
+    DeviceOperation operation(*this);
     if (index == wxNOT_FOUND || index == currentZolt_) return;
-    if (!CheckUnsavedChanges()) {
-        m_deviceList->SetSelection(currentZolt_);
-        return;
+    if (CheckUnsavedChanges()) {
+        currentZolt_ = index;
+        if (OfflineMode)
+            UpdateView();
+        else if (AccessBlocked(currentZolt_)) {
+            if (!RetryBlockedZolt()) UpdateView();
+        } else if (CheckPresence(CurrentZolt()) != Result::Success)
+            RefreshDevices();
+        else
+            UpdateView();
     }
-    currentZolt_ = index;
-    if (OfflineMode)
-        UpdateView();
-    else if (AccessBlocked(currentZolt_)) {
-        if (!RetryBlockedZolt()) UpdateView();
-    } else if (CheckPresence(CurrentZolt()) != Result::Success)
-        RefreshDevices();
-    else
-        UpdateView();
+    // The highlighted entry is the Zolt on show, also when a failed save or
+    // presence check rebuilt the list meanwhile.
+    if (currentZolt_ < static_cast<int>(m_deviceList->GetCount())) m_deviceList->SetSelection(currentZolt_);
 }
 
 void QELUIApp::OnDeviceSelected(wxCommandEvent& event) {
@@ -404,11 +422,14 @@ void QELUIApp::OnStatusTimer(wxTimerEvent&) {
     }
     if (OfflineMode || zoltCount_ == 0 || !CurrentZolt().status.ready()) return;
     Log::LogMessage("Status timer check.");
-    if (CheckPresence(CurrentZolt()) != Result::Success) RefreshDevices();
+    if (CheckPresence(CurrentZolt()) != Result::Success) RediscoverKeepingWork();
 }
 
 bool QELUIApp::CheckUnsavedChanges() {
     if (zoltCount_ == 0 || !CurrentZolt().status.ready()) return true;
+    // Nothing was loaded from a Zolt whose load failed, so nothing of it is
+    // unsaved; a save would write defaults or another device's configuration.
+    if (viewState_ == ViewState::LoadFailed) return true;
     StoreMotor();
     StoreSettings();
     Zolt& zolt = CurrentZolt();
@@ -419,8 +440,11 @@ bool QELUIApp::CheckUnsavedChanges() {
         "to save them before continuing?",
         "Unsaved Changes", wxYES_NO | wxCANCEL, this);
     if (answer == wxYES) {
+        // A failed save has rediscovered the devices and kept the edits; going
+        // on (another Zolt, a refresh, closing) would drop them.
+        unsigned before = discoveries_;
         SaveChanges();
-        return true;
+        return discoveries_ == before;
     }
     return answer == wxNO;
 }
@@ -439,8 +463,37 @@ void QELUIApp::SaveChanges() {
 }
 
 void QELUIApp::ShowCommunicationError(ResultCode code) {
-    RefreshDevices();
+    RediscoverKeepingWork();
     wxMessageBox(wxString(ResultMessage(code)), "Communication Error", wxOK, this);
+}
+
+void QELUIApp::KeepUnsavedWork() {
+    // Only the Zolt on show has a working configuration of the user's; the
+    // others hold what the device list read.
+    if (OfflineMode || zoltCount_ == 0 || viewState_ != ViewState::Connected) return;
+    Zolt& zolt = CurrentZolt();
+    if (!zolt.status.ready()) return;
+    StoreMotor();
+    StoreSettings();
+    if (ConfigsEqual(zolt.workingConfig, zolt.deviceConfig) && !zolt.filesChanged) return;
+    std::erase_if(keptWork_, [&](const KeptWork& k) { return k.usbSerial == zolt.usbSerial; });
+    keptWork_.push_back({zolt.usbSerial, zolt.workingConfig, zolt.filesChanged});
+}
+
+void QELUIApp::RediscoverKeepingWork() {
+    KeepUnsavedWork();
+    RefreshDevices();
+}
+
+bool QELUIApp::RestoreKeptWork(Zolt& zolt) {
+    auto kept = std::find_if(keptWork_.begin(), keptWork_.end(),
+                             [&](const KeptWork& k) { return k.usbSerial == zolt.usbSerial; });
+    if (kept == keptWork_.end()) return false;
+    RestoreWorkingConfiguration(zolt, kept->working, kept->filesChanged);
+    keptWork_.erase(kept);
+    if (zolt.deviceIndex >= 0 && zolt.deviceIndex < static_cast<int>(m_deviceList->GetCount()))
+        m_deviceList->SetString(static_cast<unsigned>(zolt.deviceIndex), zolt.workingConfig.displayName());
+    return true;
 }
 
 void QELUIApp::OnCheckSoftwareUpdates(wxCommandEvent&) {

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "device/commandChannel.h"
+#include "application/privateFolder.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
@@ -20,6 +22,7 @@ class MultiMemoryGauge;
 // Process-wide state of the application shell.
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
 extern bool ApplicationClosing;  // the main window is really closing
+extern bool KeepDebugMenu;       // "qel --debug": the Debug menu stays on the menu bar
 
 // Id of the status timer.
 constexpr int StatusTimerId = 1;
@@ -92,6 +95,28 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
     SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
 
+    // --- Window commands (windowCommands.cpp): name, offline mode, factory
+    // defaults, About, configuration files, Debug menu.
+    void ApplyZoltName(int id);
+    void ToggleOfflineMode();
+    void RestoreDefaults();
+    void CreateQuickReference();
+    void OpenLogWindow();
+    static wxString AboutText();
+    wxWindow* LogWindow() const { return logDialog_; }
+
+  protected:
+    void OnNameKillFocus(wxFocusEvent& event) override;
+    void OnNameEnter(wxCommandEvent& event) override;
+    void OnOfflineMode(wxCommandEvent& event) override;
+    void OnRestoreDefaults(wxCommandEvent& event) override;
+    void OnImportConfiguration(wxCommandEvent& event) override;
+    void OnExportConfiguration(wxCommandEvent& event) override;
+    void OnDebugCommand(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event);
+    static void MakeVirtualZolt(Zolt& zolt, const ProductInfo& product);
+    // --- end of window commands
+
   protected:
     void OnClose(wxCloseEvent& event) override;
     void OnDeviceSelected(wxCommandEvent& event) override;
@@ -103,11 +128,40 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnExit(wxCommandEvent& event);
 
     // Handlers of this window's own controls, after the layout's.
-    virtual void OnFileSelectionChanged(wxListEvent& event) { event.Skip(); }
+    virtual void OnFileSelectionChanged(wxListEvent& event);
     virtual void OnRemoteMouseMove(wxMouseEvent& event) { event.Skip(); }
     virtual void OnRemoteClick(wxMouseEvent& event) { event.Skip(); }
     virtual void OnRemoteRightClick(wxMouseEvent& event) { event.Skip(); }
     virtual void OnQuickConfigure(wxCommandEvent& event) { event.Skip(); }
+
+  public:
+    // Files page (filesPage.cpp).
+    // Adds one file from the desktop: audio converted, anything else as it is.
+    void AddDroppedFile(const wxString& path);
+    // The program's own folder for files dragged out of the list ("" until the first drag).
+    const std::string& DragOutFolder() const { return dragOutFolder_.path(); }
+    // The file name a dragged-out file gets inside that folder.
+    static std::string DragOutFileName(const std::string& name, int kind);
+
+  protected:
+    void OnAddAudio(wxCommandEvent& event) override;
+    void OnAddScript(wxCommandEvent& event) override;
+    void OnReplaceFile(wxCommandEvent& event) override;
+    void OnRemoveFile(wxCommandEvent& event) override;
+    void OnFileAttributes(wxCommandEvent& event) override;
+    void OnTestFile(wxCommandEvent& event) override;
+    void OnRemoveAllFiles(wxCommandEvent& event) override;
+    void OnFileBeginDrag(wxListEvent& event);
+    void OnFilesDropped(wxDropFilesEvent& event);
+
+  private:
+    int SelectedFileRow() const;  // -1: none
+    FileRecord* SelectedFileRecord();
+    void AddFileWithDialog(int kind);
+    void AddDroppedFiles(const wxArrayString& paths);
+    bool dragging_ = false;
+    PrivateFolder dragOutFolder_;
+    // End of the Files page.
 
   private:
     // Device access: Zolts the user may not open or another program has open.
@@ -135,6 +189,20 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     int currentPage_ = 0;
     int deviceOperations_ = 0;  // DeviceOperation scopes now open
     ViewState viewState_ = ViewState::NoDevice;
+
+    // Saving and losing a device: the unsaved work of a Zolt survives the
+    // rediscovery after a failed operation or a lost device, and comes back
+    // when the Zolt with its serial number loads again.
+    struct KeptWork {
+        int32_t usbSerial = 0;
+        ZoltConfig working;
+        bool filesChanged = false;
+    };
+    void KeepUnsavedWork();
+    void RediscoverKeepingWork();
+    bool RestoreKeptWork(Zolt& zolt);
+    std::vector<KeptWork> keptWork_;
+    unsigned discoveries_ = 0;  // rediscoveries so far
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,7 +5,6 @@
 
 void QELUIApp::AdaptToModel() {}
 void QELUIApp::RefreshActionSummaries() {}
-void QELUIApp::RefreshFileList(int) {}
 void QELUIApp::ShowMotor(bool) {}
 void QELUIApp::ShowSettings() {}
 void QELUIApp::StoreMotor() {}

@@ -144,16 +144,12 @@ bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::str
     return flowed;
 }
 
-// Whether every sample the source announced arrived and nothing failed on
-// the way. SoX ends the flow quietly at a premature end of file, which would
-// otherwise pass a truncated or damaged file as a shorter sound. Lossy coders
-// (MP3) announce an estimated length, so only lossless sources are held to it.
-bool SourceReadCompletely(const sox_format_t* source) {
-    if (source->sox_errno != SOX_SUCCESS) return false;
-    const sox_encodings_flags_t lossy = sox_encodings_info[source->encoding.encoding].flags;
-    if (lossy & (sox_encodings_lossy1 | sox_encodings_lossy2)) return true;
-    return source->signal.length == SOX_UNSPEC || source->signal.length == SOX_IGNORE_LENGTH ||
-           source->olength >= source->signal.length;
+// Whether reading gave something to convert. A source that ends before its
+// header says (an interrupted recording) converts as far as it goes, as the
+// sox program does; only a read error or a source that gave no sample at all
+// fails.
+bool SourceReadUsably(const sox_format_t* source) {
+    return source->sox_errno == SOX_SUCCESS && source->olength > 0;
 }
 
 uint32_t LittleEndian32(const unsigned char* bytes) {
@@ -224,7 +220,7 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     }
     if (logSteps) Log::LogMessage("Output File: " + temporary);
 
-    bool converted = RunEffects(source, output, effectsUsed) && SourceReadCompletely(source) &&
+    bool converted = RunEffects(source, output, effectsUsed) && SourceReadUsably(source) &&
                      output->sox_errno == SOX_SUCCESS;
     const uint64_t dataBytes = output->olength * (format.bitsPerSample / 8);
     converted = sox_close(output) == SOX_SUCCESS && converted;

@@ -35,6 +35,8 @@ enum class ConversionCaller { Dialog, Drop };
 // Returns true when the temporary file holds a complete converted WAV; its
 // name is then stored in outputFileName and the caller owns the file. On
 // failure outputFileName is left unchanged and no temporary file remains.
+// A source that ends before its header says converts as far as it goes; it
+// fails only when it gives no sample at all or reading it reports an error.
 //
 // When effectsUsed is given it receives the names of the effects in the
 // chain that ran, in order ("input", ["rate"], ["channels"], "output").

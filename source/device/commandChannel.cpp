@@ -170,10 +170,20 @@ DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint
                                      int32_t serial) {
     DataChannelSearch result;
     hid::DeviceList list = enumerateZolts(vendorId, productId);
+    auto matches = [&](const hid::DeviceInfo& info) {
+        return info.usagePage == usagePage && info.usage <= usb::HighestDataUsage &&
+               ParseSerial(info.serialNumber) == serial;
+    };
+    // The kernel hands each answer to every open handle of a collection, so a
+    // data channel on the command interface would see the command answers
+    // too. It is used only when the device has too few other collections.
+    int others = 0;
+    for (const hid::DeviceInfo& info : list)
+        if (matches(info) && info.usage != usb::CommandUsage) ++others;
+    const bool skipCommandInterface = others >= MaxDataChannels;
     for (const hid::DeviceInfo& info : list) {
         if (result.count >= MaxDataChannels) break;
-        if (info.usagePage != usagePage || info.usage > usb::HighestDataUsage) continue;
-        if (ParseSerial(info.serialNumber) != serial) continue;
+        if (!matches(info) || (skipCommandInterface && info.usage == usb::CommandUsage)) continue;
         if (hid::Device* handle = hid::backend().openPath(info.path))
             result.handles[result.count++] = handle;
         else

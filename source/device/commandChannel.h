@@ -80,6 +80,7 @@ struct DataChannelSearch {
 
 // Opens up to four collections (usage 0..4 on usagePage) of the device whose
 // serial matches, enumerating productId and, if that finds nothing, the
-// fallback product id.
+// fallback product id. The command interface (usage 1) is among them only
+// when the device has fewer than four other such collections.
 DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint16_t usagePage,
                                      int32_t serial);

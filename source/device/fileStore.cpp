@@ -195,6 +195,9 @@ void FileStore::OpenDataChannels() {
 bool FileStore::writeReport(int channel, const std::array<uint8_t, 64>& buf) {
     hid::Device* handle = handles[channel];
     if (!handle) return false;
+    // Answers left from a transfer that broke off, or copies of another
+    // handle's answers, must not be taken for this request's.
+    hid::Drain(handle);
     return my_hid_write(handle, buf.data(), static_cast<unsigned>(buf.size())) >= 0;
 }
 
@@ -253,10 +256,16 @@ int FileStore::ReadFileCount() {
     return count;
 }
 
-void FileStore::RefreshDirectory() {
+void FileStore::ClearDirectory() {
+    directory.fill(DirectoryEntry{});
+    fileCount = 0;
+    capacity = 0;
+}
+
+bool FileStore::RefreshDirectory() {
     ReadFileCount();
     directoryUnread = status != 0;
-    if (directoryUnread) return;
+    if (directoryUnread) return false;
     directory.fill(DirectoryEntry{});
     int next = 0;
     for (int position = 1; position < MaxFiles; ++position) {
@@ -283,6 +292,7 @@ void FileStore::RefreshDirectory() {
         entry.name.fill(0);
         std::memcpy(entry.name.data(), e + 21, n);
     }
+    return true;
 }
 
 uint32_t FileStore::ReadFileSize(int id) {
@@ -580,6 +590,10 @@ ResultCode UploadFile(FileRecord& record) {
             } while (step == 0);
             store->SetBuffer(nullptr, 0);
             if (step != FileStatus::TransferComplete) {
+                // The device created the file at its full size when the
+                // transfer began; without all its data it must not stay there
+                // looking complete. The mark stays: the next upload rewrites it.
+                store->DeleteFile(record.id);
                 record.onDevice = false;
                 return Result::UnknownError;
             }

@@ -209,7 +209,11 @@ class FileStore {
 
     // Directory queries.
     int ReadFileCount();
-    void RefreshDirectory();
+    // False when the file count could not be read; the cache then keeps what
+    // it held.
+    bool RefreshDirectory();
+    // Forgets the cached directory, its count and the capacity.
+    void ClearDirectory();
     uint32_t ReadFileSize(int id);
     uint16_t ReadFileAttributes(int id);
     uint32_t ReadCapacity();

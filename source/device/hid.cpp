@@ -19,6 +19,22 @@ Backend* setBackend(Backend* replacement) {
     return previous;
 }
 
+int Drain(Device* device) {
+    if (!device) return 0;
+    // A device that keeps sending could hold the drain for ever; a handle
+    // queues far fewer reports than this.
+    constexpr int MostQueued = 256;
+    uint8_t report[ReportSize];
+    int discarded = 0;
+    while (discarded < MostQueued) {
+        int count = backend().read(device, report, sizeof report, 0);
+        if (count < 0) return -1;
+        if (count == 0) break;
+        ++discarded;
+    }
+    return discarded;
+}
+
 }  // namespace hid
 
 int my_hid_write(hid::Device* device, const unsigned char* data, unsigned length) {

@@ -45,7 +45,8 @@ public:
     // Writes one report; data[0] is the report id. Returns bytes written or -1.
     virtual int write(Device* device, const uint8_t* data, size_t length) = 0;
     // Reads one input report. Returns the byte count, 0 when nothing arrived
-    // within timeoutMs, or -1 when the device failed.
+    // within timeoutMs, or -1 when the device failed. A timeout of 0 does not
+    // wait: it returns a report only when one is already queued.
     virtual int read(Device* device, uint8_t* data, size_t length, int timeoutMs) = 0;
     virtual void close(Device* device) = 0;
 
@@ -74,6 +75,13 @@ constexpr size_t OutputReportSize = ReportSize + 1;
 // about five seconds, while slow device work (erasing the whole flash, checking
 // a firmware image) still has that long to produce its answer.
 constexpr int ReadTimeoutMs = 1000;
+
+// Discards every input report already queued on an open handle, without
+// waiting, so that the next report read answers the next request and not an
+// older one (a request given up on, or the copy the kernel hands every open
+// handle of a collection). Returns how many were discarded, or -1 when the
+// handle failed.
+int Drain(Device* device);
 
 }  // namespace hid
 

@@ -1,10 +1,12 @@
 #include "device/operations.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "device/log.h"
 #include "device/progress.h"
 #include "device/zolt.h"
+#include "device/zoltConfig.h"
 
 namespace {
 
@@ -38,6 +40,14 @@ class KeptWorkingCopy {
     bool filesChanged_;
 };
 
+// Whether the directory cache lists the file id.
+bool directoryHolds(const FileStore& store, int id) {
+    int places = std::clamp(store.fileCount, 0, MaxFiles);
+    for (int i = 0; i < places; ++i)
+        if (store.directory[i].id == static_cast<uint32_t>(id)) return true;
+    return false;
+}
+
 }  // namespace
 
 ResultCode LoadStatus(Zolt& zolt) {
@@ -55,7 +65,10 @@ ResultCode LoadStatus(Zolt& zolt) {
     // The directory answers' layout follows the device's version.
     store.icdMajor = zolt.status.icdMajor;
     store.icdMinor = zolt.status.icdMinor;
-    if (store.channelCount > 0) store.RefreshDirectory();
+    if (store.channelCount > 0)
+        store.RefreshDirectory();
+    else
+        store.ClearDirectory();  // what it holds may describe another device
     return Result::Success;
 }
 
@@ -64,16 +77,24 @@ ResultCode LoadConfiguration(Zolt& zolt) {
     ResultCode result = LoadStatus(zolt);
     if (result != Result::Success) return result;
     if (zolt.status.ready()) {
+        FileStore& store = zolt.fileStore;
+        // Without a data interface there is no directory to fill the records
+        // from, and a capacity of 0 would make an import drop every file.
+        if (store.channelCount < 1) return Result::CommunicationError;
         KeptWorkingCopy keptWorkingCopy(zolt);
         result = ReadName(zolt);
         if (result != Result::Success) return result;
         result = ReadSettings(zolt);
         if (result != Result::Success) return result;
 
-        FileStore& store = zolt.fileStore;
         ZoltConfig& device = zolt.deviceConfig;
-        store.RefreshDirectory();
-        device.fileCapacity = store.ReadCapacity();
+        uint32_t capacity = 0;
+        if (store.RefreshDirectory()) capacity = store.ReadCapacity();
+        if (capacity == 0 && store.status != 0) {
+            store.ClearDirectory();
+            return Result::CommunicationError;
+        }
+        device.fileCapacity = capacity;
         for (int i = 0; i < MaxFiles; ++i) {
             FileRecord& record = device.files[i];
             record.reset();
@@ -100,6 +121,13 @@ ResultCode SaveConfiguration(Zolt& zolt) {
     ZoltConfig& device = zolt.deviceConfig;
     ZoltConfig& working = zolt.workingConfig;
     if (zolt.filesChanged) {
+        // Records the working configuration still lists from the device (an
+        // older configuration file carries fewer records than a Zolt holds)
+        // come off the device before the erase and go back on after it.
+        result = RetrieveFiles(zolt);
+        if (result != Result::Success) return result;
+        for (FileRecord& record : working.files)
+            if (!record.empty()) record.onDevice = false;
         // Without the erase, old files could stand in for new ones with the same
         // id; the save stops and the erase stays owed to the next one.
         if (store.EraseAllFiles() != 0) return Result::UnknownError;
@@ -112,8 +140,13 @@ ResultCode SaveConfiguration(Zolt& zolt) {
         const FileRecord& before = device.files[i];
         const FileRecord& now = working.files[i];
         if (before.onDevice && !now.onDevice) {
-            store.DeleteFile(before.id);
-            store.RefreshDirectory();
+            uint8_t deleted = store.DeleteFile(before.id);
+            bool listed = store.RefreshDirectory();
+            // A file the device kept would stand in for its replacement: the
+            // upload finds the id taken and sends nothing. A file that is
+            // already gone is no obstacle.
+            if (deleted != FileStatus::Success && (!listed || directoryHolds(store, before.id)))
+                return Result::UnknownError;
         }
         if (now.id != EmptyFileId && !now.onDevice) uploadTotal += now.size;
     }
@@ -161,4 +194,59 @@ ResultCode RetrieveFile(Zolt& zolt, int index) {
     if (record.id != EmptyFileId && record.onDevice && !record.hasData() && record.size > 0)
         return DownloadFile(record);
     return Result::Success;
+}
+
+void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesChanged) {
+    FileStore* store = &zolt.fileStore;
+    ZoltConfig& working = zolt.workingConfig;
+    ZoltConfig& device = zolt.deviceConfig;
+    const uint32_t capacity = device.fileCapacity;
+    working = kept;
+    working.fileStore = store;
+    working.fileCapacity = capacity;
+    for (FileRecord& r : working.files) r.fileStore = store;
+
+    // The device's records, placed where the kept records with their ids are.
+    std::array<FileRecord, MaxFiles> loaded = std::move(device.files);
+    std::array<bool, MaxFiles> placed{};
+    for (FileRecord& r : device.files) {
+        r.reset();
+        r.fileStore = store;
+    }
+    auto findLoaded = [&](int id) {
+        for (int k = 0; k < MaxFiles; ++k)
+            if (!placed[k] && loaded[k].id == id) return k;
+        return -1;
+    };
+    for (int i = 0; i < MaxFiles; ++i) {
+        if (working.files[i].empty()) continue;
+        int k = findLoaded(working.files[i].id);
+        // What a broken-off upload left under this id is not a good file;
+        // the next save writes it again.
+        if (k >= 0 && working.files[i].uploadIncomplete && store->DeleteFile(working.files[i].id) == 0) {
+            placed[k] = true;
+            k = -1;
+        }
+        if (k >= 0) {
+            device.files[i] = loaded[k];
+            placed[k] = true;
+        } else if (working.files[i].onDevice && working.files[i].hasData()) {
+            // Gone from the device meanwhile; its content is still here.
+            working.files[i].onDevice = false;
+        }
+    }
+    // Files the kept configuration does not have go where the working record
+    // is not on the device, so the next save deletes them.
+    for (int k = 0; k < MaxFiles; ++k) {
+        if (placed[k] || loaded[k].empty()) continue;
+        int free = -1;
+        for (int i = 0; i < MaxFiles && free < 0; ++i)
+            if (device.files[i].empty() && !working.files[i].onDevice) free = i;
+        for (int i = 0; i < MaxFiles && free < 0; ++i)
+            if (device.files[i].empty()) free = i;
+        if (free < 0) break;
+        device.files[free] = loaded[k];
+        placed[k] = true;
+    }
+    zolt.filesChanged = filesChanged;
 }

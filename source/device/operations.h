@@ -6,6 +6,7 @@
 #include "device/protocol.h"
 
 class Zolt;
+class ZoltConfig;
 
 // Version query, identify and, in normal mode, the data interfaces.
 ResultCode LoadStatus(Zolt& zolt);
@@ -19,3 +20,13 @@ ResultCode SaveConfiguration(Zolt& zolt);
 ResultCode RetrieveFiles(Zolt& zolt);
 // The same for the record at one index (0..59).
 ResultCode RetrieveFile(Zolt& zolt, int index);
+
+// Makes a working configuration kept from before a rediscovery (with its
+// file contents and marks, and whether an erase of the device's files is
+// owed) the working configuration of a Zolt that has just loaded its own from
+// the device. The freshly read file records of deviceConfig are lined up with
+// the kept records by file id, so that the next save deletes, uploads and
+// keeps exactly what the two differ in; the file capacity stays the device's.
+// A file the device holds for a kept record whose upload broke off is deleted
+// on the device, so nothing half-written stays there looking complete.
+void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesChanged);

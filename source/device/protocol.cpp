@@ -73,6 +73,8 @@ ResultCode Transact(CommandPacket& packet) {
     constexpr int MaxReads = 5;
 
     if (hid::Device* handle = CommandHandle(packet.deviceIndex)) {
+        // Whatever is queued answers an earlier request, not this one.
+        hid::Drain(handle);
         my_hid_write(handle, packet.request.data(), static_cast<unsigned>(packet.request.size()));
         for (int attempt = 0; attempt < MaxReads; ++attempt) {
             int count = hid::backend().read(handle, packet.response.data(), packet.response.size(),

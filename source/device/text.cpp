@@ -77,6 +77,17 @@ std::string ToNarrow(const std::wstring& text) {
     return out;
 }
 
+std::string CutUtf8(const std::string& text, size_t maxBytes) {
+    size_t end = 0;
+    while (end < text.size()) {
+        char32_t c;
+        size_t length = std::max<size_t>(decodeUtf8(text, end, c), 1);
+        if (end + length > maxBytes) break;
+        end += length;
+    }
+    return text.substr(0, end);
+}
+
 std::string FieldText(const uint8_t* field, size_t width) {
     size_t length = 0;
     while (length < width && field[length] != 0) ++length;

@@ -16,5 +16,9 @@ std::string ToNarrow(const std::wstring& text);
 // A fixed-width, zero-padded text field: the bytes up to the first zero.
 std::string FieldText(const uint8_t* field, size_t width);
 
+// The longest start of a UTF-8 text that fits into maxBytes without splitting
+// a character. Bytes that are not valid UTF-8 count as one character each.
+std::string CutUtf8(const std::string& text, size_t maxBytes);
+
 // Copies text into a fixed-width field, cut to the width and zero-padded.
 void SetField(uint8_t* field, size_t width, const std::string& text);

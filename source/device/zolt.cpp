@@ -96,3 +96,9 @@ ResultCode CheckPresence(const Zolt& zolt) {
     packet.append(1);
     return Transact(packet);
 }
+
+ResultCode RestoreFactoryDefaults(const Zolt& zolt) {
+    CommandPacket packet(zolt.deviceIndex, Cmd::RestoreDefaults);
+    packet.append(Guard::RestoreDefaults);
+    return Transact(packet);
+}

@@ -78,3 +78,7 @@ ResultCode Identify(Zolt& zolt);
 
 // Presence check (0x08, flag 1) sent by the status timer and on selection.
 ResultCode CheckPresence(const Zolt& zolt);
+
+// Restore factory defaults (0x02 with its guard): the device resets its
+// settings, name and actions.
+ResultCode RestoreFactoryDefaults(const Zolt& zolt);

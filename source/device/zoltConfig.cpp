@@ -40,7 +40,8 @@ std::wstring ZoltConfig::displayName() const {
     return ToWide(nameText());
 }
 void ZoltConfig::setName(const std::string& text) {
-    SetField(name.data(), name.size(), text);
+    // Cut at a whole character: half a character would read back garbled.
+    SetField(name.data(), name.size(), CutUtf8(text, name.size()));
 }
 
 uint8_t ZoltConfig::flagsByte() const {

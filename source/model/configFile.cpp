@@ -142,6 +142,19 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
     config.motors = scratch->motors;
     config.actions = scratch->actions;
     for (int i = 0; i < entryCount; ++i) config.files[i] = std::move(scratch->files[i]);
+    // An older file carries fewer records than a Zolt holds; the later records
+    // stay, and the save brings their contents across the erase it owes. One
+    // whose id an imported record now uses cannot stay beside it.
+    for (int i = entryCount; i < MaxFiles; ++i) {
+        FileRecord& kept = config.files[i];
+        if (kept.empty()) continue;
+        for (int j = 0; j < entryCount; ++j) {
+            if (config.files[j].id == kept.id) {
+                kept.reset();
+                break;
+            }
+        }
+    }
     filesChanged = true;
 
     return FitFilesIntoCapacity(config, entryCount);

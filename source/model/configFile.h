@@ -46,8 +46,8 @@ ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path);
 // completely into a scratch configuration first: a damaged or truncated body
 // gives result 8 and leaves `config` as it was. Otherwise the settings run,
 // the first entryCount records and the action table are replaced (fields and
-// records the file's version lacks keep their values), filesChanged is set,
-// and records are removed from the first on while the files exceed
+// records the file's version lacks keep their values; a kept record whose id
+// an imported one uses is emptied), filesChanged is set, and records are removed from the first on while the files exceed
 // config.fileCapacity, which gives result 7 after an otherwise complete import.
 ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
                                  bool& filesChanged);

@@ -28,7 +28,11 @@ public:
     Clock::time_point busyUntil{};
 };
 
-constexpr int Usages = 5;
+constexpr int MaxUsages = 5;
+
+int usagesOf(const SimulatedZolt& zolt) {
+    return std::clamp(zolt.config.collections, 2, MaxUsages);
+}
 
 std::string pathOf(size_t device, int usage) {
     return "sim:" + std::to_string(device) + ":" + std::to_string(usage);
@@ -60,7 +64,7 @@ hid::DeviceList SimBus::enumerate(uint16_t vendorId, uint16_t productId) {
         const SimulatedZolt& zolt = *devices_[d];
         if (!zolt.plugged || zolt.config.usbVendorId != vendorId || zolt.config.usbProductId != productId)
             continue;
-        for (int usage = 0; usage < Usages; ++usage) {
+        for (int usage = 0; usage < usagesOf(zolt); ++usage) {
             hid::DeviceInfo info;
             info.path = pathOf(d, usage);
             info.vendorId = vendorId;
@@ -77,11 +81,14 @@ hid::DeviceList SimBus::enumerate(uint16_t vendorId, uint16_t productId) {
 
 hid::Device* SimBus::openPath(const std::string& path) {
     for (size_t d = 0; d < devices_.size(); ++d) {
-        for (int usage = 0; usage < Usages; ++usage) {
+        for (int usage = 0; usage < usagesOf(*devices_[d]); ++usage) {
             if (path == pathOf(d, usage)) {
                 if (!devices_[d]->plugged || devices_[d]->faults.accessDenied) return nullptr;
+                if (devices_[d]->faults.commandInterfaceOnly && usage != 1) return nullptr;
                 ++openHandles_;
-                return new SimHandle(devices_[d].get(), usage);
+                auto* handle = new SimHandle(devices_[d].get(), usage);
+                handles_.push_back(handle);
+                return handle;
             }
         }
     }
@@ -102,11 +109,15 @@ int SimBus::write(hid::Device* device, const uint8_t* data, size_t length) {
         readyAt = std::max(Clock::now(), handle->busyUntil) + frameTime;
         handle->busyUntil = readyAt;
     }
-    handle->pending.push_back({index, *answer, readyAt});
+    for (hid::Device* open : handles_) {
+        auto* other = static_cast<SimHandle*>(open);
+        if (other->zolt != handle->zolt || other->usage != handle->usage) continue;
+        if (other->pending.size() < QueueLimit) other->pending.push_back({index, *answer, readyAt});
+    }
     return static_cast<int>(length);
 }
 
-int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
+int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) {
     auto* handle = dynamic_cast<SimHandle*>(device);
     if (!handle) return -1;
     SimulatedZolt& zolt = *handle->zolt;
@@ -114,6 +125,8 @@ int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
     if (handle->pending.empty()) return 0;
 
     const PendingAnswer& next = handle->pending.front();
+    // A read that may not wait takes only an answer that has already arrived.
+    if (timeoutMs == 0 && frameTime.count() > 0 && Clock::now() < next.readyAt) return 0;
     const SimFaults& f = zolt.faults;
     if (f.readErrorAfter >= 0 && next.commandIndex >= f.readErrorAfter) return -1;
     if (f.silentAfter >= 0 && next.commandIndex >= f.silentAfter) return 0;
@@ -136,14 +149,17 @@ int SimBus::read(hid::Device* device, uint8_t* data, size_t length, int) {
 
 hid::OpenError SimBus::openFailure(const std::string& path) {
     for (size_t d = 0; d < devices_.size(); ++d)
-        for (int usage = 0; usage < Usages; ++usage)
+        for (int usage = 0; usage < usagesOf(*devices_[d]); ++usage)
             if (path == pathOf(d, usage) && devices_[d]->plugged && devices_[d]->faults.accessDenied)
                 return hid::OpenError::AccessDenied;
     return hid::OpenError::Other;
 }
 
 void SimBus::close(hid::Device* device) {
-    if (dynamic_cast<SimHandle*>(device)) --openHandles_;
+    if (dynamic_cast<SimHandle*>(device)) {
+        --openHandles_;
+        handles_.erase(std::remove(handles_.begin(), handles_.end(), device), handles_.end());
+    }
     delete device;
 }
 

@@ -21,6 +21,11 @@ public:
     SimulatedZolt& device(size_t index) { return *devices_[index]; }
     size_t deviceCount() const { return devices_.size(); }
 
+    // Like the kernel's hidraw, the bus hands each answer to every open handle
+    // of the collection it came from, and a handle keeps at most this many
+    // unread answers; newer ones are dropped.
+    static constexpr size_t QueueLimit = 63;
+
     // Timing model for benchmarks: every request/answer exchange occupies its
     // collection for this long; collections work in parallel. 0 turns it off.
     std::chrono::microseconds frameTime{0};
@@ -45,6 +50,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;
+    std::vector<hid::Device*> handles_;  // every open handle, in opening order
     int openHandles_ = 0;
 };
 

@@ -200,11 +200,14 @@ void writeChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int 
     uint8_t count = request[2];
     if (o.id != request[1] || o.mode != 2 || !file) {
         answer[1] = FlashStatus::NotOpen;
+    } else if (zolt.flash.chunkWritesLeft == 0) {
+        answer[1] = FlashStatus::BadRequest;
     } else if (count > 61 || o.position + count > file->bytes.size()) {
         answer[1] = FlashStatus::PastEnd;
     } else {
         std::memcpy(file->bytes.data() + o.position, request.data() + 3, count);
         o.position += count;
+        if (zolt.flash.chunkWritesLeft > 0) --zolt.flash.chunkWritesLeft;
         answer[1] = FlashStatus::Ok;
     }
 }
@@ -212,7 +215,8 @@ void writeChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int 
 void readChunk(SimulatedZolt& zolt, const Report& request, Report& answer, int usage) {
     SimOpenFile& o = openOn(zolt, usage);
     const SimFile* file = zolt.flash.find(request[1]);
-    if (o.id != request[1] || o.mode != 1 || !file) {
+    if (o.id != request[1] || o.mode != 1 || !file || zolt.flash.chunkReadsRefused > 0) {
+        if (zolt.flash.chunkReadsRefused > 0) --zolt.flash.chunkReadsRefused;
         answer[1] = 0xFF;  // not a byte count: the reader stops
         return;
     }
@@ -296,6 +300,7 @@ void directory(SimulatedZolt& zolt, const Report& request, Report& answer, int) 
 }
 
 void deleteFile(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
+    if (zolt.flash.refuseDelete) return (void)answerStatus(zolt, answer, request[1], FlashStatus::BadRequest);
     bool removed = zolt.flash.remove(request[1]);
     answerStatus(zolt, answer, request[1], removed ? FlashStatus::Ok : FlashStatus::NotFound);
 }

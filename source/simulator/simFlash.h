@@ -66,6 +66,9 @@ struct SimFlash {
     int readCountOverride = -1;  // 0..255: read answers claim this many bytes
     int oversizeId = -1;         // directory entries of this file id claim oversize bytes
     uint32_t oversize = 0;
+    bool refuseDelete = false;   // deletes answer BadRequest and keep the file
+    int chunkWritesLeft = -1;    // 0 or more: chunk writes accepted before they are refused
+    int chunkReadsRefused = 0;   // this many chunk reads answer an error instead of data
 
     SimFile* find(int id);
     const SimFile* find(int id) const;

@@ -21,6 +21,7 @@ const CommandTable& Commands() {
         RegisterFlashCommands(t);
         RegisterSettingsCommands(t);
         RegisterFirmwareCommands(t);
+        RegisterScriptCommands(t);
         return t;
     }();
     return table;

@@ -38,6 +38,9 @@ struct SimConfig {
     // when the device's ICD version would choose the current layout.
     bool legacyIdentify = false;
     uint32_t fileCapacity = 16773120;
+    // HID collections on the vendor page, usages 0 to collections - 1 (at
+    // least 2, so that usage 1, the command interface, is always there).
+    int collections = 5;
 
     std::wstring serialString() const;
 };
@@ -52,7 +55,8 @@ struct SimFaults {
     bool wrongEcho = false;   // answer byte 0 without bit 7
     int wrongEchoAfter = -1;  // the same, from this command on
     bool garbage = false;     // answer with random-looking bytes
-    bool accessDenied = false;  // the user may not open its collections
+    bool commandInterfaceOnly = false;  // every other collection fails to open
+    bool accessDenied = false;          // the user may not open its collections
 };
 
 // One request as the device received it.
@@ -86,6 +90,7 @@ public:
     SimFlash flash;
     SimSettings settings;
     SimFirmware firmware;
+    int runningScript = -1;  // id of the script file running, -1: none
 
     // Handles one output report (payload, without report id) arriving on a
     // collection. Returns the answer, or nothing when the device gives none.
@@ -108,6 +113,7 @@ void RegisterActionCommands(CommandTable& table);
 void RegisterFlashCommands(CommandTable& table);
 void RegisterSettingsCommands(CommandTable& table);
 void RegisterFirmwareCommands(CommandTable& table);
+void RegisterScriptCommands(CommandTable& table);
 
 const CommandTable& Commands();
 

@@ -1,5 +1,7 @@
 #include "ui/appFrameTemplate.h"
 
+#include <utility>
+
 #include <wx/font.h>
 #include <wx/settings.h>
 
@@ -461,7 +463,9 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_settingsNameField->SetMaxLength(24);
     device->Add(m_settingsNameField, 0, wxALL, 5);
 
-    auto* facts = new wxFlexGridSizer(2, 3, 5);
+    // Each fact's value under its label: the available memory's text is long
+    // and beside its label would widen the whole column.
+    auto* facts = new wxBoxSizer(wxVERTICAL);
     m_settingsCapacityLabel = new wxStaticText(page, wxID_ANY, wxS("Capacity:"));
     SetBoldFont(m_settingsCapacityLabel, 1.0);
     m_settingsCapacityValue = new wxStaticText(page, wxID_ANY, wxS("0 kB"));
@@ -471,9 +475,12 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_serialNumberLabel = new wxStaticText(page, wxID_ANY, wxS("Serial Number:"));
     SetBoldFont(m_serialNumberLabel, 1.0);
     m_serialNumberValue = new wxStaticText(page, wxID_ANY, wxS("0"));
-    for (wxStaticText* text : {m_settingsCapacityLabel, m_settingsCapacityValue, m_settingsAvailableLabel,
-                               m_settingsAvailableValue, m_serialNumberLabel, m_serialNumberValue}) {
-        facts->Add(text, 0, wxALIGN_CENTER_VERTICAL);
+    const std::pair<wxStaticText*, wxStaticText*> factRows[] = {{m_settingsCapacityLabel, m_settingsCapacityValue},
+                                                                {m_settingsAvailableLabel, m_settingsAvailableValue},
+                                                                {m_serialNumberLabel, m_serialNumberValue}};
+    for (const auto& [label, value] : factRows) {
+        facts->Add(label, 0);
+        facts->Add(value, 0, wxBOTTOM, 5);
     }
     device->Add(facts, 0, wxALL, 5);
 

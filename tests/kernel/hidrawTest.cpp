@@ -316,6 +316,52 @@ TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
     }
 }
 
+// What the window does with a Zolt, on the kernel's stack where every open
+// handle of a collection gets its own copy of each answer: load (name,
+// settings, directory, 64 action records), add a file and edit an action,
+// save, then load afresh, retrieve with the bytes compared, and check presence.
+TEST_F(HidrawTest, LoadEditSaveRetrieveAndPresenceCheck) {
+    ASSERT_EQ(DiscoverDevices(), 2);
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(testing::Message() << "device " << d);
+        Zolt zolt;
+        place(zolt, d);
+        ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
+        ASSERT_EQ(zolt.fileStore.channelCount, MaxDataChannels);
+
+        std::vector<uint8_t> bytes = PatternOf(20000 + 7000 * d, static_cast<uint8_t>(50 + d));
+        FileRecord source;
+        source.setName("flow " + std::to_string(d) + ".bin");
+        source.SetFileData(bytes.data(), bytes.size());
+        int id = zolt.workingConfig.AddFile(source);
+        ASSERT_NE(id, EmptyFileId);
+        ActionTable& actions = zolt.workingConfig.actions;
+        actions.at(0, 5 + d).command = actions.at(0, 5 + d).command == 3 ? 4 : 3;
+        const int command = actions.at(0, 5 + d).command;
+        ASSERT_EQ(SaveConfiguration(zolt), Result::Success);
+        EXPECT_TRUE(zolt.deviceConfig.equals(zolt.workingConfig));
+
+        Zolt again;
+        place(again, d);
+        ASSERT_EQ(LoadConfiguration(again), Result::Success);
+        EXPECT_EQ(again.workingConfig.actions.at(0, 5 + d).command, command);
+        const FileRecord* record = again.workingConfig.findRecord(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->size, bytes.size());
+        ASSERT_EQ(RetrieveFiles(again), Result::Success);
+        ASSERT_TRUE(record->hasData());
+        EXPECT_TRUE(*record->data == bytes)
+            << "the bytes differ from the first at "
+            << std::mismatch(bytes.begin(), bytes.end(), record->data->begin()).first - bytes.begin();
+        EXPECT_EQ(CheckPresence(again), Result::Success);
+
+        // Leave the device as it was for the other tests.
+        again.workingConfig.RemoveFile(id);
+        EXPECT_EQ(SaveConfiguration(again), Result::Success);
+        EXPECT_FALSE(again.fileStore.FileExists(id));
+    }
+}
+
 TEST_F(HidrawTest, FirmwareTransferIsCheckedAndActiveAfterTheRestart) {
     ASSERT_EQ(DiscoverDevices(), 2);
     const sim::SimFirmwareVersion next{3, 0x12, 0x0345};

@@ -235,11 +235,6 @@ TEST_F(AudioConversion, PathsAreFileNamesInTheirMultibyteForm) {
 TEST_F(AudioConversion, BadSourcesFailCleanly) {
     std::string good = sound("good.wav", {.rate = 11025, .channels = 1, .frames = 11025});
     std::vector<uint8_t> goodBytes = test::ReadBytes(good);
-    auto withHeaderWord = [&](size_t offset, uint32_t value) {
-        std::vector<uint8_t> bytes = goodBytes;
-        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-        return bytes;
-    };
     auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
         test::WriteBytes(sources.file(name), bytes);
         return sources.file(name);
@@ -247,7 +242,12 @@ TEST_F(AudioConversion, BadSourcesFailCleanly) {
     std::vector<uint8_t> text(400, 'x');
     std::vector<uint8_t> garbage(goodBytes.begin(), goodBytes.begin() + 12);
     for (int i = 0; i < 3000; ++i) garbage.push_back(static_cast<uint8_t>(i * 7919 >> 3));
-    std::vector<uint8_t> truncated(goodBytes.begin(), goodBytes.begin() + goodBytes.size() / 2);
+    // The header of a recording that stopped before its first sample.
+    std::vector<uint8_t> headerOnly(goodBytes.begin(), goodBytes.end() - 22050);
+    // A FLAC stream cut off mid-frame: its decoder reports an error.
+    std::vector<uint8_t> flacBytes =
+        test::ReadBytes(sound("good.flac", {.type = "flac", .rate = 11025, .channels = 1, .frames = 11025}));
+    std::vector<uint8_t> cutFlac(flacBytes.begin(), flacBytes.begin() + flacBytes.size() * 2 / 3);
     mkfifo(sources.file("fifo.wav").c_str(), 0600);
 
     const struct {
@@ -262,9 +262,8 @@ TEST_F(AudioConversion, BadSourcesFailCleanly) {
         {"garbage after the RIFF header", write("garbage.wav", garbage), false},
         {"directory", sources.path(), false},
         {"FIFO", sources.file("fifo.wav"), false},
-        {"truncated", write("truncated.wav", truncated), true},
-        {"huge data length", write("huge.wav", withHeaderWord(goodBytes.size() - 22050 - 4, 0x7FFFFFF0)),
-         true},
+        {"no sample after the header", write("header.wav", headerOnly), true},
+        {"decoder error", write("cut.flac", cutFlac), true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
@@ -284,6 +283,43 @@ TEST_F(AudioConversion, BadSourcesFailCleanly) {
             EXPECT_EQ(logger.messages,
                       (Effects{"Source File: " + row.path, "ERROR: Failed to open source file."}));
     }
+}
+
+// A source that ends before its header says (an interrupted recording, a
+// damaged length) converts as far as it goes, like the sox program does.
+TEST_F(AudioConversion, TruncatedSourcesConvertWhatTheyHold) {
+    // One second of 16-bit mono at 11025 Hz: 22050 data bytes after a 44-byte header.
+    std::string good = sound("good.wav", {.rate = 11025, .channels = 1, .frames = 11025});
+    std::vector<uint8_t> goodBytes = test::ReadBytes(good);
+    ASSERT_EQ(goodBytes.size(), 44u + 22050u);
+    std::vector<uint8_t> huge = goodBytes;
+    const uint32_t claimed = 0x7FFFFFF0;
+    for (int i = 0; i < 4; ++i) huge[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* extension;
+        size_t frames;  // at 11025 Hz
+    } table[] = {
+        {"half the samples", {goodBytes.begin(), goodBytes.begin() + 44 + 11024}, "wav", 5512},
+        {"a few samples", {goodBytes.begin(), goodBytes.begin() + 44 + 200}, "wav", 100},
+        {"data length far beyond the file", huge, "wav", 11025},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        std::string path = sources.file(std::string("cut.") + row.extension);
+        test::WriteBytes(path, row.bytes);
+        auto output = convert(path, 2);  // 11025 Hz, 16 bits: the samples pass unchanged
+        ASSERT_TRUE(output);
+        test::WavInfo wav = test::ReadWav(*output);
+        EXPECT_EQ(wav.rate, 11025u);
+        EXPECT_EQ(wav.bits, 16);
+        EXPECT_EQ(wav.data.size(), row.frames * 2);
+        EXPECT_TRUE(std::equal(wav.data.begin(), wav.data.end(), goodBytes.begin() + 44));
+        std::filesystem::remove(*output);
+    }
+    EXPECT_TRUE(temp.entries().empty());
 }
 
 TEST_F(AudioConversion, DialogCallerLogsItsStepsAndTheDropCallerNothing) {

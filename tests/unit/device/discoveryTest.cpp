@@ -118,6 +118,15 @@ TEST(DiscoveryRules, DataInterfacesAcceptUsagesUpToFourWithTheSerial) {
                     collection("u0", 0xFF00, 0, L"AB"), collection("u3", 0xFF00, 3, L"AB")};
     DataChannelSearch found = OpenDataInterfaces(usb::VendorId, usb::ProductId, usb::UsagePage, 0xAB);
     EXPECT_EQ(found.count, 4);
+    // Four collections besides the command interface: it is left out.
+    EXPECT_EQ(backend.opened, (std::vector<std::string>{"u2", "u4", "u0", "u3"}));
+    for (int i = 0; i < found.count; ++i) backend.close(found.handles[i]);
+
+    // With only three others, the command interface makes up the fourth.
+    backend.opened.clear();
+    backend.list.pop_back();
+    found = OpenDataInterfaces(usb::VendorId, usb::ProductId, usb::UsagePage, 0xAB);
+    EXPECT_EQ(found.count, 4);
     EXPECT_EQ(backend.opened, (std::vector<std::string>{"u2", "u1", "u4", "u0"}));
     for (int i = 0; i < found.count; ++i) backend.close(found.handles[i]);
 }

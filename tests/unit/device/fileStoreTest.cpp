@@ -11,6 +11,10 @@
 
 namespace {
 
+// The collection each data channel of a five-collection device opens: every
+// one but the command interface (usage 1).
+constexpr int ChannelUsage[] = {0, 2, 3, 4};
+
 class FileStoreFixture : public test::SimTest {
   protected:
     sim::SimulatedZolt& addDevice(Version icd = {3, 0x37}, uint32_t capacity = 16773120) {
@@ -104,7 +108,7 @@ TEST_P(PortionTest, SplitsTheFileAndMovesItBothWays) {
         uint32_t expected = c.starts[i];
         int chunks = 0;
         for (const sim::LoggedRequest& r : device->requestsFor(Cmd::WriteChunk)) {
-            if (r.usage != i) continue;
+            if (r.usage != ChannelUsage[i]) continue;
             EXPECT_EQ(r.bytes[2], std::min<uint32_t>(61, c.ends[i] - expected));
             expected += r.bytes[2];
             ++chunks;
@@ -160,10 +164,10 @@ TEST_F(FileStoreFixture, WriteSendsCreateCloseOpenAndSeekInOrder) {
     EXPECT_EQ(q[0].bytes[7 + 32], 0);
     EXPECT_EQ(q[1].bytes[0], Cmd::CloseFile);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(q[2 + i].usage, i);
+        EXPECT_EQ(q[2 + i].usage, ChannelUsage[i]);
         EXPECT_EQ(q[2 + i].bytes[0], Cmd::OpenFile);
         EXPECT_EQ(q[2 + i].bytes[2], 2);
-        EXPECT_EQ(q[6 + i].usage, i);
+        EXPECT_EQ(q[6 + i].usage, ChannelUsage[i]);
         EXPECT_EQ(q[6 + i].bytes[0], Cmd::Seek);
         EXPECT_EQ((q[6 + i].bytes[4] << 8) | q[6 + i].bytes[5], 4096 * i);
     }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
+#include "model/configFile.h"
 #include "support/simFixture.h"
 
 namespace {
@@ -219,6 +222,165 @@ TEST_F(OperationsTest, AFailedUploadStopsBeforeTheActions) {
     EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
 }
 
+// A transfer that breaks off while the device still answers: the file the
+// device created at its full size goes, so it cannot pass for complete; the
+// next upload writes it again even when the device would not delete it.
+TEST_F(OperationsTest, AnUploadThatBreaksOffLeavesNoFileBehind) {
+    for (bool deletable : {true, false}) {
+        SCOPED_TRACE(deletable ? "the device deletes" : "the device refuses deletes");
+        World w;
+        ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+        std::vector<uint8_t> bytes = test::Pattern(30000, 17);
+        int id = w.zolt.workingConfig.AddFile(test::MakeRecord("long.bin", bytes));
+        w.device.flash.chunkWritesLeft = 40;
+        w.device.flash.refuseDelete = !deletable;
+
+        EXPECT_EQ(SaveConfiguration(w.zolt), 1);
+        const FileRecord& record = *w.zolt.workingConfig.findRecord(id);
+        EXPECT_FALSE(record.onDevice);
+        EXPECT_TRUE(record.uploadIncomplete);
+        EXPECT_EQ(w.device.flash.find(id) == nullptr, deletable);
+        EXPECT_EQ(w.zolt.fileStore.transferPhase, TransferPhase::Idle);
+
+        w.device.flash.chunkWritesLeft = -1;
+        ASSERT_EQ(SaveConfiguration(w.zolt), 0);
+        ASSERT_NE(w.device.flash.find(id), nullptr);
+        EXPECT_EQ(w.device.flash.find(id)->bytes, bytes);
+        EXPECT_FALSE(w.zolt.workingConfig.findRecord(id)->uploadIncomplete);
+        EXPECT_TRUE(w.zolt.deviceConfig.equals(w.zolt.workingConfig));
+    }
+}
+
+// The replaced file would stay and stand in for its replacement.
+TEST_F(OperationsTest, ARefusedDeleteFailsTheSave) {
+    std::vector<uint8_t> old = device.flash.find(2)->bytes, fresh = test::Pattern(7000, 21);
+    zolt.workingConfig.ReplaceFile(2, test::MakeRecord("notes2.txt", fresh));
+    device.flash.refuseDelete = true;
+    device.requests.clear();
+
+    EXPECT_EQ(SaveConfiguration(zolt), 1);
+    EXPECT_EQ(device.flash.find(2)->bytes, old);
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteChunk).empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::WriteAction).empty());
+    EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
+
+    device.flash.refuseDelete = false;
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    EXPECT_EQ(device.flash.find(2)->bytes, fresh);
+    EXPECT_EQ(device.flash.find(2)->nameText(), "notes2.txt");
+}
+
+// A delete that finds nothing to delete is no obstacle: the file is gone.
+TEST_F(OperationsTest, DeletingAFileThatIsAlreadyGoneStillSaves) {
+    device.flash.remove(5);
+    zolt.workingConfig.RemoveFile(5);
+    ASSERT_EQ(SaveConfiguration(zolt), 0);
+    EXPECT_EQ(device.requestsFor(Cmd::DeleteFile).size(), 1u);
+    EXPECT_EQ(device.flash.find(5), nullptr);
+}
+
+// Without a data interface the directory cache would still describe whatever
+// device the Zolt held before.
+TEST_F(OperationsTest, NoDataInterfaceFailsTheLoadAndForgetsTheDirectory) {
+    zolt.workingConfig.bassLevel = 6;
+    ZoltConfig before = zolt.deviceConfig;
+    ASSERT_GT(zolt.fileStore.fileCount, 0);
+    CloseAllDevices();
+    device.faults.commandInterfaceOnly = true;
+    world.connect();
+    device.requests.clear();
+
+    EXPECT_EQ(LoadConfiguration(zolt), Result::CommunicationError);
+    EXPECT_EQ(zolt.fileStore.channelCount, 0);
+    EXPECT_EQ(zolt.fileStore.fileCount, 0);
+    for (const DirectoryEntry& e : zolt.fileStore.directory) EXPECT_TRUE(e.empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::ReadName).empty());
+    EXPECT_TRUE(device.requestsFor(Cmd::ReadAction).empty());
+    // Nothing was loaded, so nothing the user had is overwritten.
+    EXPECT_EQ(zolt.workingConfig.bassLevel, 6);
+    EXPECT_TRUE(zolt.deviceConfig.equals(before));
+    EXPECT_EQ(zolt.deviceConfig.fileCapacity, device.config.fileCapacity);
+}
+
+// A retrieve that fails in the middle of a pass leaves the answers of the
+// later interfaces unread; the next transfer must not read them as its own.
+TEST_F(OperationsTest, ATransferAfterAFailedPassStartsClean) {
+    device.flash.chunkReadsRefused = 1;
+    EXPECT_EQ(RetrieveFiles(zolt), Result::CommunicationError);
+    EXPECT_EQ(zolt.fileStore.transferPhase, TransferPhase::Idle);
+
+    ASSERT_EQ(RetrieveFiles(zolt), Result::Success);
+    EXPECT_EQ(*zolt.workingConfig.files[0].data, world.files[0]);
+    EXPECT_EQ(*zolt.workingConfig.files[1].data, world.files[2]);
+    EXPECT_EQ(*zolt.workingConfig.files[2].data, world.files[5]);
+}
+
+// A configuration file of an older generation carries 16 records; the other
+// records of the working configuration stay as they were, still on the device
+// and without their contents in memory. The save owes an erase: it must bring
+// them across it, not lose them while the window still lists them.
+TEST_F(OperationsTest, AnOldFormatImportKeepsTheRecordsItDoesNotCarry) {
+    sim::SimConfig config;
+    World many(config);
+    for (int id = 6; id < 25; ++id)
+        many.device.flash.store(id, "kept" + std::to_string(id), test::Pattern(900 + id, id));
+    Files before = many.deviceFiles();
+    ASSERT_EQ(LoadConfiguration(many.zolt), 0);
+    ASSERT_EQ(many.zolt.workingConfig.files[16].id, 19);
+    ASSERT_EQ(many.zolt.workingConfig.files[21].id, 24);
+
+    // Version (3, 0x14): a 29-byte settings run and 16 entries; one carries id
+    // 19, which a later record of the working configuration has too.
+    std::vector<uint8_t> horn = test::Wav(11025, 8, 4000, 60), bell = test::Pattern(2500, 61);
+    std::vector<uint8_t> file = {'Q', 'E', 'L', '0', '0', '0', '2', 3, 0x14, 0xA2, 0x16, 0, 0, 0, 0};
+    file.resize(file.size() + 29, 0);
+    auto entry = [&](int id, const std::string& name, const std::vector<uint8_t>& bytes) {
+        const uint32_t n = static_cast<uint32_t>(bytes.size());
+        for (uint8_t b : {uint8_t(id), uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
+                          uint8_t(0x2B), uint8_t(0x11), uint8_t(8), uint8_t(0), uint8_t(0), uint8_t(0)})
+            file.push_back(b);
+        std::string field = name;
+        field.resize(FileNameLength, '\0');
+        file.insert(file.end(), field.begin(), field.end());
+        file.insert(file.end(), bytes.begin(), bytes.end());
+    };
+    entry(1, "horn.wav", horn);
+    entry(19, "bell.bin", bell);
+    for (int i = 2; i < 16; ++i) file.push_back(EmptyFileId);
+    file.resize(file.size() + 64 * 16, 0);
+    const std::string path = testing::TempDir() + "old-format.qelconfig";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(ImportConfiguration(path, many.zolt), Result::Success);
+    std::remove(path.c_str());
+
+    // The device held ids 0, 2, 5, 6..24 in that order; records 16 on (ids 19
+    // to 24) stay, except id 19, which the file now brings.
+    Files expected = {{1, horn}, {19, bell}};
+    for (int id = 20; id < 25; ++id) expected[id] = before[id];
+    ASSERT_EQ(SaveConfiguration(many.zolt), 0);
+    EXPECT_EQ(many.deviceFiles(), expected);
+    EXPECT_TRUE(many.zolt.deviceConfig.equals(many.zolt.workingConfig));
+    for (const FileRecord& r : many.zolt.workingConfig.files) {
+        if (!r.empty()) {
+            EXPECT_TRUE(r.onDevice) << "file " << r.id;
+        }
+    }
+
+    // What the next load sees is what the window listed.
+    Zolt again;
+    again.deviceIndex = 0;
+    again.usbSerial = many.zolt.usbSerial;
+    ASSERT_EQ(LoadConfiguration(again), 0);
+    ASSERT_EQ(RetrieveFiles(again), 0);
+    Files listed;
+    for (const FileRecord& r : again.workingConfig.files)
+        if (!r.empty()) listed[r.id] = *r.data;
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(OperationsTest, RetrieveFilesDownloadsWhatIsMissing) {
     test::RecordingProgress progress;
     ZoltConfig& w = zolt.workingConfig;
@@ -307,14 +469,20 @@ bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
     return true;
 }
 
-class UnplugSweepTest : public test::SimTest, public testing::WithParamInterface<SweepScenario> {};
+// After the replug the Zolt either only loads its status again, or loads its
+// whole configuration and gets the kept working configuration back, as the
+// window does after a rediscovery.
+class UnplugSweepTest : public test::SimTest,
+                        public testing::WithParamInterface<std::tuple<SweepScenario, bool>> {};
 
 TEST_P(UnplugSweepTest, EveryCommandOfASave) {
+    const SweepScenario& scenario = std::get<0>(GetParam());
+    const bool reload = std::get<1>(GetParam());
     int saveCommands = 0;
     {
         World w;
         ASSERT_EQ(LoadConfiguration(w.zolt), 0);
-        GetParam().edit(w);
+        scenario.edit(w);
         int start = w.device.commandCount;
         ASSERT_EQ(SaveConfiguration(w.zolt), 0);
         saveCommands = w.device.commandCount - start;
@@ -326,8 +494,9 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
     for (int k = 0; k < saveCommands; ++k) {
         SCOPED_TRACE(testing::Message() << "unplugged at command " << k << " of " << saveCommands);
         World w;
+        const Files original = w.files;
         ASSERT_EQ(LoadConfiguration(w.zolt), 0);
-        GetParam().edit(w);
+        scenario.edit(w);
         ZoltConfig edited = w.zolt.workingConfig;
         w.device.faults.unplugAfter = w.device.commandCount + k;
 
@@ -338,7 +507,21 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
         w.device.plugged = true;
         w.device.faults.unplugAfter = -1;
         w.connect();
-        ASSERT_EQ(LoadStatus(w.zolt), 0);
+        if (reload) {
+            ZoltConfig kept = w.zolt.workingConfig;
+            bool owed = w.zolt.filesChanged;
+            ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+            RestoreWorkingConfiguration(w.zolt, kept, owed);
+            ASSERT_TRUE(SameEdits(w.zolt.workingConfig, edited));
+            // Every file on the device is whole: its old content or its new one.
+            for (const auto& [id, bytes] : w.deviceFiles()) {
+                bool whole = (original.count(id) && original.at(id) == bytes) ||
+                             (w.files.count(id) && w.files.at(id) == bytes);
+                EXPECT_TRUE(whole) << "file " << id << " is half-written";
+            }
+        } else {
+            ASSERT_EQ(LoadStatus(w.zolt), 0);
+        }
         ASSERT_EQ(SaveConfiguration(w.zolt), 0);
         EXPECT_EQ(w.deviceFiles(), w.files);
         EXPECT_EQ(sim::DeviceNameText(w.device), w.zolt.workingConfig.nameText());
@@ -349,8 +532,12 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, UnplugSweepTest,
-                         testing::Values(SweepScenario{"Edits", EditSome},
-                                         SweepScenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
-                         [](const testing::TestParamInfo<SweepScenario>& info) { return info.param.label; });
+                         testing::Combine(testing::Values(SweepScenario{"Edits", EditSome},
+                                                          SweepScenario{"RemoveAllAndAdd", RemoveAllAndAdd}),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<SweepScenario, bool>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::get<1>(info.param) ? "ThenReload" : "ThenStatus");
+                         });
 
 }  // namespace

@@ -1,0 +1,289 @@
+// The window's own commands: the user renames the Zolt, switches offline mode,
+// restores factory defaults, reads the About box, imports and exports
+// configurations, and a developer uses the Debug menu tools.
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "application/myApp.h"
+#include "application/qelUIApp.h"
+#include "device/firmware.h"
+#include "device/log.h"
+#include "device/sleep.h"
+#include "device/text.h"
+#include "device/zoltConfig.h"
+#include "model/configFile.h"
+#include "model/quickReference.h"
+#include "ui/logDialog.h"
+#include "ui/rawCommandDialog.h"
+
+bool KeepDebugMenu = false;
+
+namespace {
+
+const wxString ConfigFileFilter = "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*";
+
+void showMessage(wxWindow* parent, const wxString& text) {
+    wxMessageBox(text, "Message", wxOK | wxCENTRE, parent);
+}
+
+// A path from a file dialog as the bytes the file system takes.
+std::string pathBytes(const wxString& path) {
+    return std::string(path.fn_str());
+}
+
+wxString versionText(Version v) {
+    return wxString(FormatVersion(v));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Name
+
+void QELUIApp::OnNameEnter(wxCommandEvent& event) {
+    ApplyZoltName(event.GetId());
+}
+
+void QELUIApp::OnNameKillFocus(wxFocusEvent& event) {
+    if (!ApplicationClosing) ApplyZoltName(event.GetId());
+    event.Skip();
+}
+
+void QELUIApp::ApplyZoltName(int id) {
+    // Virtual Zolts have no device to take a name, and without a Zolt there is
+    // nothing to name (both fields are disabled or hidden then).
+    if (zoltCount_ == 0 || OfflineMode) return;
+    DeviceOperation operation(*this);
+
+    wxString text;
+    if (id == ID_DEVICE_NAME) {
+        text = m_nameField->GetValue();
+        m_settingsNameField->ChangeValue(text);
+    } else if (id == ID_SETTINGS_NAME) {
+        text = m_settingsNameField->GetValue();
+        m_nameField->ChangeValue(text);
+    }
+
+    Zolt& zolt = CurrentZolt();
+    wxString stored =
+        zolt.status.ready() ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName);
+    if (text.empty()) {
+        m_nameField->ChangeValue(stored);
+        m_settingsNameField->ChangeValue(stored);
+        showMessage(this, UiMessage(4));
+        return;
+    }
+    if (text == stored) return;
+
+    m_nameField->ChangeValue(text);
+    m_settingsNameField->ChangeValue(text);
+    zolt.workingConfig.setName(ToNarrow(text.ToStdWstring()));
+    ResultCode result = WriteName(zolt);
+    if (result == Result::Success) result = WriteSettings(zolt);
+    if (result != Result::Success) {
+        ShowCommunicationError(result);
+        return;
+    }
+    m_deviceList->SetString(static_cast<unsigned>(currentZolt_), text);
+    SetTitle(WindowTitle(text));
+}
+
+// ---------------------------------------------------------------------------
+// Offline mode
+
+void QELUIApp::OnOfflineMode(wxCommandEvent&) {
+    ToggleOfflineMode();
+}
+
+void QELUIApp::ToggleOfflineMode() {
+    const bool wasOffline = OfflineMode;
+    if (!CheckUnsavedChanges()) {
+        m_offlineModeItem->Check(wasOffline);
+        return;
+    }
+    OfflineMode = !wasOffline;
+    const bool online = !OfflineMode;
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
+          static_cast<wxWindow*>(m_nameField), static_cast<wxWindow*>(m_settingsNameField),
+          static_cast<wxWindow*>(m_checkForUpdateButton), static_cast<wxWindow*>(m_restoreDefaultsButton)})
+        w->Enable(online);
+
+    if (OfflineMode) {
+        // The real devices are left alone until offline mode ends.
+        for (Zolt& zolt : zolts_) zolt.fileStore.CloseDataChannels();
+        m_deviceList->Clear();
+        int presetCount = 0;
+        const ProductInfo* presets = KnownProducts(presetCount);
+        zoltCount_ = 0;
+        for (int i = 0; i < presetCount && i < MaxDevices; ++i) {
+            MakeVirtualZolt(zolts_[i], presets[i]);
+            m_deviceList->Append(wxString(presets[i].name));
+            ++zoltCount_;
+        }
+        currentZolt_ = 0;
+        m_deviceList->SetSelection(0);
+        m_deviceListLabel->SetLabel("Offline Zolts:");
+        UpdateView();
+    } else {
+        m_deviceListLabel->SetLabel("Connected Zolts:");
+        RefreshDevices();
+    }
+    m_offlineModeItem->Check(OfflineMode);
+}
+
+void QELUIApp::MakeVirtualZolt(Zolt& zolt, const ProductInfo& product) {
+    zolt.status = ZoltStatus{};
+    zolt.status.flags = ZoltFlag::Ready;
+    zolt.status.icdMajor = Icd::Application.major;
+    zolt.status.icdMinor = Icd::Application.minor;
+    zolt.status.productCode = product.productCode;
+    zolt.status.productName = product.name;
+    // No device index: whatever a page might send goes nowhere.
+    zolt.deviceIndex = -1;
+    zolt.usbSerial = 0;
+    zolt.filesChanged = false;
+
+    ZoltConfig fresh;
+    fresh.fileStore = &zolt.fileStore;
+    ApplyFactoryDefaults(fresh);
+    fresh.fileCapacity = product.fileCapacity;
+    fresh.setName(ToNarrow(product.name));
+    for (FileRecord& record : fresh.files) {
+        record.reset();
+        record.fileStore = &zolt.fileStore;
+    }
+    CopyConfig(zolt.deviceConfig, fresh);
+    CopyConfig(zolt.workingConfig, zolt.deviceConfig);
+}
+
+// ---------------------------------------------------------------------------
+// Factory defaults, About, updates
+
+void QELUIApp::OnRestoreDefaults(wxCommandEvent&) {
+    RestoreDefaults();
+}
+
+void QELUIApp::RestoreDefaults() {
+    if (zoltCount_ == 0 || OfflineMode) return;
+    DeviceOperation operation(*this);
+    if (!CheckUnsavedChanges()) return;
+    int answer = wxMessageBox(
+        "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
+        "continue?",
+        "Restore Factory Defaults", wxYES_NO, this);
+    if (answer != wxYES) return;
+    ResultCode result = RestoreFactoryDefaults(CurrentZolt());
+    if (result != Result::Success) {
+        showMessage(this, wxString(ResultMessage(result)));
+        return;
+    }
+    wxBusyCursor busy;
+    SleepMs(500);
+    UpdateView();
+}
+
+wxString QELUIApp::AboutText() {
+    return wxString::Format(
+        "Take your creations to the next level with the Qel Zolt!\n"
+        "\n"
+        "Version %s\n"
+        "%s\n"
+        "\n"
+        "Qel prepares the actions, sounds, lights and motors of your Qel Zolt,\n"
+        "with or without the device at hand.",
+        wxString(QEL_VERSION_STRING), wxGetOsDescription());
+}
+
+void QELUIApp::OnAbout(wxCommandEvent&) {
+    wxMessageBox(AboutText(), "About Qel", wxOK | wxICON_INFORMATION, this);
+}
+
+// ---------------------------------------------------------------------------
+// Configuration files
+
+void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
+    StoreMotor();
+    StoreSettings();
+    wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
+                        ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    DeviceOperation operation(*this);
+    ExportStatus status = ExportConfiguration(CurrentZolt(), pathBytes(dialog.GetPath()));
+    if (status != ExportStatus::Written) showMessage(this, wxString(ExportStatusMessage(status)));
+}
+
+void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
+    wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,
+                        ConfigFileFilter, wxFD_OPEN);
+    if (dialog.ShowModal() == wxID_OK) {
+        DeviceOperation operation(*this);
+        std::wstring warning;
+        ResultCode result = ImportConfiguration(pathBytes(dialog.GetPath()), CurrentZolt(), &warning);
+        if (!warning.empty()) showMessage(this, wxString(warning));
+        if (result != Result::Success) showMessage(this, wxString(ResultMessage(result)));
+    }
+    ShowMotor(true);
+    ShowSettings();
+    RefreshFileList(0);
+    RefreshActionSummaries();
+}
+
+// ---------------------------------------------------------------------------
+// Debug menu
+
+void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case ID_QUICK_REFERENCE:
+            CreateQuickReference();
+            break;
+        case ID_REBOOT:
+            // Only the exchange counts; a Zolt that does not answer is not reported.
+            RebootZolt(CurrentZolt());
+            break;
+        case ID_INFO: {
+            const ZoltStatus& s = CurrentZolt().status;
+            showMessage(this, "Application ICD version: " + versionText(Icd::Application) +
+                                  "\nZolt ICD version: " + versionText(s.icd()) +
+                                  "\nFirmware version: " + versionText(s.firmware()) +
+                                  "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
+            break;
+        }
+        case ID_RAW_COMMAND: {
+            RawCommandDialog dialog(this);
+            dialog.ShowModal();
+            break;
+        }
+        case ID_LOG_WINDOW:
+            OpenLogWindow();
+            break;
+        default:
+            event.Skip();
+            break;
+    }
+}
+
+void QELUIApp::CreateQuickReference() {
+    wxFileDialog dialog(this, wxGetTranslation("Save Quick Reference"), wxEmptyString, wxEmptyString,
+                        "XML Files (*.xml)|*.xml|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    QuickReferenceStatus status =
+        WriteQuickReference(pathBytes(dialog.GetPath()), CurrentZolt().workingConfig);
+    if (status != QuickReferenceStatus::Written)
+        showMessage(this, wxString(QuickReferenceStatusMessage(status)));
+}
+
+void QELUIApp::OpenLogWindow() {
+    if (logDialog_) {
+        Log::CurrentLogger = nullptr;
+        logDialog_->Hide();
+        logDialog_->Destroy();
+        logDialog_ = nullptr;
+    }
+    auto* dialog = new LogDialog(this);
+    dialog->Show();
+    logDialog_ = dialog;
+    Log::CurrentLogger = dialog;
+}

@@ -1,0 +1,332 @@
+// The Add File dialog on its own: titles and rows per kind, the memory it
+// counts, the fit rule behind OK, names, conversion with the chosen quality,
+// failures, and the quality preset remembered between dialogs.
+#include <sys/stat.h>
+#include <wx/msgdlg.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "appTestSupport.h"
+#include "audioFiles.h"
+#include "device/text.h"
+#include "device/zolt.h"
+#include "dialogDriver.h"
+#include "model/sizeText.h"
+#include "ui/addAudioFileDialog.h"
+#include "ui/memoryGauge.h"
+
+namespace {
+
+using test::Click;
+using test::ExpectMessage;
+using test::RunDialog;
+using test::SeenMessage;
+
+class AddFileDialog : public ::testing::Test {
+  protected:
+    AddFileDialog() {
+        if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
+        setenv("TMPDIR", temp.path().c_str(), 1);
+        LastQualityPreset = 3;
+        previousAssert_ = wxSetAssertHandler(test::FailOnWxAssert);
+    }
+    ~AddFileDialog() override {
+        if (previousTmpdir_)
+            setenv("TMPDIR", previousTmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        LastQualityPreset = 3;
+        wxSetAssertHandler(previousAssert_);
+    }
+
+    // A file record of `size` bytes in the working configuration.
+    int addFile(const std::string& name, uint32_t size, uint16_t attributes = 0) {
+        FileRecord source;
+        source.setName(name);
+        source.SetFileData(std::vector<uint8_t>(size, 0x5A).data(), size);
+        source.attributes = attributes;
+        source.sampleRate = 22050;
+        source.bits = 16;
+        return zolt.workingConfig.AddFile(source);
+    }
+
+    std::string bytesFile(const std::string& name, size_t size, uint8_t fill = 'a') {
+        test::WriteBytes(sources.file(name), std::vector<uint8_t>(size, fill));
+        return sources.file(name);
+    }
+
+    // Chooses `path` with Browse, as the user would in the file chooser.
+    static void browse(AddAudioFileDialog& d, const std::string& path) {
+        wxTEST_DIALOG(Click(d.m_browseButton), test::ChooseFile(wxString::FromUTF8(path)));
+    }
+
+    Zolt zolt;
+    test::ScratchDirectory temp;
+    test::ScratchDirectory sources;
+
+  private:
+    std::optional<std::string> previousTmpdir_;
+    wxAssertHandler_t previousAssert_ = nullptr;
+};
+
+TEST_F(AddFileDialog, TitleAndQualityRowFollowKindAndCommand) {
+    int id = addFile("old", 100);
+    const struct {
+        int kind, replaceId;
+        const char* title;
+        bool qualityShown;
+    } table[] = {
+        {AddFileKind::Audio, EmptyFileId, "Add Audio File", true},
+        {AddFileKind::Script, EmptyFileId, "Add Script File", false},
+        {AddFileKind::Audio, id, "Replace Audio File", true},
+        {AddFileKind::Script, id, "Replace Script File", false},
+        {AddFileKind::Other, id, "Replace ", true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.title);
+        AddAudioFileDialog d(nullptr, zolt, row.kind, row.replaceId);
+        EXPECT_EQ(d.GetTitle(), row.title);
+        EXPECT_EQ(d.m_qualityChoice->IsShown(), row.qualityShown);
+        EXPECT_EQ(d.m_qualityLabel->IsShown(), row.qualityShown);
+        ASSERT_EQ(d.m_qualityChoice->GetCount(), 4u);
+        EXPECT_EQ(d.m_qualityChoice->GetString(0), "Low (8-bit, 11 kHz)");
+        EXPECT_EQ(d.m_qualityChoice->GetString(3), "High (16-bit, 22 kHz)");
+        EXPECT_EQ(d.m_qualityChoice->GetSelection(), 3);
+        EXPECT_FALSE(d.m_gaugePlaceholder->IsShown());
+        EXPECT_EQ(d.Record().id, EmptyFileId);
+        EXPECT_FALSE(d.Record().hasData());
+        d.Destroy();
+    }
+}
+
+TEST_F(AddFileDialog, UsedMemoryLeavesOutTheFileBeingReplaced) {
+    int only = addFile("only", 5000);
+    {
+        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, only);
+        EXPECT_EQ(d.MemoryUsedByOthers(), 0u);
+        EXPECT_EQ(d.m_usageLabel->GetLabel(), wxString(FormatUsage(zolt.workingConfig.fileCapacity, 0)));
+    }
+    {
+        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+        EXPECT_EQ(d.MemoryUsedByOthers(), 8192u);
+        EXPECT_EQ(d.Gauge()->GetUsed(), 8192u);
+        EXPECT_EQ(d.Gauge()->GetTotal(), zolt.workingConfig.fileCapacity);
+    }
+    {
+        // An id no file has takes nothing off.
+        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, 42);
+        EXPECT_EQ(d.MemoryUsedByOthers(), 8192u);
+    }
+}
+
+TEST_F(AddFileDialog, OkOnlyWhenTheFileFits) {
+    zolt.workingConfig.fileCapacity = 3 * 4096;
+    addFile("taken", 4096);
+    const struct {
+        size_t size;
+        bool fits;
+        const char* needed;
+    } table[] = {
+        {8192, true, "Memory Needed: 8 kB"},    // used + required == capacity
+        {8193, false, "Memory Needed: 12 kB"},  // one more block
+        {1, true, "Memory Needed: 4 kB"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.size);
+        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+        std::string path = bytesFile("script.txt", row.size);
+        int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+            EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+            browse(dialog, path);
+            EXPECT_EQ(dialog.m_okButton->IsEnabled(), row.fits);
+            EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), row.needed);
+            EXPECT_EQ(dialog.m_usageLabel->GetLabel(), dialog.Gauge()->GetUsageText());
+            EXPECT_EQ(dialog.Gauge()->GetRequired(), RoundToBlocks(static_cast<uint32_t>(row.size)));
+            if (!row.fits) Click(dialog.m_cancelButton);
+        });
+        EXPECT_EQ(result, wxID_CANCEL);  // nobody pressed OK
+    }
+}
+
+TEST_F(AddFileDialog, ScriptIsTakenByteForByteWithTheScriptBit) {
+    std::vector<uint8_t> text = {'p', 'l', 'a', 'y', ' ', '1', '\n', 0, 0xFF};
+    test::WriteBytes(sources.file("Horn sequence.txt"), text);
+    LastQualityPreset = 1;
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, sources.file("Horn sequence.txt"));
+        EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(sources.file("Horn sequence.txt")));
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "Horn sequence");
+        Click(dialog.m_okButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    const FileRecord& r = d.Record();
+    ASSERT_TRUE(r.hasData());
+    EXPECT_EQ(*r.data, text);
+    EXPECT_EQ(r.size, text.size());
+    EXPECT_EQ(r.sampleRate, 0);
+    EXPECT_EQ(r.bits, 0);
+    EXPECT_EQ(r.attributes, FileAttr::Script);
+    EXPECT_EQ(r.nameText(), "Horn sequence");
+    EXPECT_EQ(LastQualityPreset, 1);  // the hidden choice keeps what it opened with
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+TEST_F(AddFileDialog, NamesAreCutTo32) {
+    const std::string forty(40, 'n');
+    std::string path = bytesFile(forty + ".txt", 10);
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        EXPECT_EQ(dialog.m_nameText->GetValue(), wxString(forty.substr(0, 32)));
+        // A typed name keeps its first 32 bytes: "é" takes two.
+        dialog.m_nameText->ChangeValue(wxString::FromUTF8("\xC3\xA9" + std::string(35, 'x')));
+        Click(dialog.m_okButton);
+    });
+    const FileRecord& r = d.Record();
+    EXPECT_EQ(std::string(r.name.begin(), r.name.end()), "\xC3\xA9" + std::string(30, 'x'));
+
+    // An empty name is accepted.
+    AddAudioFileDialog empty(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    int result = RunDialog<AddAudioFileDialog>(empty, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        dialog.m_nameText->ChangeValue(wxEmptyString);
+        Click(dialog.m_okButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(empty.Record().nameText(), "");
+}
+
+TEST_F(AddFileDialog, AudioIsConvertedWithTheChosenQualityAndNoCopyStays) {
+    std::string path = sources.file("Bell.wav");
+    ASSERT_TRUE(test::WriteSound(path, {.rate = 44100, .channels = 2, .frames = 4410}));
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        EXPECT_TRUE(dialog.m_okButton->IsEnabled());
+        EXPECT_TRUE(temp.entries().empty()) << "the converted copy stayed";
+        ASSERT_TRUE(dialog.Record().hasData());
+        test::WriteBytes(temp.file("probe.wav"), *dialog.Record().data);
+        test::WavInfo wav = test::ReadWav(temp.file("probe.wav"));
+        std::remove(temp.file("probe.wav").c_str());
+        EXPECT_EQ(wav.rate, 22050u);
+        EXPECT_EQ(wav.bits, 16);
+        EXPECT_EQ(wav.channels, 1);
+        EXPECT_EQ(wav.data.size(), 2205u * 2);
+
+        // Another quality converts the path again.
+        dialog.m_qualityChoice->SetSelection(0);
+        wxCommandEvent change(wxEVT_CHOICE, dialog.m_qualityChoice->GetId());
+        change.SetInt(0);
+        dialog.m_qualityChoice->HandleWindowEvent(change);
+        EXPECT_EQ(dialog.Record().sampleRate, 11025);
+        EXPECT_EQ(dialog.Record().bits, 8);
+        EXPECT_EQ(dialog.Record().size, dialog.Record().data->size());
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(),
+                  "Memory Needed: " + wxString(FormatSize(RoundToBlocks(dialog.Record().size))));
+        Click(dialog.m_okButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(d.Record().attributes, 0);
+    EXPECT_EQ(d.Record().nameText(), "Bell");
+    EXPECT_EQ(LastQualityPreset, 0);
+    EXPECT_TRUE(temp.entries().empty());
+
+    // The next dialog opens with it; a cancelled one does not change it.
+    AddAudioFileDialog next(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    EXPECT_EQ(next.m_qualityChoice->GetSelection(), 0);
+    RunDialog<AddAudioFileDialog>(next, [&](AddAudioFileDialog& dialog) {
+        dialog.m_qualityChoice->SetSelection(2);
+        Click(dialog.m_cancelButton);
+    });
+    EXPECT_EQ(LastQualityPreset, 0);
+}
+
+TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
+    std::string good = sources.file("good.wav");
+    ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
+    std::string text = bytesFile("notes.wav", 400, 'x');
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        // A quality change before any file is chosen fails the same way.
+        SeenMessage seen;
+        wxTEST_DIALOG(
+            {
+                wxCommandEvent change(wxEVT_CHOICE, dialog.m_qualityChoice->GetId());
+                dialog.m_qualityChoice->HandleWindowEvent(change);
+            },
+            ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.message, "Could not process audio file.");
+        EXPECT_EQ(seen.caption, "Message");
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+
+        browse(dialog, good);
+        ASSERT_TRUE(dialog.m_okButton->IsEnabled());
+        const std::vector<uint8_t> loaded = *dialog.Record().data;
+
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ChooseFile(wxString::FromUTF8(text)),
+                      ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.shown, 2);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 0 kB");
+        EXPECT_EQ(dialog.Gauge()->GetRequired(), 0u);
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+        EXPECT_EQ(*dialog.Record().data, loaded);  // kept, but not confirmable
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "notes");
+        Click(dialog.m_cancelButton);
+    });
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+TEST_F(AddFileDialog, UnreadableScriptChangesNothing) {
+    std::string path = bytesFile("first.txt", 5000);
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        ASSERT_TRUE(dialog.m_okButton->IsEnabled());
+        // A named pipe would block a reader that waits for its end.
+        ASSERT_EQ(mkfifo(sources.file("pipe.txt").c_str(), 0600), 0);
+        EXPECT_NO_DIALOG(browse(dialog, sources.file("pipe.txt")));
+        EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(sources.file("pipe.txt")));
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "pipe");
+        EXPECT_TRUE(dialog.m_okButton->IsEnabled());
+        EXPECT_EQ(dialog.Record().size, 5000u);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 8 kB");
+        Click(dialog.m_cancelButton);
+    });
+}
+
+// A file larger than any Zolt's memory is measured, never read into memory.
+TEST_F(AddFileDialog, FileLargerThanAnyZoltIsNotRead) {
+    const std::string path = sources.file("huge.txt");
+    test::WriteBytes(path, {'x'});
+    std::filesystem::resize_file(path, uint64_t{1} << 30);  // sparse: takes no disk space
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+        EXPECT_FALSE(dialog.Record().hasData());
+        EXPECT_EQ(dialog.Gauge()->GetRequired(), uint32_t{1} << 30);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(),
+                  "Memory Needed: " + wxString(FormatSize(1 << 30)));
+        Click(dialog.m_cancelButton);
+    });
+}
+
+TEST_F(AddFileDialog, OtherKindIsLoadedWithoutConversion) {
+    int id = addFile("firmware", 10, FileAttr::WithType(0, FileType::Zip));
+    std::string path = sources.file("tone.wav");
+    ASSERT_TRUE(test::WriteSound(path, {.rate = 44100, .channels = 2, .frames = 441}));
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Other, id);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, path);
+        Click(dialog.m_okButton);
+    });
+    EXPECT_EQ(*d.Record().data, test::ReadBytes(path));
+    EXPECT_EQ(d.Record().sampleRate, 0);
+    EXPECT_EQ(d.Record().attributes, 0);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Drives a modal dialog of the program from a test: wx's modal dialog hook
+// hands the dialog over instead of running its modal loop; the script clicks
+// and types like a user, and the dialog's own OK or Cancel decides the result.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/timer.h>
+
+#include <functional>
+
+namespace test {
+
+// Sends a click to a button as the toolkit would.
+inline void Click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->HandleWindowEvent(event);
+}
+
+// Answers the file chooser with a path. The toolkit's chooser selects a file
+// only once it has read the file's folder, which it does in the background,
+// so the event loop runs until the chooser reports the path (or, for a path
+// it never takes, a few seconds have passed).
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+  public:
+    explicit ChooseFile(const wxString& path, int answer = wxID_OK) : path_(path), answer_(answer) {}
+
+  protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        dialog->SetPath(path_);
+        if (dialog->GetPath() != path_) {
+            wxGUIEventLoop loop;
+            wxTimer check;
+            int ticks = 0;
+            check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (dialog->GetPath() == path_ || ++ticks > 500) loop.Exit();
+            });
+            check.Start(10);
+            loop.Run();
+            check.Stop();
+        }
+        return answer_;
+    }
+
+  private:
+    wxString path_;
+    int answer_;
+};
+
+template <class T>
+class DriveDialog : public wxExpectModalBase<T, DriveDialog<T>> {
+  public:
+    explicit DriveDialog(std::function<void(T&)> script) : script_(std::move(script)) {}
+
+  protected:
+    int OnInvoked(T* dialog) const override {
+        dialog->SetReturnCode(0);
+        dialog->InitDialog();  // what ShowModal would send first
+        if (script_) script_(*dialog);
+        int code = dialog->GetReturnCode();
+        return code ? code : wxID_CANCEL;
+    }
+
+  private:
+    std::function<void(T&)> script_;
+};
+
+// Runs `script` on `dialog` as if it had been shown modally; returns the result.
+template <class T>
+int RunDialog(T& dialog, std::function<void(T&)> script) {
+    int result = 0;
+    wxTEST_DIALOG(result = dialog.ShowModal(), DriveDialog<T>(std::move(script)));
+    return result;
+}
+
+}  // namespace test

@@ -1,7 +1,7 @@
 // Writes the seed corpus of every fuzz target: small, valid inputs made with
 // the program's own writers (configuration files of each format the reader
 // knows, a firmware image, an appcast, action records, a simulator state,
-// --simulate texts and hostile-device scripts).
+// --simulate texts, hostile-device scripts and raw command texts).
 //   qel-fuzz-seeds DIR   writes DIR/<target>/<name>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +147,14 @@ void SimulateOptionSeeds() {
     for (const char* text : texts) PutText("simulateOption", "option-" + std::to_string(n++), text);
 }
 
+void RawCommandSeeds() {
+    PutText("rawCommand", "empty", "");
+    PutText("rawCommand", "identify", "01 51 45 4C 2D 49 44 21");
+    PutText("rawCommand", "directory", "450001");
+    PutText("rawCommand", "version-prefixed", "0x08 5A4C54");
+    PutText("rawCommand", "odd-spacing", "45 00  01 -1 +f");
+}
+
 void HostileSeeds() {
     Put("hostileDevice", "honest", std::vector<uint8_t>(64, 0));
     // Patches to the first answers, a garbage answer, silence, a wrong echo.
@@ -175,5 +183,6 @@ int main(int argc, char** argv) {
     SimStateSeeds();
     SimulateOptionSeeds();
     HostileSeeds();
+    RawCommandSeeds();
     return 0;
 }

@@ -1,10 +1,12 @@
 // A bus of simulated Zolts whose answers a script rewrites on their way to
 // the host: a hostile or broken device, for fuzzing the host side. Each
-// answer the host reads takes one step of the script; once the script is used
-// up, answers arrive as the simulated devices give them.
+// answer the host reads takes one step of the script (a read that finds no
+// answer takes none); once the script is used up, answers arrive as the
+// simulated devices give them.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "simulator/simBus.h"
@@ -26,12 +28,15 @@ class HostileBus : public SimBus {
     bool scriptUsedUp() const { return at_ >= script_.size(); }
 
     int read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) override;
+    void close(hid::Device* device) override;
 
   private:
     uint8_t next() { return at_ < script_.size() ? script_[at_++] : 0; }
 
     std::vector<uint8_t> script_;
     size_t at_ = 0;
+    // Answers taken from a collection and held back by a silent step.
+    std::map<hid::Device*, std::vector<uint8_t>> held_;
 };
 
 }  // namespace sim

@@ -264,11 +264,16 @@ void FileStore::ClearDirectory() {
 
 bool FileStore::RefreshDirectory() {
     ReadFileCount();
-    if (status != 0) return false;
+    directoryUnread = status != 0;
+    if (directoryUnread) return false;
     directory.fill(DirectoryEntry{});
     int next = 0;
     for (int position = 1; position < MaxFiles; ++position) {
-        if (startCommand({Cmd::Directory, 2, static_cast<uint8_t>(position)}) != 0) break;
+        if (startCommand({Cmd::Directory, 2, static_cast<uint8_t>(position)}) != 0) {
+            // A device status ends the listing; a failed exchange leaves it incomplete.
+            directoryUnread = status == FileStatus::BadAnswer;
+            break;
+        }
         const uint8_t* e = commandBuffer.data() + dataStart();
         uint32_t size = be32(e + 1);
         if (e[0] == 0xFF || size == 0) continue;
@@ -607,9 +612,15 @@ ResultCode DownloadFile(FileRecord& record) {
     if (record.id == EmptyFileId || !record.onDevice || record.data) return Result::Success;
     FileStore* store = record.fileStore;
     if (!store) return Result::CommunicationError;
-    record.attributes = 0;
-    if (!store->FileExists(record.id)) return Result::AudioFileNotFound;
-    record.attributes = store->ReadFileAttributes(record.id);
+    // A directory that cannot be read is a failed exchange, not a missing
+    // file; the record keeps its attributes until the device's are read.
+    if (!store->FileExists(record.id)) {
+        if (store->directoryUnread) return Result::CommunicationError;
+        record.attributes = 0;
+        return Result::AudioFileNotFound;
+    }
+    const uint16_t attributes = store->ReadFileAttributes(record.id);
+    if (store->status == 0) record.attributes = attributes;
     // Only a damaged directory answer claims more; the buffer would take the
     // claimed size.
     if (record.size > MaxFileSize) return Result::CommunicationError;

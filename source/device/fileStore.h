@@ -174,6 +174,7 @@ class FileStore {
 
     std::array<DirectoryEntry, MaxFiles> directory{};
     int fileCount = 0;
+    bool directoryUnread = false;  // the last refresh failed to read the whole directory
     std::array<uint8_t, 64> commandBuffer{};
     uint8_t status = 0;
     uint32_t capacity = 0;

@@ -1,6 +1,7 @@
 #include "device/operations.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "device/log.h"
 #include "device/progress.h"
@@ -16,6 +17,28 @@ void pause() {
 void advance(int amount) {
     if (Progress::Current) Progress::Current->Advance(amount);
 }
+
+// Reading the name hands the device's configuration to the working copy. A
+// load keeps the user's working copy aside and gives it back unless the whole
+// load succeeds.
+class KeptWorkingCopy {
+  public:
+    explicit KeptWorkingCopy(Zolt& zolt)
+        : zolt_(zolt), kept_(std::move(zolt.workingConfig)), filesChanged_(zolt.filesChanged) {}
+    ~KeptWorkingCopy() {
+        if (!kept_) return;
+        zolt_.workingConfig = std::move(*kept_);
+        zolt_.filesChanged = filesChanged_;
+    }
+    KeptWorkingCopy(const KeptWorkingCopy&) = delete;
+    KeptWorkingCopy& operator=(const KeptWorkingCopy&) = delete;
+    void release() { kept_.reset(); }
+
+  private:
+    Zolt& zolt_;
+    std::optional<ZoltConfig> kept_;
+    bool filesChanged_;
+};
 
 // Whether the directory cache lists the file id.
 bool directoryHolds(const FileStore& store, int id) {
@@ -58,6 +81,7 @@ ResultCode LoadConfiguration(Zolt& zolt) {
         // Without a data interface there is no directory to fill the records
         // from, and a capacity of 0 would make an import drop every file.
         if (store.channelCount < 1) return Result::CommunicationError;
+        KeptWorkingCopy keptWorkingCopy(zolt);
         result = ReadName(zolt);
         if (result != Result::Success) return result;
         result = ReadSettings(zolt);
@@ -79,6 +103,7 @@ ResultCode LoadConfiguration(Zolt& zolt) {
         }
         result = device.actions.readFromZolt(zolt.deviceIndex);
         if (result != Result::Success) return result;
+        keptWorkingCopy.release();
     }
     CopyConfig(zolt.workingConfig, zolt.deviceConfig);
     // The device's files are back in the working copy; nothing is owed to erase.

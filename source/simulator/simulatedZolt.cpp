@@ -48,7 +48,7 @@ std::optional<Report> SimulatedZolt::receive(int usage, const Report& request) {
     answer[0] = static_cast<uint8_t>(request[0] | 0x80);
     if (CommandHandler handler = Commands().handlers[request[0]]) handler(*this, request, answer, usage);
 
-    if (faults.wrongEcho) answer[0] = request[0];
+    if (faults.wrongEcho || (faults.wrongEchoAfter >= 0 && index >= faults.wrongEchoAfter)) answer[0] = request[0];
     if (faults.garbage) {
         uint32_t x = 0x9E3779B9u ^ static_cast<uint32_t>(index);
         for (uint8_t& b : answer) {

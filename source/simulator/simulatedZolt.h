@@ -53,6 +53,7 @@ struct SimFaults {
     int unplugAfter = -1;     // the device disappears from the bus
     int lateReads = 0;        // empty reads before each answer
     bool wrongEcho = false;   // answer byte 0 without bit 7
+    int wrongEchoAfter = -1;  // the same, from this command on
     bool garbage = false;     // answer with random-looking bytes
     bool commandInterfaceOnly = false;  // every other collection fails to open
     bool accessDenied = false;          // the user may not open its collections

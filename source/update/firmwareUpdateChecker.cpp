@@ -201,6 +201,42 @@ int createTemporaryBeside(const std::string& target, std::string& name) {
 
 }  // namespace
 
+namespace FirmwareUpdate {
+
+bool ParseAppcast(const std::string& text, unsigned product, AppcastEntry& entry) {
+    entry = AppcastEntry{};
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_ERROR_NO_MEMORY));
+        return false;
+    }
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    // Entity expansion may not grow an appcast much beyond its size.
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64 * 1024);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 10.0f);
+#endif
+    AppcastState state{parser, product};
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(parser, startElement, endElement);
+    XML_Status parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    if (parsed == XML_STATUS_ERROR) {
+        std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_GetErrorCode(parser)));
+        XML_ParserFree(parser);
+        return false;
+    }
+    if (state.found) {
+        entry.found = true;
+        entry.url = state.url;
+        entry.major = state.major;
+        entry.minor = state.minor;
+        entry.build = state.build;
+    }
+    XML_ParserFree(parser);
+    return true;
+}
+
+}  // namespace FirmwareUpdate
+
 FirmwareUpdateChecker::FirmwareUpdateChecker(int product, int currentMajor, int currentMinor)
     : product(product),
       currentMajor(static_cast<unsigned>(currentMajor)),
@@ -240,36 +276,19 @@ int FirmwareUpdateChecker::CheckForUpdate() {
             return status;
         }
 
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        if (!parser) {
-            std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_ERROR_NO_MEMORY));
-            status = StatusError;
-            return status;
-        }
-#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
-        // Entity expansion may not grow an appcast much beyond its size.
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64 * 1024);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 10.0f);
-#endif
-        AppcastState state{parser, static_cast<unsigned>(product)};
-        XML_SetUserData(parser, &state);
-        XML_SetElementHandler(parser, startElement, endElement);
-        XML_Status parsed =
-            XML_Parse(parser, AppcastResponse.data(), static_cast<int>(AppcastResponse.size()), XML_TRUE);
+        AppcastEntry entry;
+        bool parsed = ParseAppcast(AppcastResponse, static_cast<unsigned>(product), entry);
         AppcastResponse.clear();
-        if (parsed == XML_STATUS_ERROR) {
-            std::fprintf(stderr, "XML parser error: %s\n", XML_ErrorString(XML_GetErrorCode(parser)));
-            XML_ParserFree(parser);
+        if (!parsed) {
             status = StatusError;
             return status;
         }
-        if (state.found) {
-            downloadUrl = state.url;
-            latestMajor = state.major;
-            latestMinor = state.minor;
-            latestBuild = state.build;
+        if (entry.found) {
+            downloadUrl = entry.url;
+            latestMajor = entry.major;
+            latestMinor = entry.minor;
+            latestBuild = entry.build;
         }
-        XML_ParserFree(parser);
     }
 
     if (latestFound()) {

@@ -26,6 +26,17 @@ extern std::string AppcastResponse;
 // any other character counts as 0, and every character is one digit position.
 unsigned ParseHex(const char* text);
 
+// What an appcast offers for one product.
+struct AppcastEntry {
+    bool found = false;  // an item's enclosure names the product
+    std::string url;
+    unsigned major = 0, minor = 0, build = 0;
+};
+
+// Parses an appcast text (XML) for the entry of a product. False when the
+// text is not well-formed or nested too deeply; the entry is then not found.
+bool ParseAppcast(const std::string& text, unsigned product, AppcastEntry& entry);
+
 // Name of the downloaded image in the temporary directory.
 constexpr const char* DownloadFileName = "fwtmp.img";
 

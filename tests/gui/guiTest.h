@@ -36,7 +36,7 @@ inline void ExpectTextsFit(wxWindow* root) {
     for (wxWindow* child : root->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
         ExpectTextsFit(child);
-        auto* text = wxDynamicCast(child, wxStaticText);
+        auto* text = dynamic_cast<wxStaticText*>(child);
         if (!text || text->GetLabelText().empty() || text->HasFlag(wxST_NO_AUTORESIZE)) continue;
         wxSize needed;
         for (const wxString& line : wxSplit(text->GetLabelText(), '\n', '\0')) {
@@ -57,8 +57,8 @@ inline void ExpectControlsWhole(wxWindow* root) {
     for (wxWindow* child : root->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
         ExpectControlsWhole(child);
-        if (!wxDynamicCast(child, wxCheckBox) && !wxDynamicCast(child, wxRadioButton) &&
-            !wxDynamicCast(child, wxButton))
+        if (!dynamic_cast<wxCheckBox*>(child) && !dynamic_cast<wxRadioButton*>(child) &&
+            !dynamic_cast<wxButton*>(child))
             continue;
         const wxSize size = child->GetSize(), best = child->GetBestSize();
         EXPECT_TRUE(size.x >= best.x && size.y >= best.y)

@@ -88,7 +88,7 @@ void ExpectTidy(wxWindow* root, const wxRect& area) {
     for (size_t i = 0; i < leaves.size(); ++i) {
         const wxRect r = leaves[i]->GetScreenRect();
         // Empty spacer texts may be squeezed to nothing; everything else needs room.
-        const bool spacer = leaves[i]->GetLabel().empty() && wxDynamicCast(leaves[i], wxStaticText);
+        const bool spacer = leaves[i]->GetLabel().empty() && dynamic_cast<wxStaticText*>(leaves[i]);
         if (!spacer) {
             EXPECT_GT(r.width, 0) << Describe(leaves[i]);
             EXPECT_GT(r.height, 0) << Describe(leaves[i]);

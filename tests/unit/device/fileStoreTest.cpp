@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         FailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; }, 2},
         FailureCase{"MissingAtDownload", false, [](sim::SimulatedZolt& z) { z.flash.remove(8); }, 6},
-        FailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 6}),
+        // A directory that cannot be read is a failed exchange, not a missing file.
+        FailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 2}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
 TEST_F(FileStoreFixture, AChunkAnswerOverSixtyTwoBytesIsTheStatus) {

@@ -1,0 +1,46 @@
+// A firmware image file from anywhere: the header check, and for images small
+// enough to send quickly the whole transfer to a simulated Zolt, which checks
+// the image as a device would.
+#include "device/firmware.h"
+#include "fuzzSupport.h"
+
+namespace {
+
+constexpr uint32_t LargestImageSent = 64 * 1024;
+
+struct World {
+    World() {
+        fuzz::Quiet();
+        bus.addDevice();
+        if (!fuzz::Connect(zolt)) fuzz::Fail("the simulated Zolt is not found");
+    }
+    sim::SimBus bus;
+    sim::ScopedBackend installed{bus};
+    Zolt zolt;
+    fuzz::ScratchFile image{"-firmware.img"};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World* world = new World;
+    bool accepted = false;
+    if (size >= FirmwareHeader::Size) {
+        FirmwareHeader header = FirmwareHeader::Parse(data);
+        accepted = header.inRange();
+        if (accepted) {
+            fuzz::Require(header.imageLength() <= FirmwareTransfer::MaxImageLength, "an image too long passed");
+            uint32_t sent = FirmwareTransferLength(header.imageLength());
+            fuzz::Require(sent % 16 == 0 && sent > header.imageLength() && sent - header.imageLength() <= 32,
+                          "the transfer length does not cover the image");
+            if (header.imageLength() > LargestImageSent) return 0;
+        }
+    }
+
+    world->image.write(data, size);
+    world->bus.device(0).firmware.restoreDefaults();
+    world->bus.device(0).requests.clear();
+    ResultCode result = LoadFirmware(world->zolt, world->image.path());
+    if (!accepted) fuzz::Require(result == Result::FirmwareLoadError, "a refused image header was sent");
+    return 0;
+}

@@ -1,4 +1,5 @@
 #include "ui/addAudioFileTemplate.h"
+#include "ui/dialogButtons.h"
 
 AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, const wxString& title,
                                            const wxPoint& pos, const wxSize& size, long style)
@@ -42,13 +43,7 @@ AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, cons
     top->Add(m_usageLabel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     top->AddStretchSpacer(1);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(m_okButton);
-    buttons->AddButton(m_cancelButton);
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    AddOkCancelRow(this, top, &m_okButton, &m_cancelButton);
 
     SetSizer(top);
     Layout();

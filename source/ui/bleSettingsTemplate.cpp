@@ -1,4 +1,5 @@
 #include "ui/bleSettingsTemplate.h"
+#include "ui/dialogButtons.h"
 
 #include <wx/sizer.h>
 
@@ -37,13 +38,7 @@ BLESettingsTemplate::BLESettingsTemplate(wxWindow* parent, wxWindowID id, const 
 
     m_line = new wxStaticLine(this, wxID_ANY);
     sizer->Add(m_line, 0, wxEXPAND | wxALL, 5);
-    auto* buttons = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    buttons->AddButton(m_okButton);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(m_cancelButton);
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    AddOkCancelRow(this, sizer, &m_okButton, &m_cancelButton);
 
     SetSizerAndFit(sizer);
     Centre(wxBOTH);

@@ -1,4 +1,5 @@
 #include "ui/brightnessSettingsTemplate.h"
+#include "ui/dialogButtons.h"
 
 #include <wx/sizer.h>
 
@@ -28,13 +29,7 @@ BrightnessSettingsTemplate::BrightnessSettingsTemplate(wxWindow* parent, wxWindo
 
     m_line = new wxStaticLine(this, wxID_ANY);
     sizer->Add(m_line, 0, wxEXPAND | wxALL, 5);
-    auto* buttons = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    buttons->AddButton(m_okButton);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(m_cancelButton);
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    AddOkCancelRow(this, sizer, &m_okButton, &m_cancelButton);
 
     SetSizerAndFit(sizer);
     Centre(wxBOTH);

@@ -1,4 +1,5 @@
 #include "ui/motorIndexSettingsTemplate.h"
+#include "ui/dialogButtons.h"
 
 #include <algorithm>
 
@@ -42,13 +43,7 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
 
     m_line = new wxStaticLine(this, wxID_ANY);
     top->Add(m_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
-    auto* buttons = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(m_okButton);
-    buttons->AddButton(m_cancelButton);
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    AddOkCancelRow(this, top, &m_okButton, &m_cancelButton);
 
     SetSizerAndFit(top);
     Centre(wxBOTH);

@@ -39,14 +39,6 @@ class ExpectEdit : public wxExpectModalBase<EditActionDialog, ExpectEdit> {
     wxString* title_;
 };
 
-void Choose(wxChoice* choice, int index) {
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetInt(index);
-    event.SetEventObject(choice);
-    choice->HandleWindowEvent(event);
-}
-
 class ActionsPage : public test::MainWindowTest {
   protected:
     QELUIApp& OpenConnected() {
@@ -253,7 +245,9 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
             for (int slot = 0; slot < ActionSlots; ++slot) {
                 bool written =
                     r == row && std::find(c.events.begin(), c.events.end(), slot) != c.events.end();
-                if (!written) EXPECT_EQ(Table().at(r, slot), before.at(r, slot)) << r << "/" << slot;
+                if (!written) {
+                    EXPECT_EQ(Table().at(r, slot), before.at(r, slot)) << r << "/" << slot;
+                }
             }
         EXPECT_EQ(Summary(c.target < 2 ? ID_EDIT_LEFT_WHEEL_INCREMENT : ID_EDIT_LEFT_JOYSTICK_FORWARD),
                   wxString(actionSummary({}, Table().at(row, c.target < 2 ? 3 : 7))));
@@ -405,19 +399,16 @@ TEST_F(ActionsPage, LongSummariesFitAtTheMinimumSize) {
                 EXPECT_EQ(box.summary->GetToolTipText(), whole);
                 const unsigned lines = page == 2 ? 2 : 3;
                 EXPECT_EQ(box.summary->GetLabel().Freq('\n') + 1, lines);
-                if (page == 2)
+                if (page == 2) {
                     EXPECT_EQ(box.summary->GetLabel(), whole.BeforeFirst('\n') + "\n" +
                                                            whole.AfterFirst('\n').BeforeFirst('\n') + "; " +
                                                            whole.AfterLast('\n'));
+                }
                 EXPECT_GE(box.summary->GetSize().y, static_cast<int>(lines) * box.summary->GetCharHeight());
                 const wxRect frameRect(panel->ScreenToClient(box.box->GetStaticBox()->GetScreenPosition()),
                                        box.box->GetStaticBox()->GetSize());
-                // The remote grids keep their event columns at least 200 wide
-                // and overflow to the right on a narrower page, so only the
-                // start-up boxes are held to the page's width.
-                const bool fits =
-                    frameRect.GetTop() >= 0 && frameRect.GetBottom() < inside.height &&
-                    (page != 2 || (frameRect.GetLeft() >= 0 && frameRect.GetRight() < inside.width));
+                const bool fits = frameRect.GetTop() >= 0 && frameRect.GetBottom() < inside.height &&
+                                  frameRect.GetLeft() >= 0 && frameRect.GetRight() < inside.width;
                 EXPECT_TRUE(fits) << "box at " << frameRect.x << "," << frameRect.y << " " << frameRect.width
                                   << "x" << frameRect.height << " on a page of " << inside.width << "x"
                                   << inside.height;
@@ -440,12 +431,12 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     wxString title;
     wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT),
                   ExpectEdit(
-                      wxID_CANCEL, [](EditActionDialog& d) { Choose(d.m_motorActionChoice, 7); }, &title));
+                      wxID_CANCEL, [](EditActionDialog& d) { test::Choose(d.m_motorActionChoice, 7); }, &title));
     EXPECT_EQ(title, "Edit Action - Right Wheel Increment");
     EXPECT_EQ(Table().at(1, 5), loaded) << "Cancel leaves the slot";
 
     wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT), ExpectEdit(wxID_OK, [](EditActionDialog& d) {
-                      Choose(wxDynamicCast(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);
+                      test::Choose(wxDynamicCast(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);
                       d.m_motorOutputChoice->SetSelection(2);
                   }));
     EXPECT_EQ(Table().at(1, 5).motorParams[1].value, 1);
@@ -453,7 +444,7 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
 
     // A start-up slot is edited in row 0 whatever the channels.
     wxTEST_DIALOG(Press(ID_EDIT_STARTUP_1 + 4),
-                  ExpectEdit(wxID_OK, [](EditActionDialog& d) { Choose(d.m_commandChoice, 2); }));
+                  ExpectEdit(wxID_OK, [](EditActionDialog& d) { test::Choose(d.m_commandChoice, 2); }));
     EXPECT_EQ(Table().startup(5).command, 2);
 
     EXPECT_NO_DIALOG(f.SaveChanges());

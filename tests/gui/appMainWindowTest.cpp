@@ -14,13 +14,6 @@ namespace {
 using test::ExpectMessage;
 using test::SeenMessage;
 
-sim::SimConfig named(const std::string& name, uint32_t serial) {
-    sim::SimConfig c;
-    c.deviceName = name;
-    c.serialNumber = serial;
-    return c;
-}
-
 // The five menu items whose state depends on the view.
 struct MenuState {
     bool import, exportItem, clearAll, checkFirmware, restore;
@@ -59,7 +52,7 @@ TEST_F(MainWindow, StartsWithoutDeviceShowingTheConnectPicture) {
 }
 
 TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
-    bus.addDevice(named("Workshop", 0x00C0FFEE));
+    bus.addDevice(test::NamedZolt("Workshop", 0x00C0FFEE));
     QELUIApp& f = Open();
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_EQ(f.GetTitle(), "Qel - Workshop");
@@ -87,7 +80,7 @@ TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
 // With a real device's texts (model name, an eight-digit serial number) and at
 // the window's minimum size, nothing on any page is cut off or squeezed.
 TEST_F(MainWindow, NothingIsCutOffOnAnyPageAtTheMinimumSize) {
-    bus.addDevice(named("Workshop", 0xC0FFEE42));
+    bus.addDevice(test::NamedZolt("Workshop", 0xC0FFEE42));
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     f.SetSize(f.GetMinSize());
@@ -166,7 +159,7 @@ TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
 }
 
 TEST_F(MainWindow, FailedLoadKeepsTheNoticeAndReportsNothing) {
-    bus.addDevice(named("Flaky", 5));
+    bus.addDevice(test::NamedZolt("Flaky", 5));
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     const wxString notice = f.m_messageText->GetLabel();
@@ -241,8 +234,8 @@ TEST_F(MainWindow, SelectingAnotherDeviceWithUnsavedEdits) {
         SCOPED_TRACE(c.answer);
         sim::SimBus local;
         sim::ScopedBackend installed(local);
-        local.addDevice(named("First", 1));
-        local.addDevice(named("Second", 2));
+        local.addDevice(test::NamedZolt("First", 1));
+        local.addDevice(test::NamedZolt("Second", 2));
         QELUIApp& f = Open();
         ASSERT_EQ(f.ZoltCount(), 2u);
         f.CurrentZolt().workingConfig.setName("Edited");
@@ -265,8 +258,8 @@ TEST_F(MainWindow, SelectingAnotherDeviceWithUnsavedEdits) {
 }
 
 TEST_F(MainWindow, SelectionWithoutEditsAsksNothing) {
-    bus.addDevice(named("First", 1));
-    bus.addDevice(named("Second", 2));
+    bus.addDevice(test::NamedZolt("First", 1));
+    bus.addDevice(test::NamedZolt("Second", 2));
     QELUIApp& f = Open();
     EXPECT_NO_DIALOG(SelectDevice(1));
     EXPECT_EQ(f.CurrentZoltIndex(), 1);
@@ -275,7 +268,7 @@ TEST_F(MainWindow, SelectionWithoutEditsAsksNothing) {
 }
 
 TEST_F(MainWindow, StatusTimerChecksPresenceAndRebuildsAfterUnplug) {
-    bus.addDevice(named("Solo", 7));
+    bus.addDevice(test::NamedZolt("Solo", 7));
     QELUIApp& f = Open();
     test::RecordingLogger logger;
     Log::CurrentLogger = &logger;
@@ -306,7 +299,7 @@ FileRecord sampleFile(const std::string& name, size_t bytes) {
 }
 
 TEST_F(MainWindow, SaveWithNewFileShowsPhasesAndEndsEqual) {
-    bus.addDevice(named("Saver", 9));
+    bus.addDevice(test::NamedZolt("Saver", 9));
     QELUIApp& f = Open();
     test::ProgressRecorder recorder(f.ProgressReporter());
     Progress::Current = &recorder;
@@ -337,7 +330,7 @@ TEST_F(MainWindow, SaveWithNewFileShowsPhasesAndEndsEqual) {
 }
 
 TEST_F(MainWindow, SaveRunsSilentlyWithoutProgressReporter) {
-    bus.addDevice(named("Quiet", 10));
+    bus.addDevice(test::NamedZolt("Quiet", 10));
     QELUIApp& f = Open();
     Progress::Current = nullptr;
     Zolt& zolt = f.CurrentZolt();
@@ -350,7 +343,7 @@ TEST_F(MainWindow, SaveRunsSilentlyWithoutProgressReporter) {
 }
 
 TEST_F(MainWindow, FailedSaveRediscoversThenShowsCommunicationError) {
-    bus.addDevice(named("Fragile", 11));
+    bus.addDevice(test::NamedZolt("Fragile", 11));
     QELUIApp& f = Open();
     Zolt& zolt = f.CurrentZolt();
     zolt.workingConfig.AddFile(sampleFile("Lost", 20000));
@@ -370,7 +363,7 @@ TEST_F(MainWindow, FailedSaveRediscoversThenShowsCommunicationError) {
 }
 
 TEST_F(MainWindow, ClosingWithoutEditsShutsTheDeviceLinkDown) {
-    bus.addDevice(named("Closer", 12));
+    bus.addDevice(test::NamedZolt("Closer", 12));
     QELUIApp& f = Open();
     test::RecordingLogger logger;
     Log::CurrentLogger = &logger;
@@ -385,7 +378,7 @@ TEST_F(MainWindow, ClosingWithoutEditsShutsTheDeviceLinkDown) {
 }
 
 TEST_F(MainWindow, CancelInTheClosePromptKeepsTheWindow) {
-    bus.addDevice(named("Keeper", 13));
+    bus.addDevice(test::NamedZolt("Keeper", 13));
     QELUIApp& f = Open();
     f.StatusTimer().Start(1500);
     f.m_bassSlider->SetValue(7);  // an edit the settings page collects before the check

@@ -21,6 +21,14 @@
 
 namespace test {
 
+// A simulated Zolt with its own name and serial number.
+inline sim::SimConfig NamedZolt(const std::string& name, uint32_t serial = 0x1A2B3C4D) {
+    sim::SimConfig c;
+    c.deviceName = name;
+    c.serialNumber = serial;
+    return c;
+}
+
 // What a message box showed.
 struct SeenMessage {
     wxString caption;

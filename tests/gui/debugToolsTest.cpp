@@ -58,13 +58,6 @@ class ExpectRawCommand : public wxExpectModalBase<RawCommandDialog, ExpectRawCom
     std::function<void(RawCommandDialog&)> inspect_;
 };
 
-sim::SimConfig named(const std::string& name, uint32_t serial = 0x1A2B3C4D) {
-    sim::SimConfig c;
-    c.deviceName = name;
-    c.serialNumber = serial;
-    return c;
-}
-
 class DebugTools : public test::MainWindowTest {
   protected:
     ~DebugTools() override { KeepDebugMenu = false; }
@@ -106,7 +99,7 @@ TEST_F(DebugTools, DebugMenuIsRemovedUnlessAskedFor) {
 // Quick reference, reboot, information
 
 TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Reference"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Reference"));
     device.actions.records[0] = {0x01, 0x02, 0x03};
     device.actions.records[20] = {0x02, 0x01};
     QELUIApp& f = Open();
@@ -139,7 +132,7 @@ TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
 }
 
 TEST_F(DebugTools, RebootSendsItsGuardAndAFailureIsNotReported) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Restart"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Restart"));
     Open();
     device.requests.clear();
     EXPECT_NO_DIALOG(Menu(ID_REBOOT));
@@ -152,7 +145,7 @@ TEST_F(DebugTools, RebootSendsItsGuardAndAFailureIsNotReported) {
 }
 
 TEST_F(DebugTools, InfoShowsTheVersionsOfApplicationAndZolt) {
-    sim::SimConfig config = named("Versions");
+    sim::SimConfig config = test::NamedZolt("Versions");
     config.icdMinor = 0x35;
     config.firmwareMajor = 4;
     config.firmwareMinor = 0x0A;
@@ -190,8 +183,8 @@ TEST_F(DebugTools, RawCommandDialogLayout) {
 }
 
 TEST_F(DebugTools, RawCommandsReachTheFirstZoltAsTyped) {
-    sim::SimulatedZolt& first = bus.addDevice(named("First", 1));
-    sim::SimulatedZolt& second = bus.addDevice(named("Second", 2));
+    sim::SimulatedZolt& first = bus.addDevice(test::NamedZolt("First", 1));
+    sim::SimulatedZolt& second = bus.addDevice(test::NamedZolt("Second", 2));
     Open();
     EXPECT_NO_DIALOG(SelectDevice(1));  // slot 0 is used whichever Zolt is shown
     first.requests.clear();
@@ -239,7 +232,7 @@ TEST_F(DebugTools, RawCommandFailureKeepsTheDialogForAnotherTry) {
 // Log window
 
 TEST_F(DebugTools, LogWindowRecordsCommandsHeadingsAndMessages) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Logged"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Logged"));
     QELUIApp& f = Open();
     LogDialog* log = openLog();
     ASSERT_NE(log, nullptr);

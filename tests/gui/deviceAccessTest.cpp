@@ -8,21 +8,14 @@
 
 namespace {
 
-sim::SimConfig named(const std::string& name, uint32_t serial) {
-    sim::SimConfig c;
-    c.deviceName = name;
-    c.serialNumber = serial;
-    return c;
-}
-
 class DeviceAccess : public test::MainWindowTest {
   protected:
     test::ScopedRuntimeFolder runtime;
 };
 
 TEST_F(DeviceAccess, NodeWithoutAccessShowsTheNodeAndTheRuleInsteadOfIncompatible) {
-    bus.addDevice(named("Ready", 0x11));
-    bus.addDevice(named("Locked out", 0x22)).faults.accessDenied = true;
+    bus.addDevice(test::NamedZolt("Ready", 0x11));
+    bus.addDevice(test::NamedZolt("Locked out", 0x22)).faults.accessDenied = true;
     QELUIApp& f = Open();
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_EQ(f.m_deviceList->GetString(1), "Qel Zolt 22 (no access)");
@@ -54,7 +47,7 @@ TEST_F(DeviceAccess, NodeWithoutAccessShowsTheNodeAndTheRuleInsteadOfIncompatibl
 }
 
 TEST_F(DeviceAccess, BlockedZoltThatIsUnpluggedLeavesTheList) {
-    bus.addDevice(named("Locked out", 0x22)).faults.accessDenied = true;
+    bus.addDevice(test::NamedZolt("Locked out", 0x22)).faults.accessDenied = true;
     QELUIApp& f = Open();
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoAccess);
     bus.device(0).plugged = false;
@@ -65,7 +58,7 @@ TEST_F(DeviceAccess, BlockedZoltThatIsUnpluggedLeavesTheList) {
 }
 
 TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
-    bus.addDevice(named("Shared", 0x5A01));
+    bus.addDevice(test::NamedZolt("Shared", 0x5A01));
     test::ForkedChild other([&](test::ForkedChild& self) {
         DeviceLock::SetProgramName("qelctl");
         self.Tell(DiscoverDevices() == 1 && CommandHandle(0) ? "open" : "closed");

@@ -23,15 +23,6 @@ namespace {
 using test::ExpectMessage;
 using test::SeenMessage;
 
-// Picks an entry of a choice as the user would: the selection, then its event.
-void Choose(wxChoice* choice, int index) {
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetInt(index);
-    event.SetEventObject(choice);
-    choice->HandleWindowEvent(event);
-}
-
 void Click(wxCheckBox* box, bool checked) {
     box->SetValue(checked);
     wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
@@ -123,7 +114,7 @@ TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
     EditActionDialog& d = Open(a, z.zolt);
     ASSERT_NE(d.ParameterControlAt(ID_MOTOR_PARAM_1), nullptr);
 
-    Choose(d.m_commandChoice, 4);  // Lights Off
+    test::Choose(d.m_commandChoice, 4);  // Lights Off
     EXPECT_EQ(d.GetAction().command, 4);
     EXPECT_EQ(d.GetAction().motorAction, 0);
     EXPECT_EQ(d.GetAction().lightAction, 0);
@@ -135,13 +126,13 @@ TEST_F(EditActionDialogTest, SpecialCommandClearsAndDisablesTheParts) {
     for (int id : {ID_MOTOR_PARAM_1, ID_LIGHT_PARAM_1, ID_SOUND_PARAM_1, ID_SOUND_PARAM_2})
         EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
 
-    Choose(d.m_commandChoice, 0);
+    test::Choose(d.m_commandChoice, 0);
     EXPECT_TRUE(d.m_motorActionChoice->IsEnabled());
     EXPECT_TRUE(d.m_lightActionChoice->IsEnabled());
     EXPECT_TRUE(d.m_soundActionChoice->IsEnabled());
     EXPECT_TRUE(d.GetAction().isEmpty()) << "the parts do not come back";
 
-    Choose(d.m_commandChoice, RunScriptCommand);
+    test::Choose(d.m_commandChoice, RunScriptCommand);
     EXPECT_TRUE(d.m_scriptFileChoice->IsShown());
     EXPECT_TRUE(d.m_addScriptButton->IsShown());
 }
@@ -157,7 +148,7 @@ TEST_F(EditActionDialogTest, IndividualToCombinationGivesLinearSweepWithDisabled
     EXPECT_TRUE(d.m_motorLightChecks[0]->IsShown());
     EXPECT_TRUE(d.m_activationChoice->IsShown()) << "On/Off carries the activation word";
 
-    Choose(d.m_lightActionChoice, LightCombination);
+    test::Choose(d.m_lightActionChoice, LightCombination);
     const Action& edited = d.GetAction();
     EXPECT_EQ(d.CurrentEffectList(), EditActionDialog::CombinationEffects);
     EXPECT_EQ(d.m_effectChoice->GetStringSelection(), "Linear Sweep");
@@ -187,7 +178,7 @@ TEST_F(EditActionDialogTest, SetBrightnessShowsASliderAndNoActivation) {
     a.setLightEffect(3);
     a.lights[0] = 1;
     EditActionDialog& d = Open(a, z.zolt);
-    Choose(d.m_effectChoice, 19);
+    test::Choose(d.m_effectChoice, 19);
     auto* slider = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxSlider);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetMin(), 0);
@@ -213,14 +204,14 @@ TEST_F(EditActionDialogTest, ActivationAndDurationEditTheActivationWord) {
     EditActionDialog& d = Open(a, z.zolt);
     EXPECT_FALSE(d.m_durationChoice->IsShown());
 
-    Choose(d.m_activationChoice, 3);
+    test::Choose(d.m_activationChoice, 3);
     EXPECT_TRUE(d.m_durationChoice->IsShown());
     EXPECT_EQ(d.m_durationChoice->GetStringSelection(), "0.5 sec");
     EXPECT_EQ(d.GetAction().lightParams[3].value, 0x03);
-    Choose(d.m_durationChoice, 5);
+    test::Choose(d.m_durationChoice, 5);
     EXPECT_EQ(d.GetAction().lightParams[3].value, 0x53);
 
-    Choose(d.m_activationChoice, 0);
+    test::Choose(d.m_activationChoice, 0);
     EXPECT_FALSE(d.m_durationChoice->IsShown());
     EXPECT_EQ(d.GetAction().lightParams[3].value, 0);
 
@@ -235,7 +226,7 @@ TEST_F(EditActionDialogTest, ActivationAndDurationEditTheActivationWord) {
     EXPECT_EQ(f.m_activationChoice->GetSelection(), 3);
     EXPECT_EQ(f.m_durationChoice->GetSelection(), 7);
     EXPECT_TRUE(f.m_lightChecks[0]->IsEnabled()) << "effect 30 carries its lights";
-    Choose(f.m_durationChoice, 2);
+    test::Choose(f.m_durationChoice, 2);
     EXPECT_EQ(f.GetAction().lightParams[4].value, 0x23);
 }
 
@@ -256,13 +247,13 @@ TEST_F(EditActionDialogTest, SizePresetsAndStyleEffectsSetTheLightBoxes) {
     auto* size = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 2), wxChoice);
     ASSERT_NE(size, nullptr);
     for (const auto& c : sizes) {
-        Choose(size, c.size);
+        test::Choose(size, c.size);
         EXPECT_EQ(Checked(d.m_lightChecks), c.lit) << size->GetStringSelection();
         EXPECT_EQ(d.GetAction().lightParams[2].value, c.size);
     }
     EXPECT_EQ(size->GetString(3), "5 lights");
 
-    Choose(d.m_effectChoice, 28 - 20);  // Traffic Lights
+    test::Choose(d.m_effectChoice, 28 - 20);  // Traffic Lights
     EXPECT_EQ(Checked(d.m_lightChecks), std::vector<bool>(8, true));
     for (wxCheckBox* box : d.m_lightChecks) EXPECT_FALSE(box->IsEnabled());
 }
@@ -359,7 +350,7 @@ TEST_F(EditActionDialogTest, FileChoicesListTheirKindAndKeepTheIdWhenEmpty) {
     EXPECT_EQ(d.m_scriptFileChoice->GetString(0), "Blink");
 
     d.m_audioFileChoice->SetSelection(1);
-    Choose(d.m_soundActionChoice, 3);  // Play Multiple Times
+    test::Choose(d.m_soundActionChoice, 3);  // Play Multiple Times
     EXPECT_EQ(d.GetAction().soundFile, 0) << "a new sound action starts without a file";
     auto* repeat = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_1), wxSpinCtrl);
     ASSERT_NE(repeat, nullptr);
@@ -374,7 +365,7 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     ZoltFixture z;
     EditActionDialog& d = Open(Action(), z.zolt);
 
-    Choose(d.m_soundActionChoice, 8);  // Motor Indexed Playback
+    test::Choose(d.m_soundActionChoice, 8);  // Motor Indexed Playback
     EXPECT_TRUE(d.m_indexSettingsButton->IsShown());
     EXPECT_FALSE(d.m_audioFileChoice->IsShown());
     const struct {
@@ -390,10 +381,10 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
         ASSERT_NE(choice, nullptr) << p.place;
         EXPECT_EQ(choice->GetCount(), parameterValues(p.kind).texts.size()) << p.place;
     }
-    Choose(wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_3), wxChoice), 1);
+    test::Choose(wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_3), wxChoice), 1);
     EXPECT_EQ(d.GetAction().soundParams[2].value, 1) << "place 1080 edits parameter 3";
 
-    Choose(d.m_soundActionChoice, 5);  // Speed Modulated Amplitude: Motor, Gain
+    test::Choose(d.m_soundActionChoice, 5);  // Speed Modulated Amplitude: Motor, Gain
     auto* gain = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSpinCtrl);
     ASSERT_NE(gain, nullptr);
     EXPECT_EQ(gain->GetMin(), -100);
@@ -406,14 +397,14 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     gain->HandleWindowEvent(spun);
     EXPECT_EQ(d.GetAction().soundParams[1].value, -30);
 
-    Choose(d.m_soundActionChoice, 13);  // Set Volume
+    test::Choose(d.m_soundActionChoice, 13);  // Set Volume
     auto* volume = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSlider);
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->GetValue(), 127);
 
     // Status Indicator: two check lists whose items are the value's bits.
-    Choose(d.m_lightActionChoice, LightIndividual);
-    Choose(d.m_effectChoice, 16);
+    test::Choose(d.m_lightActionChoice, LightIndividual);
+    test::Choose(d.m_effectChoice, 16);
     auto* source = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxCheckListBox);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsChecked(0));
@@ -427,11 +418,11 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_NE(wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 1), wxCheckListBox), nullptr);
 
     // Motor parameters: Oscillate has three, Set Servo Position one.
-    Choose(d.m_motorActionChoice, 11);
+    test::Choose(d.m_motorActionChoice, 11);
     EXPECT_TRUE(d.m_applyToLabel->IsShown());
     for (int i = 0; i < 3; ++i) EXPECT_NE(d.ParameterControlAt(ID_MOTOR_PARAM_1 + i), nullptr) << i;
     EXPECT_EQ(d.m_motorParamLabels[2]->GetLabel(), "Motor Off Period:");
-    Choose(d.m_motorActionChoice, 16);
+    test::Choose(d.m_motorActionChoice, 16);
     EXPECT_EQ(d.m_motorParamLabels[0]->GetLabel(), "Position:");
     EXPECT_EQ(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), nullptr);
     EXPECT_FALSE(d.m_motorParamLabels[1]->IsShown());
@@ -518,7 +509,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
     d->InitDialog();
     EXPECT_TRUE(d->m_testButton->IsEnabled());
-    Choose(wxDynamicCast(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);  // Duration "1 sec"
+    test::Choose(wxDynamicCast(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
     EXPECT_NO_DIALOG(Press(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);
@@ -608,8 +599,8 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     for (int i = 0; i < MaxFiles; ++i)
         if (config.files[i].id >= 100) config.files[i].reset();
 
-    Choose(d->m_commandChoice, 0);
-    Choose(d->m_soundActionChoice, 8);
+    test::Choose(d->m_commandChoice, 0);
+    test::Choose(d->m_soundActionChoice, 8);
     bool opened = false;
     wxTEST_DIALOG(test::Click(d->m_indexSettingsButton),
                   test::DriveDialog<MotorIndexSettingsDialog>([&](MotorIndexSettingsDialog& index) {

@@ -7,6 +7,7 @@
 #include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -20,6 +21,15 @@
 #include <string>
 
 namespace test {
+
+// Picks an entry of a choice as the user would: the selection, then its event.
+inline void Choose(wxChoice* choice, int index) {
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetInt(index);
+    event.SetEventObject(choice);
+    choice->HandleWindowEvent(event);
+}
 
 // Lets wx handle what is queued: pending events, size and paint events, idle.
 inline void ProcessPendingEvents(int rounds = 3) {

@@ -16,16 +16,9 @@ using test::ExpectMessage;
 using test::SeenMessage;
 using Files = std::map<int, std::vector<uint8_t>>;
 
-sim::SimConfig named(const std::string& name, uint32_t serial) {
-    sim::SimConfig c;
-    c.deviceName = name;
-    c.serialNumber = serial;
-    return c;
-}
-
 // A device with three files and two actions, like one in use.
 sim::SimulatedZolt& addUsedDevice(sim::SimBus& bus, const std::string& name, uint32_t serial) {
-    sim::SimulatedZolt& device = bus.addDevice(named(name, serial));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt(name, serial));
     device.flash.store(0, "engine.wav", test::Wav(11025, 8, 5000, 1), 23 << 2);
     device.flash.store(2, "notes.txt", test::Pattern(3000, 2), 0x1080);
     device.flash.store(5, "horn.wav", test::Wav(22050, 16, 2500, 3));
@@ -264,7 +257,7 @@ TEST_F(SaveRecovery, TheStatusTimerKeepsTheEditsOfALostZolt) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
 
     // Another Zolt shows up first, then the lost one comes back behind it.
-    bus.addDevice(named("Other", 0x88));
+    bus.addDevice(test::NamedZolt("Other", 0x88));
     EXPECT_NO_DIALOG(f.RefreshDevices());
     ASSERT_EQ(f.ZoltCount(), 1u);
     EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, f.CurrentZolt().deviceConfig));

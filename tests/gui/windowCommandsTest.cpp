@@ -26,13 +26,6 @@ using test::ExpectMessage;
 using test::SeenFileDialog;
 using test::SeenMessage;
 
-sim::SimConfig named(const std::string& name, uint32_t serial = 0x1A2B3C4D) {
-    sim::SimConfig c;
-    c.deviceName = name;
-    c.serialNumber = serial;
-    return c;
-}
-
 class TempDir {
   public:
     TempDir() {
@@ -102,7 +95,7 @@ TEST_F(WindowCommands, RenameWritesTheNameTheWayTheDeviceKeepsIt) {
         SCOPED_TRACE(c.what);
         sim::SimBus local;
         sim::ScopedBackend installed(local);
-        sim::SimConfig config = named("Old Name");
+        sim::SimConfig config = test::NamedZolt("Old Name");
         config.icdMinor = c.icdMinor;
         sim::SimulatedZolt& device = local.addDevice(config);
         QELUIApp& f = Open();
@@ -134,7 +127,7 @@ TEST_F(WindowCommands, RenameWritesTheNameTheWayTheDeviceKeepsIt) {
 }
 
 TEST_F(WindowCommands, EmptyNameIsRefusedAndBothFieldsRevert) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Keeper"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Keeper"));
     QELUIApp& f = Open();
     device.requests.clear();
     f.m_settingsNameField->ChangeValue("");
@@ -149,7 +142,7 @@ TEST_F(WindowCommands, EmptyNameIsRefusedAndBothFieldsRevert) {
 }
 
 TEST_F(WindowCommands, UnchangedNameSendsNothing) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Same"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Same"));
     QELUIApp& f = Open();
     device.requests.clear();
     EXPECT_NO_DIALOG(loseFocus(f.m_nameField));
@@ -157,7 +150,7 @@ TEST_F(WindowCommands, UnchangedNameSendsNothing) {
 }
 
 TEST_F(WindowCommands, LongNameIsStoredAsWholeCharactersWithin24Bytes) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Short"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Short"));
     QELUIApp& f = Open();
     // 17 characters, 30 bytes: cutting at byte 24 would split the eleventh "ä".
     const wxString typed = wxString::FromUTF8(
@@ -181,7 +174,7 @@ TEST_F(WindowCommands, LongNameIsStoredAsWholeCharactersWithin24Bytes) {
 }
 
 TEST_F(WindowCommands, FocusLossWhileClosingWritesNothing) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Closing"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Closing"));
     QELUIApp& f = Open();
     device.requests.clear();
     f.m_nameField->ChangeValue("Typed late");
@@ -193,7 +186,7 @@ TEST_F(WindowCommands, FocusLossWhileClosingWritesNothing) {
 }
 
 TEST_F(WindowCommands, FailedRenameRediscoversAndShowsTheCommunicationError) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Fragile"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Fragile"));
     QELUIApp& f = Open();
     device.plugged = false;
     f.m_nameField->ChangeValue("Never");
@@ -211,7 +204,7 @@ TEST_F(WindowCommands, FailedRenameRediscoversAndShowsTheCommunicationError) {
 // Offline mode
 
 TEST_F(WindowCommands, OfflineModeShowsThreeVirtualZoltsAndSendsNothing) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Real"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Real"));
     QELUIApp& f = Open();
     const size_t before = device.requests.size();
 
@@ -271,11 +264,11 @@ TEST_F(WindowCommands, OfflineModeShowsThreeVirtualZoltsAndSendsNothing) {
 }
 
 TEST_F(WindowCommands, LeavingOfflineModeRediscovers) {
-    bus.addDevice(named("First", 1));
+    bus.addDevice(test::NamedZolt("First", 1));
     QELUIApp& f = Open();
     EXPECT_NO_DIALOG(f.ToggleOfflineMode());
     ASSERT_TRUE(OfflineMode);
-    bus.addDevice(named("Plugged meanwhile", 2));
+    bus.addDevice(test::NamedZolt("Plugged meanwhile", 2));
 
     f.m_offlineModeItem->Check(false);
     EXPECT_NO_DIALOG(Menu(ID_OFFLINE_MODE));
@@ -293,7 +286,7 @@ TEST_F(WindowCommands, LeavingOfflineModeRediscovers) {
 }
 
 TEST_F(WindowCommands, CancelAtTheUnsavedPromptKeepsTheMenuCheck) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Edited"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Edited"));
     QELUIApp& f = Open();
     f.CurrentZolt().workingConfig.setName("Not saved");
     f.m_offlineModeItem->Check(true);
@@ -315,7 +308,7 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
         SCOPED_TRACE(answer == wxID_YES ? "Yes" : "No");
         sim::SimBus local;
         sim::ScopedBackend installed(local);
-        sim::SimulatedZolt& device = local.addDevice(named("Tuned"));
+        sim::SimulatedZolt& device = local.addDevice(test::NamedZolt("Tuned"));
         device.settings.bass = 5;
         device.settings.startupVolume = 40;
         QELUIApp& f = Open();
@@ -350,7 +343,7 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
 }
 
 TEST_F(WindowCommands, FailedRestoreShowsItsResultMessage) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Mute"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Mute"));
     QELUIApp& f = Open();
     device.faults.wrongEcho = true;
     SeenMessage confirm, failure;
@@ -377,7 +370,7 @@ TEST_F(WindowCommands, AboutShowsTheVersionAndTheSystem) {
 
 // A Zolt with files only on the device, actions and changed settings.
 sim::SimulatedZolt& richDevice(sim::SimBus& bus) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Source", 0x11));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Source", 0x11));
     device.flash.store(0, "horn.wav", std::vector<uint8_t>(9000, 0x5A), 0);
     std::vector<uint8_t> script(5000);
     for (size_t i = 0; i < script.size(); ++i) script[i] = static_cast<uint8_t>(i * 7);
@@ -391,7 +384,7 @@ sim::SimulatedZolt& richDevice(sim::SimBus& bus) {
 
 TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     sim::SimulatedZolt& source = richDevice(bus);
-    sim::SimulatedZolt& target = bus.addDevice(named("Target", 0x22));
+    sim::SimulatedZolt& target = bus.addDevice(test::NamedZolt("Target", 0x22));
     QELUIApp& f = Open();
     ASSERT_EQ(f.ZoltCount(), 2u);
     ASSERT_FALSE(f.CurrentZolt().workingConfig.files[0].hasData()) << "the files are only on the device";
@@ -459,7 +452,7 @@ TEST_F(WindowCommands, FilesThatCannotBeRetrievedAreNotExported) {
 }
 
 TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
-    bus.addDevice(named("Careful"));
+    bus.addDevice(test::NamedZolt("Careful"));
     QELUIApp& f = Open();
     TempDir dir;
     const std::string good = dir.file("good.qelconfig");
@@ -503,7 +496,7 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
 }
 
 TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
-    bus.addDevice(named("Warned"));
+    bus.addDevice(test::NamedZolt("Warned"));
     QELUIApp& f = Open();
     TempDir dir;
     ZoltConfig exported;
@@ -526,7 +519,7 @@ TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
 }
 
 TEST_F(WindowCommands, CancelledFileDialogsWriteAndReadNothing) {
-    bus.addDevice(named("Idle"));
+    bus.addDevice(test::NamedZolt("Idle"));
     QELUIApp& f = Open();
     TempDir dir;
     const std::string path = dir.file("never.qelconfig");
@@ -552,7 +545,7 @@ struct UnwritableFolder {
 };
 
 TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
-    bus.addDevice(named("Blocked"));
+    bus.addDevice(test::NamedZolt("Blocked"));
     Open();
     UnwritableFolder unwritable;
     const std::string path = unwritable.folder + "/blocked.qelconfig";
@@ -567,7 +560,7 @@ TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
 }
 
 TEST_F(WindowCommands, OfflineExportNeedsNoDevice) {
-    sim::SimulatedZolt& device = bus.addDevice(named("Away"));
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Away"));
     QELUIApp& f = Open();
     EXPECT_NO_DIALOG(f.ToggleOfflineMode());
     EXPECT_NO_DIALOG(SelectDevice(2));

@@ -288,7 +288,7 @@ void QELUIApp::OnRemoteMouseMove(wxMouseEvent& event) {
             cross = true;
     }
     remoteCursor_ = hand ? RemoteCursor::Hand : cross ? RemoteCursor::Cross : RemoteCursor::Arrow;
-    if (auto* picture = wxDynamicCast(event.GetEventObject(), wxWindow))
+    if (auto* picture = dynamic_cast<wxWindow*>(event.GetEventObject()))
         picture->SetCursor(wxCursor(hand ? wxCURSOR_HAND : cross ? wxCURSOR_CROSS : wxCURSOR_ARROW));
     event.Skip();
 }
@@ -327,7 +327,7 @@ wxMenu* QELUIApp::CreateQuickConfigureMenu(int target) {
 
 void QELUIApp::OnRemoteRightClick(wxMouseEvent& event) {
     event.Skip();
-    auto* picture = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* picture = dynamic_cast<wxWindow*>(event.GetEventObject());
     remoteCursor_ = RemoteCursor::Arrow;
     if (picture) picture->SetCursor(wxCursor(wxCURSOR_ARROW));
     HitTestRemote(event.GetPosition());

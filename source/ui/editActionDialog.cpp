@@ -448,7 +448,7 @@ void EditActionDialog::OnParameterChoice(wxCommandEvent& event) {
 }
 
 void EditActionDialog::OnParameterSlider(wxScrollEvent& event) {
-    auto* slider = wxDynamicCast(event.GetEventObject(), wxSlider);
+    auto* slider = dynamic_cast<wxSlider*>(event.GetEventObject());
     ActionParameter* parameter = parameterOf(event.GetId());
     if (slider && parameter) parameter->value = slider->GetValue();
     event.Skip();
@@ -459,7 +459,7 @@ void EditActionDialog::OnParameterSpin(wxSpinEvent& event) {
 }
 
 void EditActionDialog::OnParameterCheckList(wxCommandEvent& event) {
-    auto* list = wxDynamicCast(event.GetEventObject(), wxCheckListBox);
+    auto* list = dynamic_cast<wxCheckListBox*>(event.GetEventObject());
     const int id = event.GetId();
     if (!list || (id != ID_LIGHT_PARAM_1 && id != ID_LIGHT_PARAM_1 + 1)) return;
     int value = 0;

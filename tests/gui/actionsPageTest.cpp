@@ -436,7 +436,7 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     EXPECT_EQ(Table().at(1, 5), loaded) << "Cancel leaves the slot";
 
     wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT), ExpectEdit(wxID_OK, [](EditActionDialog& d) {
-                      test::Choose(wxDynamicCast(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);
+                      test::Choose(dynamic_cast<wxChoice*>(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1)), 1);
                       d.m_motorOutputChoice->SetSelection(2);
                   }));
     EXPECT_EQ(Table().at(1, 5).motorParams[1].value, 1);

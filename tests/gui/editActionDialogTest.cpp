@@ -157,7 +157,7 @@ TEST_F(EditActionDialogTest, IndividualToCombinationGivesLinearSweepWithDisabled
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(edited.lightParams[i].kind, expected[i][0]) << i;
         EXPECT_EQ(edited.lightParams[i].value, expected[i][1]) << i;
-        auto* choice = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + i), wxChoice);
+        auto* choice = dynamic_cast<wxChoice*>(d.ParameterControlAt(ID_LIGHT_PARAM_1 + i));
         ASSERT_NE(choice, nullptr) << i;
         EXPECT_EQ(choice->GetSelection(), expected[i][1]) << i;
         EXPECT_EQ(d.m_lightParamLabels[i]->GetLabel(), wxString(parameterLabel(expected[i][0])));
@@ -179,7 +179,7 @@ TEST_F(EditActionDialogTest, SetBrightnessShowsASliderAndNoActivation) {
     a.lights[0] = 1;
     EditActionDialog& d = Open(a, z.zolt);
     test::Choose(d.m_effectChoice, 19);
-    auto* slider = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxSlider);
+    auto* slider = dynamic_cast<wxSlider*>(d.ParameterControlAt(ID_LIGHT_PARAM_1));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetMin(), 0);
     EXPECT_EQ(slider->GetMax(), 255);
@@ -244,7 +244,7 @@ TEST_F(EditActionDialogTest, SizePresetsAndStyleEffectsSetTheLightBoxes) {
         {0, {true, true, true, true, true, true, true, true}},
         {4, {true, true, true, true, false, false, false, false}},
     };
-    auto* size = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 2), wxChoice);
+    auto* size = dynamic_cast<wxChoice*>(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 2));
     ASSERT_NE(size, nullptr);
     for (const auto& c : sizes) {
         test::Choose(size, c.size);
@@ -352,7 +352,7 @@ TEST_F(EditActionDialogTest, FileChoicesListTheirKindAndKeepTheIdWhenEmpty) {
     d.m_audioFileChoice->SetSelection(1);
     test::Choose(d.m_soundActionChoice, 3);  // Play Multiple Times
     EXPECT_EQ(d.GetAction().soundFile, 0) << "a new sound action starts without a file";
-    auto* repeat = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_1), wxSpinCtrl);
+    auto* repeat = dynamic_cast<wxSpinCtrl*>(d.ParameterControlAt(ID_SOUND_PARAM_1));
     ASSERT_NE(repeat, nullptr);
     EXPECT_EQ(repeat->GetMin(), 1);
     EXPECT_EQ(repeat->GetMax(), 100);
@@ -377,15 +377,15 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
                   {ID_SOUND_PARAM_4, StartupShutdown},
                   {ID_SOUND_PARAM_5, StartupOverride}};
     for (const auto& p : places) {
-        auto* choice = wxDynamicCast(d.ParameterControlAt(p.place), wxChoice);
+        auto* choice = dynamic_cast<wxChoice*>(d.ParameterControlAt(p.place));
         ASSERT_NE(choice, nullptr) << p.place;
         EXPECT_EQ(choice->GetCount(), parameterValues(p.kind).texts.size()) << p.place;
     }
-    test::Choose(wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_3), wxChoice), 1);
+    test::Choose(dynamic_cast<wxChoice*>(d.ParameterControlAt(ID_SOUND_PARAM_3)), 1);
     EXPECT_EQ(d.GetAction().soundParams[2].value, 1) << "place 1080 edits parameter 3";
 
     test::Choose(d.m_soundActionChoice, 5);  // Speed Modulated Amplitude: Motor, Gain
-    auto* gain = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSpinCtrl);
+    auto* gain = dynamic_cast<wxSpinCtrl*>(d.ParameterControlAt(ID_SOUND_PARAM_2));
     ASSERT_NE(gain, nullptr);
     EXPECT_EQ(gain->GetMin(), -100);
     EXPECT_EQ(gain->GetValue(), 50);
@@ -398,14 +398,14 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_EQ(d.GetAction().soundParams[1].value, -30);
 
     test::Choose(d.m_soundActionChoice, 13);  // Set Volume
-    auto* volume = wxDynamicCast(d.ParameterControlAt(ID_SOUND_PARAM_2), wxSlider);
+    auto* volume = dynamic_cast<wxSlider*>(d.ParameterControlAt(ID_SOUND_PARAM_2));
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->GetValue(), 127);
 
     // Status Indicator: two check lists whose items are the value's bits.
     test::Choose(d.m_lightActionChoice, LightIndividual);
     test::Choose(d.m_effectChoice, 16);
-    auto* source = wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1), wxCheckListBox);
+    auto* source = dynamic_cast<wxCheckListBox*>(d.ParameterControlAt(ID_LIGHT_PARAM_1));
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsChecked(0));
     EXPECT_FALSE(source->IsChecked(1));
@@ -415,7 +415,7 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     toggled.SetEventObject(source);
     source->HandleWindowEvent(toggled);
     EXPECT_EQ(d.GetAction().lightParams[0].value, 1 | 1 << 5);
-    EXPECT_NE(wxDynamicCast(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 1), wxCheckListBox), nullptr);
+    EXPECT_NE(dynamic_cast<wxCheckListBox*>(d.ParameterControlAt(ID_LIGHT_PARAM_1 + 1)), nullptr);
 
     // Motor parameters: Oscillate has three, Set Servo Position one.
     test::Choose(d.m_motorActionChoice, 11);
@@ -509,7 +509,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
     d->InitDialog();
     EXPECT_TRUE(d->m_testButton->IsEnabled());
-    test::Choose(wxDynamicCast(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1), wxChoice), 1);  // Duration "1 sec"
+    test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)), 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
     EXPECT_NO_DIALOG(Press(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);

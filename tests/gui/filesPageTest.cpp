@@ -471,7 +471,7 @@ TEST_F(FilesPage, DroppedFolderAddsEveryFileAndAsksOncePerExistingName) {
     // What the busy notice says while a question is up.
     std::function<wxString(wxWindow*)> findProgress = [&](wxWindow* window) -> wxString {
         for (wxWindow* child : window->GetChildren()) {
-            if (auto* text = wxDynamicCast(child, wxStaticText); text && text->GetLabel().Contains(" of "))
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel().Contains(" of "))
                 return text->GetLabel();
             if (wxString found = findProgress(child); !found.empty()) return found;
         }

@@ -25,6 +25,7 @@ QEL_SCREENSHOTS("actions") {
     Action combination;
     combination.lightAction = LightCombination;
     combination.setLightEffect(20);  // Linear Sweep
+    combination.lights.fill(1);      // as its Size "8 lights" leaves them
     Action sound;
     sound.setSoundAction(3);  // Play Multiple Times
     sound.soundParams[0].value = 3;

@@ -118,6 +118,7 @@ void Session::Settle() {
 
 void Session::Save(wxWindow* window, const std::string& name) {
     window->Raise();
+    window->Refresh();  // controls whose state just changed draw it now
     window->Update();
     Settle();
     const wxRect rect = window->GetScreenRect();

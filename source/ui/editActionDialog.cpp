@@ -258,11 +258,11 @@ void EditActionDialog::applyLightEffect() {
     m_effectDescription->SetLabel(wxString(lightEffectDescription(effect)));
     for (int i = 0; i < 3; ++i) buildParameterControl(places_[LightPlaces + i], action_.lightParams[i]);
 
-    const bool fourthParameter =
-        (action_.lightAction == LightIndividual && effect >= 17 && effect <= 19) ||
-        (action_.lightAction == LightCombination && effect != AlternatingFlashersEffect);
+    // An effect with an activation word shows the activation choice in place
+    // of a fourth parameter.
+    const int activation = action_.activationParameter();
     ParameterPlace& fourth = places_[LightPlaces + 3];
-    if (fourthParameter) {
+    if (activation < 0) {
         buildParameterControl(fourth, action_.lightParams[3]);
         m_activationLabel->Hide();
         m_activationChoice->Hide();
@@ -271,10 +271,7 @@ void EditActionDialog::applyLightEffect() {
     } else {
         fourth.label->Hide();
         destroyParameterControl(fourth);
-        const int word = effect == AlternatingFlashersEffect && action_.lightAction == LightCombination
-                             ? action_.lightParams[4].value
-                             : action_.lightParams[3].value;
-        showActivation(word);
+        showActivation(action_.lightParams[activation].value);
     }
 
     const bool selectable = action_.lightAction == LightIndividual || effect == AlternatingFlashersEffect;

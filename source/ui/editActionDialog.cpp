@@ -182,7 +182,6 @@ void EditActionDialog::applyMotorAction(int code) {
     m_applyToLabel->Show(code != 0);
     m_motorOutputChoice->Show(code != 0);
     for (int i = 0; i < 3; ++i) buildParameterControl(places_[MotorPlaces + i], action_.motorParams[i]);
-    m_motorPanel->Layout();
     relayout();
 }
 
@@ -311,7 +310,6 @@ void EditActionDialog::applySoundAction(int code) {
         ParameterPlace& place = places_[SoundPlaces + i];
         buildParameterControl(place, action_.soundParams[SoundParameterOfPlace(place.id)]);
     }
-    m_audioPanel->Layout();
     relayout();
 }
 

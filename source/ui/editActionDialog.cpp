@@ -51,11 +51,8 @@ void Select(wxChoice* choice, int index) {
 
 EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action,
                                    const wxString& eventName)
-    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt) {
+    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt), action_(action) {
     SetTitle(wxString(wxS("Edit Action")) + wxS(" - ") + eventName);
-    action_.reset();
-    action_ = action;
-    effectList_ = NoEffects;
 
     for (int i = 0; i < 3; ++i)
         places_[MotorPlaces + i] = {ID_MOTOR_PARAM_1 + i, m_motorParamLabels[i], m_motorParamPlaces[i],
@@ -161,7 +158,6 @@ void EditActionDialog::OnInitDialog(wxInitDialogEvent& event) {
             selectedIndex = 0;
             action_.setLightEffect(action_.lightAction == LightCombination ? FirstCombinationEffect : 0);
         }
-        wxASSERT_MSG(selectedIndex >= 0, "selectedIndex >= 0");
         m_effectChoice->SetSelection(selectedIndex);
         applyLightEffect();
     }
@@ -240,13 +236,12 @@ void EditActionDialog::OnLightActionChoice(wxCommandEvent& event) {
     if (event.GetSelection() >= 0) applyLightAction(event.GetSelection());
 }
 
-void EditActionDialog::OnLightEffectChoice(wxCommandEvent& event) {
+void EditActionDialog::OnLightEffectChoice(wxCommandEvent&) {
     const int index = m_effectChoice->GetSelection();
     if (index < 0) return;
     auto* data = static_cast<LightEffectClientData*>(m_effectChoice->GetClientObject(index));
     wxASSERT_MSG(data, "lightEffectData");
     if (!data) return;
-    (void)event;
     if (data->effect == action_.lightEffect) return;
     action_.setLightEffect(data->effect);
     applyLightEffect();
@@ -493,7 +488,6 @@ void EditActionDialog::addFile(int kind) {
                            audio ? FileKind::Audio : FileKind::Script, id);
         }
     }
-    dialog.Record().releaseData();
 }
 
 void EditActionDialog::OnAddAudioFile(wxCommandEvent&) {

@@ -47,6 +47,15 @@ void Select(wxChoice* choice, int index) {
     }
 }
 
+// The file entry a file choice has selected, or nullptr.
+const AudioFileClientData* SelectedFile(const wxChoice* choice) {
+    const int index = choice->GetSelection();
+    if (index == wxNOT_FOUND) return nullptr;
+    auto* data = static_cast<const AudioFileClientData*>(choice->GetClientObject(index));
+    wxASSERT_MSG(data, "audioFileData");
+    return data;
+}
+
 }  // namespace
 
 EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action,
@@ -512,16 +521,8 @@ void EditActionDialog::updateActionFromUI() {
 
     // The ids are taken whatever the action, so an action may carry the id of
     // a file shown in a hidden list.
-    if (int index = m_audioFileChoice->GetSelection(); index != wxNOT_FOUND) {
-        auto* data = static_cast<AudioFileClientData*>(m_audioFileChoice->GetClientObject(index));
-        wxASSERT_MSG(data, "audioFileData");
-        if (data) action_.soundFile = data->fileId;
-    }
-    if (int index = m_scriptFileChoice->GetSelection(); index != wxNOT_FOUND) {
-        auto* data = static_cast<AudioFileClientData*>(m_scriptFileChoice->GetClientObject(index));
-        wxASSERT_MSG(data, "audioFileData");
-        if (data) action_.scriptFile = data->fileId;
-    }
+    if (const AudioFileClientData* data = SelectedFile(m_audioFileChoice)) action_.soundFile = data->fileId;
+    if (const AudioFileClientData* data = SelectedFile(m_scriptFileChoice)) action_.scriptFile = data->fileId;
 }
 
 void EditActionDialog::OnTestAction(wxCommandEvent&) {

@@ -476,7 +476,5 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
 }
 
 void QELUIApp::AddDroppedFile(const wxString& path) {
-    FileRecord record;
-    if (PrepareDroppedFile(path, record)) CurrentZolt().workingConfig.AddFile(record);
-    RefreshFileList(-1);
+    AddDroppedFiles(wxArrayString(1, &path));
 }

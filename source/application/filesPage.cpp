@@ -333,13 +333,13 @@ void QELUIApp::OnTestFile(wxCommandEvent&) {
 
     const int kind = record->kind();
     if (kind == FileKind::Audio) {
+        // Play Once, restarting, at the file's own volume (the default).
+        Action action;
+        action.setSoundAction(1);
+        action.soundParams[0].value = 1;  // Restart
+        action.soundFile = id;
         CommandPacket play(zolt.deviceIndex, Cmd::ExecuteAction);
-        ActionRecord action{};
-        action[12] = 0x04;
-        action[13] = static_cast<uint8_t>(id);
-        action[14] = 0x01;  // once
-        action[15] = 0x00;
-        play.append(action);
+        play.append(action.encode());
         Transact(play);
     } else if (kind == FileKind::Script) {
         CommandPacket state(zolt.deviceIndex, Cmd::ReadRunState);
@@ -476,7 +476,5 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
 }
 
 void QELUIApp::AddDroppedFile(const wxString& path) {
-    FileRecord record;
-    if (PrepareDroppedFile(path, record)) CurrentZolt().workingConfig.AddFile(record);
-    RefreshFileList(-1);
+    AddDroppedFiles(wxArrayString(1, &path));
 }

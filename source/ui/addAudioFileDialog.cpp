@@ -22,9 +22,8 @@ namespace {
 // The memory a file of this length takes, in whole blocks; lengths beyond
 // what a 32-bit count holds show as the largest such count.
 uint32_t BlocksFor(uint64_t length) {
-    const uint64_t blocks = (length + FlashBlockSize - 1) / FlashBlockSize * FlashBlockSize;
-    return static_cast<uint32_t>(
-        std::min<uint64_t>(blocks, std::numeric_limits<uint32_t>::max() / FlashBlockSize * FlashBlockSize));
+    constexpr uint64_t largest = std::numeric_limits<uint32_t>::max() / FlashBlockSize * FlashBlockSize;
+    return RoundToBlocks(static_cast<uint32_t>(std::min(length, largest)));
 }
 
 }  // namespace

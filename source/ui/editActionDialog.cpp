@@ -47,15 +47,21 @@ void Select(wxChoice* choice, int index) {
     }
 }
 
+// The file entry a file choice has selected, or nullptr.
+const AudioFileClientData* SelectedFile(const wxChoice* choice) {
+    const int index = choice->GetSelection();
+    if (index == wxNOT_FOUND) return nullptr;
+    auto* data = static_cast<const AudioFileClientData*>(choice->GetClientObject(index));
+    wxASSERT_MSG(data, "audioFileData");
+    return data;
+}
+
 }  // namespace
 
 EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action,
                                    const wxString& eventName)
-    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt) {
+    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt), action_(action) {
     SetTitle(wxString(wxS("Edit Action")) + wxS(" - ") + eventName);
-    action_.reset();
-    action_ = action;
-    effectList_ = NoEffects;
 
     for (int i = 0; i < 3; ++i)
         places_[MotorPlaces + i] = {ID_MOTOR_PARAM_1 + i, m_motorParamLabels[i], m_motorParamPlaces[i],
@@ -161,7 +167,6 @@ void EditActionDialog::OnInitDialog(wxInitDialogEvent& event) {
             selectedIndex = 0;
             action_.setLightEffect(action_.lightAction == LightCombination ? FirstCombinationEffect : 0);
         }
-        wxASSERT_MSG(selectedIndex >= 0, "selectedIndex >= 0");
         m_effectChoice->SetSelection(selectedIndex);
         applyLightEffect();
     }
@@ -182,7 +187,6 @@ void EditActionDialog::applyMotorAction(int code) {
     m_applyToLabel->Show(code != 0);
     m_motorOutputChoice->Show(code != 0);
     for (int i = 0; i < 3; ++i) buildParameterControl(places_[MotorPlaces + i], action_.motorParams[i]);
-    m_motorPanel->Layout();
     relayout();
 }
 
@@ -241,13 +245,12 @@ void EditActionDialog::OnLightActionChoice(wxCommandEvent& event) {
     if (event.GetSelection() >= 0) applyLightAction(event.GetSelection());
 }
 
-void EditActionDialog::OnLightEffectChoice(wxCommandEvent& event) {
+void EditActionDialog::OnLightEffectChoice(wxCommandEvent&) {
     const int index = m_effectChoice->GetSelection();
     if (index < 0) return;
     auto* data = static_cast<LightEffectClientData*>(m_effectChoice->GetClientObject(index));
     wxASSERT_MSG(data, "lightEffectData");
     if (!data) return;
-    (void)event;
     if (data->effect == action_.lightEffect) return;
     action_.setLightEffect(data->effect);
     applyLightEffect();
@@ -258,11 +261,11 @@ void EditActionDialog::applyLightEffect() {
     m_effectDescription->SetLabel(wxString(lightEffectDescription(effect)));
     for (int i = 0; i < 3; ++i) buildParameterControl(places_[LightPlaces + i], action_.lightParams[i]);
 
-    const bool fourthParameter =
-        (action_.lightAction == LightIndividual && effect >= 17 && effect <= 19) ||
-        (action_.lightAction == LightCombination && effect != AlternatingFlashersEffect);
+    // An effect with an activation word shows the activation choice in place
+    // of a fourth parameter.
+    const int activation = action_.activationParameter();
     ParameterPlace& fourth = places_[LightPlaces + 3];
-    if (fourthParameter) {
+    if (activation < 0) {
         buildParameterControl(fourth, action_.lightParams[3]);
         m_activationLabel->Hide();
         m_activationChoice->Hide();
@@ -271,10 +274,7 @@ void EditActionDialog::applyLightEffect() {
     } else {
         fourth.label->Hide();
         destroyParameterControl(fourth);
-        const int word = effect == AlternatingFlashersEffect && action_.lightAction == LightCombination
-                             ? action_.lightParams[4].value
-                             : action_.lightParams[3].value;
-        showActivation(word);
+        showActivation(action_.lightParams[activation].value);
     }
 
     const bool selectable = action_.lightAction == LightIndividual || effect == AlternatingFlashersEffect;
@@ -314,7 +314,6 @@ void EditActionDialog::applySoundAction(int code) {
         ParameterPlace& place = places_[SoundPlaces + i];
         buildParameterControl(place, action_.soundParams[SoundParameterOfPlace(place.id)]);
     }
-    m_audioPanel->Layout();
     relayout();
 }
 
@@ -498,7 +497,6 @@ void EditActionDialog::addFile(int kind) {
                            audio ? FileKind::Audio : FileKind::Script, id);
         }
     }
-    dialog.Record().releaseData();
 }
 
 void EditActionDialog::OnAddAudioFile(wxCommandEvent&) {
@@ -523,16 +521,8 @@ void EditActionDialog::updateActionFromUI() {
 
     // The ids are taken whatever the action, so an action may carry the id of
     // a file shown in a hidden list.
-    if (int index = m_audioFileChoice->GetSelection(); index != wxNOT_FOUND) {
-        auto* data = static_cast<AudioFileClientData*>(m_audioFileChoice->GetClientObject(index));
-        wxASSERT_MSG(data, "audioFileData");
-        if (data) action_.soundFile = data->fileId;
-    }
-    if (int index = m_scriptFileChoice->GetSelection(); index != wxNOT_FOUND) {
-        auto* data = static_cast<AudioFileClientData*>(m_scriptFileChoice->GetClientObject(index));
-        wxASSERT_MSG(data, "audioFileData");
-        if (data) action_.scriptFile = data->fileId;
-    }
+    if (const AudioFileClientData* data = SelectedFile(m_audioFileChoice)) action_.soundFile = data->fileId;
+    if (const AudioFileClientData* data = SelectedFile(m_scriptFileChoice)) action_.scriptFile = data->fileId;
 }
 
 void EditActionDialog::OnTestAction(wxCommandEvent&) {

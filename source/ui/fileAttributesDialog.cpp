@@ -12,8 +12,6 @@ FileAttributesDialog::FileAttributesDialog(wxWindow* parent, Zolt& zolt, int fil
     Fit();
 }
 
-void FileAttributesDialog::OnInitDialog(wxInitDialogEvent&) {}
-
 void FileAttributesDialog::OnIndexSettings(wxCommandEvent&) {
     MotorIndexSettingsDialog settings(this, zolt_);
     settings.ShowModal();

@@ -14,7 +14,6 @@ class FileAttributesDialog : public FileAttributesTemplate {
     FileAttributesDialog(wxWindow* parent, Zolt& zolt, int fileId);
 
   protected:
-    void OnInitDialog(wxInitDialogEvent& event) override;
     void OnIndexSettings(wxCommandEvent& event) override;
     void OnOk(wxCommandEvent& event) override;
 

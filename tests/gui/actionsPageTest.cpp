@@ -5,6 +5,7 @@
 #include <wx/uiaction.h>
 
 #include "appTestSupport.h"
+#include "dialogDriver.h"
 #include "device/protocol.h"
 #include "model/vocabulary.h"
 #include "ui/editActionDialog.h"
@@ -25,11 +26,7 @@ class ExpectEdit : public wxExpectModalBase<EditActionDialog, ExpectEdit> {
         dialog->InitDialog();
         if (title_) *title_ = dialog->GetTitle();
         if (edit_) edit_(*dialog);
-        if (answer_ == wxID_OK) {
-            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-            ok.SetEventObject(dialog->m_okButton);
-            dialog->m_okButton->HandleWindowEvent(ok);
-        }
+        if (answer_ == wxID_OK) test::Click(dialog->m_okButton);
         return answer_;
     }
 

@@ -31,12 +31,6 @@ void Click(wxCheckBox* box, bool checked) {
     box->HandleWindowEvent(event);
 }
 
-void Press(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->HandleWindowEvent(event);
-}
-
 std::vector<bool> Checked(const std::array<wxCheckBox*, 8>& boxes) {
     std::vector<bool> states;
     for (wxCheckBox* box : boxes) states.push_back(box->GetValue());
@@ -427,7 +421,7 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_EQ(d.ParameterControlAt(ID_MOTOR_PARAM_1 + 1), nullptr);
     EXPECT_FALSE(d.m_motorParamLabels[1]->IsShown());
 
-    Press(d.m_clearButton);
+    test::Click(d.m_clearButton);
     EXPECT_TRUE(d.GetAction().isEmpty());
     for (int id = ID_MOTOR_PARAM_1; id <= ID_SOUND_PARAM_5; ++id)
         EXPECT_EQ(d.ParameterControlAt(id), nullptr) << id;
@@ -511,7 +505,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     EXPECT_TRUE(d->m_testButton->IsEnabled());
     test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)), 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
-    EXPECT_NO_DIALOG(Press(d->m_testButton));
+    EXPECT_NO_DIALOG(test::Click(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);
     ASSERT_EQ(sent.size(), before + 1);
     const ActionRecord record = d->GetAction().encode();
@@ -523,7 +517,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
 
     bus.device(0).faults.silentAfter = bus.device(0).commandCount;
     SeenMessage seen;
-    wxTEST_DIALOG(Press(d->m_testButton), ExpectMessage(wxID_OK, &seen));
+    wxTEST_DIALOG(test::Click(d->m_testButton), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
     EXPECT_EQ(seen.message, wxString(ResultMessage(2)));
     EXPECT_TRUE(f.CurrentZolt().workingConfig.actions.at(0, 1).isEmpty()) << "the slot is not changed";

@@ -377,7 +377,7 @@ TEST_F(FilesPage, AttributesDialogChangesTheRoleShown) {
 TEST_F(FilesPage, TestOfANewFileSavesFirstThenPlaysItOnce) {
     QELUIApp& f = OpenWithSamples();
     std::string path = writeSound("Whistle.wav", {.rate = 22050, .channels = 1, .frames = 2205});
-    f.AddDroppedFile(wxString::FromUTF8(path));
+    EXPECT_NO_DIALOG(drop({path}));
     ASSERT_EQ(selected(), rowOf("Whistle"));
     const int id = working().FindFileByName(L"Whistle");
     ASSERT_GE(id, 0);
@@ -441,7 +441,7 @@ TEST_F(FilesPage, TestOfAScriptRunsAndStopsIt) {
 TEST_F(FilesPage, OfflineTestAndFetchSendNothing) {
     QELUIApp& f = OpenWithSamples();
     std::string path = writeSound("Whistle.wav", {.rate = 22050, .channels = 1, .frames = 2205});
-    f.AddDroppedFile(wxString::FromUTF8(path));
+    EXPECT_NO_DIALOG(drop({path}));
     OfflineMode = true;
     bus.device(0).requests.clear();
     EXPECT_NO_DIALOG(Click(f.m_testFileButton));

@@ -1,4 +1,6 @@
 // The Files page of the default simulated Zolt and the dialogs it opens.
+#include <algorithm>
+
 #include "application/qelUIApp.h"
 #include "shots.h"
 #include "ui/addAudioFileDialog.h"
@@ -7,10 +9,9 @@
 
 namespace {
 
+// The notebook index of a page, or the first page when the notebook lacks it.
 int PageOf(QELUIApp& frame, wxWindow* page) {
-    for (size_t i = 0; i < frame.m_notebook->GetPageCount(); ++i)
-        if (frame.m_notebook->GetPage(i) == page) return static_cast<int>(i);
-    return 0;
+    return std::max(0, frame.m_notebook->FindPage(page));
 }
 
 }  // namespace

@@ -76,17 +76,11 @@ bool ParseProductCode(const std::string& text, int& code) {
     return true;
 }
 
-std::string Hex4(int code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
-    return text;
-}
-
 std::string ModelList() {
     int count = 0;
     const ProductInfo* products = KnownProducts(count);
     std::string list;
-    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + Hex4(products[i].productCode);
+    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + ProductCodeText(products[i].productCode);
     return list;
 }
 
@@ -147,7 +141,7 @@ int Inspect(const Options& options) {
         std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
-                    Hex4(h.productCode).c_str());
+                    ProductCodeText(h.productCode).c_str());
         std::printf("Memory use %s (%u bytes recorded)\n",
                     ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str(), h.memoryUsed);
         if (image.trailingBytes)

@@ -498,6 +498,10 @@ TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
         EXPECT_NE(result.err.find("qelctl: "), std::string::npos) << line << result.err;
         EXPECT_TRUE(result.out.empty()) << line;
     }
+    // A --simulate text that is not understood is named once, by the option's own message.
+    const RunResult simulate = run({"--simulate=product=", "devices"});
+    EXPECT_EQ(simulate.err.rfind("qelctl: --simulate: ", 0), 0u) << simulate.err;
+    EXPECT_EQ(simulate.err.find("--simulate: --simulate:"), std::string::npos) << simulate.err;
     RunResult help = run({"push", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("FILE"), std::string::npos);

@@ -619,9 +619,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             return false;
         }
         return true;
-    } catch (const Json::exception& e) {
-        error = std::string("the document is not understood: ") + e.what();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // a JSON type or range error, or a bad parameter list
         error = std::string("the document is not understood: ") + e.what();
     }
     return false;

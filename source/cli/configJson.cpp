@@ -319,6 +319,11 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+void PrintJson(const Json& json) {
+    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+}
+
 Json SettingsJson(const ZoltConfig& c) {
     Json settings = Json::object();
     VisitSettings(c, [&](const char* key, const auto& field) { settings[key] = field; });

@@ -24,11 +24,6 @@ namespace {
 constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
-void PrintJson(const Json& json) {
-    std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
-    std::fprintf(stdout, "%s\n", text.c_str());
-}
-
 }  // namespace
 
 int Devices(Session&, const Options& options) {

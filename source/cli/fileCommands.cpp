@@ -126,8 +126,7 @@ int Inspect(const Options& options) {
                           {"result", fit},
                           {"message", fit ? ToNarrow(ResultMessage(fit)) : std::string()},
                           {"removedFiles", removed}};
-        std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace);
-        std::printf("%s\n", text.c_str());
+        PrintJson(out);
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
         std::printf("Configuration file %s\n", options.file.c_str());

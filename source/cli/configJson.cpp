@@ -204,13 +204,9 @@ void ApplySettings(const Json& s, ZoltConfig& c) {
     }
 }
 
-std::string NameText(const std::array<uint8_t, FileNameLength>& name) {
-    return ToNarrow(ToWide(FieldText(name.data(), name.size())));
-}
-
 // A name for an extracted file content that cannot leave its folder.
 std::string ExtractName(int index, const FileRecord& record) {
-    std::string name = FieldText(record.name.data(), record.name.size());
+    std::string name = record.nameText();
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
     while (!name.empty() && name.front() == '.') name.erase(name.begin());
@@ -373,7 +369,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
             entry["attributes"] = r.attributes;
             entry["role"] = r.role();
             entry["roleName"] = ToNarrow(RoleName(r.role()));
-            entry["name"] = NameText(r.name);
+            entry["name"] = ToNarrow(r.displayName());
             entry["nameHex"] = ToHex(r.name.data(), r.name.size());
             if (content.include && r.hasData()) {
                 if (content.extractDir.empty()) {
@@ -519,7 +515,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             if (f.contains("nameHex") && FromHex(f.at("nameHex").get<std::string>(), raw) &&
                 raw.size() == FileNameLength) {
                 std::copy(raw.begin(), raw.end(), r.name.begin());
-                if (NameText(r.name) != name) r.setName(name);
+                if (ToNarrow(r.displayName()) != name) r.setName(name);
             } else {
                 r.setName(name);
             }

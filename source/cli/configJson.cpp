@@ -99,45 +99,93 @@ void ParamsFromJson(const Json& list, std::array<ActionParameter, N>& params) {
     }
 }
 
+// The members of an action, of a motor and of the settings under their JSON
+// keys, in document order: one list for writing the document and reading it.
+template <typename A, typename Visit>
+void VisitParts(A& a, Visit&& visit) {
+    visit("command", a.command);
+    visit("motorAction", a.motorAction);
+    visit("motorOutput", a.motorOutput);
+    visit("motorParams", a.motorParams);
+    visit("lightAction", a.lightAction);
+    visit("lightEffect", a.lightEffect);
+    visit("lights", a.lights);
+    visit("motorLights", a.motorLights);
+    visit("lightParams", a.lightParams);
+    visit("soundAction", a.soundAction);
+    visit("soundFile", a.soundFile);
+    visit("scriptFile", a.scriptFile);
+    visit("soundParams", a.soundParams);
+}
+
+template <typename M, typename Visit>
+void VisitMotor(M& m, Visit&& visit) {
+    visit("invertDirection", m.invertDirection);
+    visit("torqueCompensation", m.torqueCompensation);
+    visit("powerFunctionsMode", m.powerFunctionsMode);
+    visit("minSpeed", m.minSpeed);
+    visit("midSpeed", m.midSpeed);
+    visit("maxSpeed", m.maxSpeed);
+    visit("acceleration", m.acceleration);
+    visit("deceleration", m.deceleration);
+}
+
+// Without the motors, which follow as a list.
+template <typename C, typename Visit>
+void VisitSettings(C& c, Visit&& visit) {
+    visit("bassLevel", c.bassLevel);
+    visit("trebleLevel", c.trebleLevel);
+    visit("statusLedOn", c.statusLedOn);
+    visit("volumeBeep", c.volumeBeep);
+    visit("autoLevelControl", c.autoLevelControl);
+    visit("powerDownMode", c.powerDownMode);
+    visit("irLockoutMode", c.irLockoutMode);
+    visit("startupVolume", c.startupVolume);
+    visit("startupBrightnessAll", c.startupBrightnessAll);
+    visit("startupBrightness", c.startupBrightness);
+    visit("notchCount", c.notchCount);
+    visit("speedBoundaries", c.speedBoundaries);
+    visit("irSensorMode", c.irSensorMode);
+    visit("bleRadioMode", c.bleRadioMode);
+    visit("bleStopMotorsOnDisconnect", c.bleStopMotorsOnDisconnect);
+    visit("blePowerConnected", c.blePowerConnected);
+    visit("blePowerAdvertising", c.blePowerAdvertising);
+}
+
+template <typename T>
+Json FieldJson(const T& field) {
+    return field;
+}
+template <size_t N>
+Json FieldJson(const std::array<ActionParameter, N>& params) {
+    return ParamsJson(params.data(), params.size());
+}
+
+template <typename T>
+void FieldFromJson(const Json& json, T& field) {
+    field = json.get<T>();
+}
+template <size_t N>
+void FieldFromJson(const Json& json, std::array<ActionParameter, N>& params) {
+    ParamsFromJson(json, params);
+}
+
 Json PartsJson(const Action& a) {
-    return {{"command", a.command},
-            {"motorAction", a.motorAction},
-            {"motorOutput", a.motorOutput},
-            {"motorParams", ParamsJson(a.motorParams.data(), a.motorParams.size())},
-            {"lightAction", a.lightAction},
-            {"lightEffect", a.lightEffect},
-            {"lights", a.lights},
-            {"motorLights", a.motorLights},
-            {"lightParams", ParamsJson(a.lightParams.data(), a.lightParams.size())},
-            {"soundAction", a.soundAction},
-            {"soundFile", a.soundFile},
-            {"scriptFile", a.scriptFile},
-            {"soundParams", ParamsJson(a.soundParams.data(), a.soundParams.size())}};
+    Json parts = Json::object();
+    VisitParts(a, [&](const char* key, const auto& field) { parts[key] = FieldJson(field); });
+    return parts;
 }
 
 Action ActionFromParts(const Json& p) {
     Action a;
-    a.command = p.at("command").get<int32_t>();
-    a.motorAction = p.at("motorAction").get<int32_t>();
-    a.motorOutput = p.at("motorOutput").get<int32_t>();
-    ParamsFromJson(p.at("motorParams"), a.motorParams);
-    a.lightAction = p.at("lightAction").get<int32_t>();
-    a.lightEffect = p.at("lightEffect").get<int32_t>();
-    a.lights = p.at("lights").get<std::array<uint8_t, 8>>();
-    a.motorLights = p.at("motorLights").get<std::array<uint8_t, 2>>();
-    ParamsFromJson(p.at("lightParams"), a.lightParams);
-    a.soundAction = p.at("soundAction").get<int32_t>();
-    a.soundFile = p.at("soundFile").get<int32_t>();
-    a.scriptFile = p.at("scriptFile").get<int32_t>();
-    ParamsFromJson(p.at("soundParams"), a.soundParams);
+    VisitParts(a, [&](const char* key, auto& field) { FieldFromJson(p.at(key), field); });
     return a;
 }
 
 Json MotorJson(const MotorConfig& m) {
-    return {{"invertDirection", m.invertDirection}, {"torqueCompensation", m.torqueCompensation},
-            {"powerFunctionsMode", m.powerFunctionsMode}, {"minSpeed", m.minSpeed},
-            {"midSpeed", m.midSpeed}, {"maxSpeed", m.maxSpeed},
-            {"acceleration", m.acceleration}, {"deceleration", m.deceleration}};
+    Json motor = Json::object();
+    VisitMotor(m, [&](const char* key, const auto& field) { motor[key] = field; });
+    return motor;
 }
 
 template <typename T>
@@ -146,49 +194,19 @@ void Take(const Json& object, const char* key, T& field) {
 }
 
 void ApplySettings(const Json& s, ZoltConfig& c) {
-    Take(s, "bassLevel", c.bassLevel);
-    Take(s, "trebleLevel", c.trebleLevel);
-    Take(s, "statusLedOn", c.statusLedOn);
-    Take(s, "volumeBeep", c.volumeBeep);
-    Take(s, "autoLevelControl", c.autoLevelControl);
-    Take(s, "powerDownMode", c.powerDownMode);
-    Take(s, "irLockoutMode", c.irLockoutMode);
-    Take(s, "startupVolume", c.startupVolume);
-    Take(s, "startupBrightnessAll", c.startupBrightnessAll);
-    Take(s, "startupBrightness", c.startupBrightness);
-    Take(s, "notchCount", c.notchCount);
-    Take(s, "speedBoundaries", c.speedBoundaries);
-    Take(s, "irSensorMode", c.irSensorMode);
-    Take(s, "bleRadioMode", c.bleRadioMode);
-    Take(s, "bleStopMotorsOnDisconnect", c.bleStopMotorsOnDisconnect);
-    Take(s, "blePowerConnected", c.blePowerConnected);
-    Take(s, "blePowerAdvertising", c.blePowerAdvertising);
+    VisitSettings(c, [&](const char* key, auto& field) { Take(s, key, field); });
     if (s.contains("motors")) {
         const Json& motors = s.at("motors");
         if (!motors.is_array() || motors.size() != MotorCount)
             throw std::runtime_error("\"motors\" needs " + std::to_string(MotorCount) + " entries");
-        for (int i = 0; i < MotorCount; ++i) {
-            MotorConfig& m = c.motors[i];
-            const Json& j = motors[i];
-            Take(j, "invertDirection", m.invertDirection);
-            Take(j, "torqueCompensation", m.torqueCompensation);
-            Take(j, "powerFunctionsMode", m.powerFunctionsMode);
-            Take(j, "minSpeed", m.minSpeed);
-            Take(j, "midSpeed", m.midSpeed);
-            Take(j, "maxSpeed", m.maxSpeed);
-            Take(j, "acceleration", m.acceleration);
-            Take(j, "deceleration", m.deceleration);
-        }
+        for (int i = 0; i < MotorCount; ++i)
+            VisitMotor(c.motors[i], [&](const char* key, auto& field) { Take(motors[i], key, field); });
     }
-}
-
-std::string NameText(const std::array<uint8_t, FileNameLength>& name) {
-    return ToNarrow(ToWide(FieldText(name.data(), name.size())));
 }
 
 // A name for an extracted file content that cannot leave its folder.
 std::string ExtractName(int index, const FileRecord& record) {
-    std::string name = FieldText(record.name.data(), record.name.size());
+    std::string name = record.nameText();
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
     while (!name.empty() && name.front() == '.') name.erase(name.begin());
@@ -297,27 +315,17 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+void PrintJson(const Json& json) {
+    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+}
+
 Json SettingsJson(const ZoltConfig& c) {
-    Json motors = Json::array();
+    Json settings = Json::object();
+    VisitSettings(c, [&](const char* key, const auto& field) { settings[key] = field; });
+    Json& motors = settings["motors"] = Json::array();
     for (const MotorConfig& m : c.motors) motors.push_back(MotorJson(m));
-    return {{"bassLevel", c.bassLevel},
-            {"trebleLevel", c.trebleLevel},
-            {"statusLedOn", c.statusLedOn},
-            {"volumeBeep", c.volumeBeep},
-            {"autoLevelControl", c.autoLevelControl},
-            {"powerDownMode", c.powerDownMode},
-            {"irLockoutMode", c.irLockoutMode},
-            {"startupVolume", c.startupVolume},
-            {"startupBrightnessAll", c.startupBrightnessAll},
-            {"startupBrightness", c.startupBrightness},
-            {"notchCount", c.notchCount},
-            {"speedBoundaries", c.speedBoundaries},
-            {"irSensorMode", c.irSensorMode},
-            {"bleRadioMode", c.bleRadioMode},
-            {"bleStopMotorsOnDisconnect", c.bleStopMotorsOnDisconnect},
-            {"blePowerConnected", c.blePowerConnected},
-            {"blePowerAdvertising", c.blePowerAdvertising},
-            {"motors", motors}};
+    return settings;
 }
 
 Json ActionsJson(const ZoltConfig& config) {
@@ -361,7 +369,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
             entry["attributes"] = r.attributes;
             entry["role"] = r.role();
             entry["roleName"] = ToNarrow(RoleName(r.role()));
-            entry["name"] = NameText(r.name);
+            entry["name"] = ToNarrow(r.displayName());
             entry["nameHex"] = ToHex(r.name.data(), r.name.size());
             if (content.include && r.hasData()) {
                 if (content.extractDir.empty()) {
@@ -507,7 +515,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             if (f.contains("nameHex") && FromHex(f.at("nameHex").get<std::string>(), raw) &&
                 raw.size() == FileNameLength) {
                 std::copy(raw.begin(), raw.end(), r.name.begin());
-                if (NameText(r.name) != name) r.setName(name);
+                if (ToNarrow(r.displayName()) != name) r.setName(name);
             } else {
                 r.setName(name);
             }
@@ -619,9 +627,7 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
             return false;
         }
         return true;
-    } catch (const Json::exception& e) {
-        error = std::string("the document is not understood: ") + e.what();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // a JSON type or range error, or a bad parameter list
         error = std::string("the document is not understood: ") + e.what();
     }
     return false;

@@ -22,6 +22,10 @@ struct ContentOptions {
     std::string extractDir;    // non-empty: write each content there and refer to it by path
 };
 
+// Writes the document to stdout, indented; text that is not UTF-8 is
+// replaced rather than refused.
+void PrintJson(const Json& json);
+
 // The settings run and motors.
 Json SettingsJson(const ZoltConfig& config);
 // One action record: place, event name, summary, decoded parts and record bytes.

@@ -40,6 +40,12 @@ std::string Printable(const std::string& text, bool keepLines) {
     return out;
 }
 
+std::string ProductCodeText(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
+    return text;
+}
+
 void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
     std::fprintf(out, "Settings\n");
     std::fprintf(out, "  Bass level: %d\n  Treble level: %d\n", c.bassLevel, c.trebleLevel);

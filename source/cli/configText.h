@@ -13,6 +13,9 @@ namespace cli {
 // breaks stay when keepLines.
 std::string Printable(const std::string& text, bool keepLines = false);
 
+// A product code as the user types it to --model: "0x2701".
+std::string ProductCodeText(int code);
+
 // Settings, motors, the first entryCount files and every non-empty action slot.
 void PrintConfiguration(std::FILE* out, const ZoltConfig& config, int entryCount);
 

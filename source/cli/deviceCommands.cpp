@@ -24,17 +24,6 @@ namespace {
 constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
-void PrintJson(const Json& json) {
-    std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
-    std::fprintf(stdout, "%s\n", text.c_str());
-}
-
-std::string Hex4(int code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
-    return text;
-}
-
 }  // namespace
 
 int Devices(Session&, const Options& options) {
@@ -81,7 +70,7 @@ int Devices(Session&, const Options& options) {
             continue;
         }
         std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %d  serial %X  %s\n", i,
-                    ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(),
+                    ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                     s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
                     ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                     s.firmwareBuild, s.serialNumber, entry["mode"].get<std::string>().c_str());
@@ -149,7 +138,8 @@ int Show(Session& session, const Options& options) {
     }
     const ZoltStatus& s = zolt->status;
     std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
-                ToNarrow(s.productName).c_str(), Hex4(s.productCode).c_str(), Printable(ToNarrow(c.displayName())).c_str(),
+                ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
+                Printable(ToNarrow(c.displayName())).c_str(),
                 ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
                 s.firmwareBuild, s.serialNumber);
     std::printf("File memory: %s\n",

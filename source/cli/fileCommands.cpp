@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 // Reads a configuration file into a Zolt that holds any amount of files, so
 // that nothing is left out. Also keeps the bytes the decoded form may not
-// reproduce: the magic, the settings run and the action records.
+// reproduce: the magic, the settings run, the action records and whatever
+// follows them.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     ConfigFileReader reader(path);
     ResultCode result = reader.readHeader(image.header);
@@ -33,36 +34,28 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     bool changed = false;
     result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed);
     if (result != Result::Success) return FailWith(result, path);
+    // The reader stands just past the action table. What follows is kept as
+    // it is, so that compose gives back the very same file.
+    image.trailingBytes = reader.remaining();
+    image.trailing.clear();
+    if (reader.appendBytes(image.trailing, image.trailingBytes) != image.trailingBytes)
+        return FailWith(Result::InvalidConfigFile, path);
 
-    const ConfigFileHeader& h = image.header;
     const uint64_t settingsAt = ConfigMagicLength + 8;
-    const uint64_t runLength = static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(h.version));
-    const uint64_t fieldBytes = 4 + 2 + 1 + 1 + (h.formatNumber >= 2 ? 2 : 0) + FileNameLength;
-    uint64_t actionsAt = settingsAt + runLength;
-    for (int i = 0; i < ConfigEntryCount(h.version); ++i) {
-        const FileRecord& r = zolt.workingConfig.files[i];
-        actionsAt += r.empty() ? 1 : 1 + fieldBytes + r.size;
-    }
+    image.settingsRun.resize(static_cast<size_t>(ZoltConfig::SettingsRecordLength(image.header.version)));
+    image.actionRecords.resize(UsedActionSlots * sizeof(ActionRecord));
+    const auto actionsFromEnd = static_cast<std::streamoff>(image.actionRecords.size() + image.trailingBytes);
     std::ifstream in(path, std::ios::binary);
     char magic[ConfigMagicLength];
-    image.settingsRun.resize(runLength);
-    image.actionRecords.resize(UsedActionSlots * sizeof(ActionRecord));
     in.read(magic, sizeof magic);
     in.seekg(static_cast<std::streamoff>(settingsAt));
-    in.read(reinterpret_cast<char*>(image.settingsRun.data()), static_cast<std::streamsize>(runLength));
-    in.seekg(static_cast<std::streamoff>(actionsAt));
+    in.read(reinterpret_cast<char*>(image.settingsRun.data()),
+            static_cast<std::streamsize>(image.settingsRun.size()));
+    in.seekg(-actionsFromEnd, std::ios::end);
     in.read(reinterpret_cast<char*>(image.actionRecords.data()),
             static_cast<std::streamsize>(image.actionRecords.size()));
     if (!in) return FailWith(Result::InvalidConfigFile, path);
     image.magic.assign(magic, sizeof magic);
-    std::error_code ec;
-    const uint64_t size = fs::file_size(path, ec);
-    const uint64_t end = actionsAt + image.actionRecords.size();
-    image.trailingBytes = !ec && size > end ? size - end : 0;
-    // Kept as they are, so that compose gives back the very same file.
-    image.trailing.resize(image.trailingBytes);
-    in.read(reinterpret_cast<char*>(image.trailing.data()), static_cast<std::streamsize>(image.trailing.size()));
-    if (!in) return FailWith(Result::InvalidConfigFile, path);
     return 0;
 }
 
@@ -76,17 +69,11 @@ bool ParseProductCode(const std::string& text, int& code) {
     return true;
 }
 
-std::string Hex4(int code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFF);
-    return text;
-}
-
 std::string ModelList() {
     int count = 0;
     const ProductInfo* products = KnownProducts(count);
     std::string list;
-    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + Hex4(products[i].productCode);
+    for (int i = 0; i < count; ++i) list += (i ? ", " : "") + ProductCodeText(products[i].productCode);
     return list;
 }
 
@@ -139,15 +126,14 @@ int Inspect(const Options& options) {
                           {"result", fit},
                           {"message", fit ? ToNarrow(ResultMessage(fit)) : std::string()},
                           {"removedFiles", removed}};
-        std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace);
-        std::printf("%s\n", text.c_str());
+        PrintJson(out);
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
         std::printf("Configuration file %s\n", options.file.c_str());
         std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
-                    Hex4(h.productCode).c_str());
+                    ProductCodeText(h.productCode).c_str());
         std::printf("Memory use %s (%u bytes recorded)\n",
                     ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str(), h.memoryUsed);
         if (image.trailingBytes)

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     cli::Session session;
     if (simulate) {
         std::string error;
-        if (!session.Simulate(simulateText, error)) return cli::Fail(cli::UsageError, "--simulate: " + error);
+        // The option's messages name it already.
+        if (!session.Simulate(simulateText, error)) return cli::Fail(cli::UsageError, error);
     }
     if (devices->parsed()) return cli::Devices(session, o);
     if (pull->parsed()) return cli::Pull(session, o);

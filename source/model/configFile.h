@@ -47,8 +47,9 @@ ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path);
 // gives result 8 and leaves `config` as it was. Otherwise the settings run,
 // the first entryCount records and the action table are replaced (fields and
 // records the file's version lacks keep their values; a kept record whose id
-// an imported one uses is emptied), filesChanged is set, and records are removed from the first on while the files exceed
-// config.fileCapacity, which gives result 7 after an otherwise complete import.
+// an imported one uses is emptied), filesChanged is set, and records are
+// removed from the first on while the files exceed config.fileCapacity, which
+// gives result 7 after an otherwise complete import.
 ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
                                  bool& filesChanged);
 

@@ -356,6 +356,7 @@ TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
     doc["actions"][3].erase("parts");                   // written from its record alone
     doc["actions"][4].erase("record");                  // written from its parts alone
     doc["settings"]["trebleLevel"] = -2;
+    doc["settings"]["motors"][2]["deceleration"] = 6;
     doc["files"][0]["name"] = "bugle.wav";
     const std::string text = doc.dump();
     test::WriteBytes(dir.file("edited.json"), std::vector<uint8_t>(text.begin(), text.end()));
@@ -365,6 +366,8 @@ TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
     EXPECT_EQ(again["actions"][2]["summary"], "Play Once: engine.wav");
     EXPECT_EQ(again["settings"]["trebleLevel"], -2);
     EXPECT_EQ(again["settings"]["bassLevel"], -3);
+    EXPECT_EQ(again["settings"]["motors"][2]["deceleration"], 6);
+    EXPECT_EQ(again["settings"]["motors"][2]["invertDirection"], true);
     EXPECT_EQ(again["files"][0]["name"], "bugle.wav");
     const Json original = Json::parse(json.out);
     EXPECT_EQ(again["actions"][3]["record"], original["actions"][3]["record"]);
@@ -498,6 +501,10 @@ TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
         EXPECT_NE(result.err.find("qelctl: "), std::string::npos) << line << result.err;
         EXPECT_TRUE(result.out.empty()) << line;
     }
+    // A --simulate text that is not understood is named once, by the option's own message.
+    const RunResult simulate = run({"--simulate=product=", "devices"});
+    EXPECT_EQ(simulate.err.rfind("qelctl: --simulate: ", 0), 0u) << simulate.err;
+    EXPECT_EQ(simulate.err.find("--simulate: --simulate:"), std::string::npos) << simulate.err;
     RunResult help = run({"push", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("FILE"), std::string::npos);

@@ -73,11 +73,8 @@ void QELUIApp::InstallFirmware(const wxString& path) {
     if (!CheckUnsavedChanges()) return;
 
     Progress::Begin("Updating Firmware");
-    // A path the file-name encoding cannot hold becomes empty and is reported
-    // as an unreadable file.
-    const wxCharBuffer narrow = path.fn_str();
-    const std::string file = narrow.data() ? std::string(narrow.data()) : std::string();
-    const ResultCode result = LoadFirmware(CurrentZolt(), file);
+    // A path the file-name encoding cannot hold is reported as an unreadable file.
+    const ResultCode result = LoadFirmware(CurrentZolt(), FileSystemPath(path));
     if (result != Result::Success) {
         // The progress ends before any message, so the box is not hidden behind it.
         if (Progress::Current) Progress::Current->End();

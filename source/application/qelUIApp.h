@@ -8,6 +8,7 @@
 
 #include <array>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "device/commandChannel.h"
@@ -128,6 +129,9 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OpenLogWindow();
     static wxString AboutText();
     wxWindow* LogWindow() const { return logDialog_; }
+    // A path from a file dialog as the bytes the file system takes; a path
+    // the file-name encoding cannot hold becomes empty, which no file has.
+    static std::string FileSystemPath(const wxString& path);
 
   protected:
     void OnNameKillFocus(wxFocusEvent& event) override;

@@ -28,11 +28,6 @@ void showMessage(wxWindow* parent, const wxString& text) {
     wxMessageBox(text, "Message", wxOK | wxCENTRE, parent);
 }
 
-// A path from a file dialog as the bytes the file system takes.
-std::string pathBytes(const wxString& path) {
-    return std::string(path.fn_str());
-}
-
 wxString versionText(Version v) {
     return wxString(FormatVersion(v));
 }
@@ -204,6 +199,11 @@ void QELUIApp::OnAbout(wxCommandEvent&) {
 // ---------------------------------------------------------------------------
 // Configuration files
 
+std::string QELUIApp::FileSystemPath(const wxString& path) {
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
+}
+
 void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
     StoreMotor();
     StoreSettings();
@@ -211,7 +211,7 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
                         ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     DeviceOperation operation(*this);
-    ExportStatus status = ExportConfiguration(CurrentZolt(), pathBytes(dialog.GetPath()));
+    ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(dialog.GetPath()));
     if (status != ExportStatus::Written) showMessage(this, wxString(ExportStatusMessage(status)));
 }
 
@@ -221,7 +221,7 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
     if (dialog.ShowModal() == wxID_OK) {
         DeviceOperation operation(*this);
         std::wstring warning;
-        ResultCode result = ImportConfiguration(pathBytes(dialog.GetPath()), CurrentZolt(), &warning);
+        ResultCode result = ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning);
         if (!warning.empty()) showMessage(this, wxString(warning));
         if (result != Result::Success) showMessage(this, wxString(ResultMessage(result)));
     }
@@ -270,7 +270,7 @@ void QELUIApp::CreateQuickReference() {
                         "XML Files (*.xml)|*.xml|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     QuickReferenceStatus status =
-        WriteQuickReference(pathBytes(dialog.GetPath()), CurrentZolt().workingConfig);
+        WriteQuickReference(FileSystemPath(dialog.GetPath()), CurrentZolt().workingConfig);
     if (status != QuickReferenceStatus::Written)
         showMessage(this, wxString(QuickReferenceStatusMessage(status)));
 }

@@ -37,31 +37,6 @@ wxString flat(wxString text) {
     return text;
 }
 
-// A question box: what it asked and with which buttons.
-struct SeenQuestion {
-    wxString caption, message;
-    long style = 0;
-    int shown = 0;
-};
-
-class ExpectQuestion : public wxExpectModalBase<wxMessageDialog, ExpectQuestion> {
-  public:
-    ExpectQuestion(int answer, SeenQuestion* seen) : answer_(answer), seen_(seen) {}
-
-  protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-        seen_->caption = dialog->GetCaption();
-        seen_->message = dialog->GetMessage();
-        seen_->style = dialog->GetMessageDialogStyle();
-        ++seen_->shown;
-        return answer_;
-    }
-
-  private:
-    int answer_;
-    SeenQuestion* seen_;
-};
-
 // The file dialog of "Update Firmware from File...": notes its title and
 // wildcard, and is cancelled. (GTK's file chooser fills in a path given to it
 // only once it has been shown, so choosing a file is left to InstallFirmware's
@@ -160,8 +135,8 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     test::ProgressRecorder progress(f.ProgressReporter());
     Progress::Current = &progress;
 
-    SeenQuestion asked;
-    wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked));
+    SeenMessage asked;
+    wxTEST_DIALOG(CheckButton(), ExpectMessage(wxID_YES, &asked));
     EXPECT_EQ(asked.caption, "Firmware Update");
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
@@ -204,8 +179,8 @@ TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Publish(c.minor, c.build);
-        SeenQuestion asked;
-        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_NO, &asked));
+        SeenMessage asked;
+        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_NO, &asked));
         EXPECT_EQ(asked.caption, "Firmware Update");
         EXPECT_EQ(asked.message, wxString(c.text) + "\nDo you want to perform this firmware update anyway?");
         EXPECT_TRUE(asked.style & wxNO_DEFAULT);
@@ -224,8 +199,8 @@ TEST_F(FirmwareFlow, ServiceModeZoltIsOfferedTheFirmwareWithTheServiceText) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::ServiceMode);
     ASSERT_TRUE(f.m_checkFirmwareUpdatesItem->IsEnabled());
 
-    SeenQuestion asked;
-    wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_YES, &asked));
+    SeenMessage asked;
+    wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_YES, &asked));
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.09 build 0102) is available for your zolt.\nThis zolt is currently in "
               "service mode. Installing new firmware is recommended.\nDo you want to perform this firmware update "
@@ -272,10 +247,10 @@ TEST_F(FirmwareFlow, FailedDownloadIsReportedAndNothingIsInstalled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Publish("0A", "0200", c.url);
-        SeenQuestion asked;
+        SeenMessage asked;
         SeenMessage error;
         testing::internal::CaptureStderr();
-        wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked), ExpectMessage(wxID_OK, &error));
+        wxTEST_DIALOG(CheckButton(), ExpectMessage(wxID_YES, &asked), ExpectMessage(wxID_OK, &error));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(asked.shown, 1);
         EXPECT_EQ(error.caption, "Message");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "appTestSupport.h"
+#include "expectFileDialog.h"
 #include "simulator/simFirmware.h"
 #include "support/httpsServer.h"
 #include "update/updateSettings.h"
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ExpectMessage;
 using test::SeenMessage;
+using test::ExpectFile;
+using test::SeenFileDialog;
 
 std::string item(const std::string& product, const std::string& minor, const std::string& build,
                  const std::string& url) {
@@ -36,33 +39,6 @@ wxString flat(wxString text) {
     text.Replace("\n", " ");
     return text;
 }
-
-// The file dialog of "Update Firmware from File...": notes its title and
-// wildcard, and is cancelled. (GTK's file chooser fills in a path given to it
-// only once it has been shown, so choosing a file is left to InstallFirmware's
-// own tests.)
-struct SeenFileDialog {
-    wxString title, wildcard;
-    long style = 0;
-    int shown = 0;
-};
-
-class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
-  public:
-    explicit ExpectFileDialog(SeenFileDialog* seen) : seen_(seen) {}
-
-  protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        seen_->title = dialog->GetMessage();
-        seen_->wildcard = dialog->GetWildcard();
-        seen_->style = dialog->GetWindowStyle();
-        ++seen_->shown;
-        return wxID_CANCEL;
-    }
-
-  private:
-    SeenFileDialog* seen_;
-};
 
 class FirmwareFlow : public test::MainWindowTest {
   protected:
@@ -313,9 +289,10 @@ TEST_F(FirmwareFlow, UpdateFromFileAsksAboutUnsavedEditsBeforeTheFileDialog) {
     wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_CANCEL, &prompt));
     EXPECT_EQ(prompt.caption, "Unsaved Changes");
 
-    // Yes saves first; then the file dialog, cancelled: nothing is installed.
+    // Yes saves first; then the file dialog, cancelled on a good image: nothing is installed.
     SeenFileDialog picked;
-    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_YES, &prompt), ExpectFileDialog(&picked));
+    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_YES, &prompt),
+                  ExpectFile(WriteFile("good.img", image), &picked, wxID_CANCEL));
     EXPECT_EQ(prompt.shown, 2);
     EXPECT_EQ(device.settings.bass, 6) << "saved before the file dialog";
     EXPECT_EQ(picked.shown, 1);

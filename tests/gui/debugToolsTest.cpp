@@ -10,6 +10,7 @@
 #include "appTestSupport.h"
 #include "device/protocol.h"
 #include "device/rawCommand.h"
+#include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "model/quickReference.h"
 #include "ui/logDialog.h"
@@ -18,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::Click;
 using test::ExpectFile;
 using test::ExpectMessage;
 using test::SeenFileDialog;
@@ -44,9 +46,7 @@ class ExpectRawCommand : public wxExpectModalBase<RawCommandDialog, ExpectRawCom
         if (inspect_) inspect_(*dialog);
         for (const wxString& text : texts_) {
             dialog->m_commandText->ChangeValue(text);
-            wxCommandEvent click(wxEVT_BUTTON, dialog->m_sendButton->GetId());
-            click.SetEventObject(dialog->m_sendButton);
-            dialog->m_sendButton->HandleWindowEvent(click);
+            Click(dialog->m_sendButton);
             responses_->push_back(dialog->m_responseText->GetValue());
         }
         return wxID_OK;
@@ -72,12 +72,6 @@ class DebugTools : public test::MainWindowTest {
     LogDialog* openLog() {
         Menu(ID_LOG_WINDOW);
         return dynamic_cast<LogDialog*>(frame->LogWindow());
-    }
-
-    void click(wxButton* button) {
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->HandleWindowEvent(event);
     }
 };
 
@@ -249,13 +243,13 @@ TEST_F(DebugTools, LogWindowRecordsCommandsHeadingsAndMessages) {
     EXPECT_NE(log->Text().find("\nCommand: 01 51 45 4C 2D 49 44 21 \nResponse: 81 "), wxString::npos);
 
     ASSERT_FALSE(log->Text().empty());
-    click(log->m_clearButton);
+    Click(log->m_clearButton);
     EXPECT_EQ(log->Text(), "");
 
     f.StatusTimer().Notify();
     EXPECT_TRUE(log->Text().StartsWith("Status timer check.\n\nCommand: 08 5A 4C 54 01 \nResponse: 88 "))
         << log->Text();
-    click(log->m_clearButton);
+    Click(log->m_clearButton);
 
     struct Case {
         const char* what;
@@ -280,7 +274,7 @@ TEST_F(DebugTools, LogWindowRecordsCommandsHeadingsAndMessages) {
         if (c.text != "08") {
             EXPECT_EQ(text, c.expectedStart) << c.what << ": nothing but the one mark";
         }
-        click(log->m_clearButton);
+        Click(log->m_clearButton);
     }
 }
 
@@ -304,7 +298,7 @@ TEST_F(DebugTools, ClosedLogRecordsNothingAndReopensEmpty) {
         if (c.closeBox)
             log->Close();
         else
-            click(log->m_closeButton);
+            Click(log->m_closeButton);
         EXPECT_EQ(Log::CurrentLogger, nullptr);
         EXPECT_FALSE(log->IsShown());
         EXPECT_EQ(f.LogWindow(), log) << "the window stays until the main window replaces it";

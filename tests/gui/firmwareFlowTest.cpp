@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "appTestSupport.h"
+#include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "simulator/simFirmware.h"
 #include "support/httpsServer.h"
@@ -84,9 +85,7 @@ class FirmwareFlow : public test::MainWindowTest {
                device.requestsFor(Cmd::Reboot).size();
     }
     void CheckButton() {
-        wxCommandEvent event(wxEVT_BUTTON, frame->m_checkForUpdateButton->GetId());
-        event.SetEventObject(frame->m_checkForUpdateButton);
-        frame->m_checkForUpdateButton->GetEventHandler()->ProcessEvent(event);
+        test::Click(frame->m_checkForUpdateButton);
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         fs::path path = dir / name;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using test::Click;
 using test::ExpectMessage;
 using test::SeenMessage;
 
@@ -41,11 +42,6 @@ class SettingsPage : public test::MainWindowTest {
         return bus.addDevice(config);
     }
 
-    void Press(wxButton* button) {
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
     // The user drags a tone slider: the label hears of every step.
     void Scroll(wxSlider* slider, int value) {
         slider->SetValue(value);
@@ -233,14 +229,14 @@ TEST_F(SettingsPage, DialogButtonsEditTheWorkingConfigurationOfTheCurrentZolt) {
     sim::SimulatedZolt& device = addDevice();
     QELUIApp& f = Open();
 
-    wxTEST_DIALOG(Press(f.m_irSettingsButton), PressOkAfter<IRSettingsDialog>([&](IRSettingsDialog& d) {
+    wxTEST_DIALOG(Click(f.m_irSettingsButton), PressOkAfter<IRSettingsDialog>([&](IRSettingsDialog& d) {
                       EXPECT_EQ(d.GetParent(), static_cast<wxWindow*>(&f));
                       d.m_sensorMode[2]->SetValue(true);
                       d.m_lockoutMode[1]->SetValue(true);
                   }));
-    wxTEST_DIALOG(Press(f.m_bluetoothSettingsButton),
+    wxTEST_DIALOG(Click(f.m_bluetoothSettingsButton),
                   PressOkAfter<BLESettingsDialog>([](BLESettingsDialog& d) { d.m_connectedSlider->SetValue(1); }));
-    wxTEST_DIALOG(Press(f.m_startupBrightnessButton),
+    wxTEST_DIALOG(Click(f.m_startupBrightnessButton),
                   PressOkAfter<BrightnessSettingsDialog>([](BrightnessSettingsDialog& d) {
                       for (wxSlider* s : d.m_channelSliders) s->SetValue(40);
                   }));

@@ -51,7 +51,7 @@ void QELUIApp::OnCheckFirmwareUpdate(wxCommandEvent&) {
 
     switch (checker.DownloadUpdate()) {
         case FirmwareUpdate::DownloadFailed:
-            wxMessageBox("There was an error downloading the firmware update.", "Message", wxOK | wxCENTRE, this);
+            ShowMessage("There was an error downloading the firmware update.");
             break;
         case FirmwareUpdate::DownloadDone:
             InstallFirmware(wxString(checker.downloadPath));
@@ -78,7 +78,7 @@ void QELUIApp::InstallFirmware(const wxString& path) {
     if (result != Result::Success) {
         // The progress ends before any message, so the box is not hidden behind it.
         if (Progress::Current) Progress::Current->End();
-        wxMessageBox(wxString(ResultMessage(result)), "Message", wxOK | wxCENTRE, this);
+        ShowMessage(wxString(ResultMessage(result)));
         return;
     }
 

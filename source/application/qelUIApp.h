@@ -55,6 +55,8 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     bool CheckUnsavedChanges();
     void SaveChanges();
     void ShowCommunicationError(ResultCode code);
+    // A plain notice: the text in a "Message" box with OK.
+    void ShowMessage(const wxString& text);
 
     // Texts and pictures of the main window.
     static wxString UiMessage(int code);

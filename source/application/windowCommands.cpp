@@ -24,10 +24,6 @@ namespace {
 
 const wxString ConfigFileFilter = "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*";
 
-void showMessage(wxWindow* parent, const wxString& text) {
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, parent);
-}
-
 wxString versionText(Version v) {
     return wxString(FormatVersion(v));
 }
@@ -67,7 +63,7 @@ void QELUIApp::ApplyZoltName(int id) {
     if (text.empty()) {
         m_nameField->ChangeValue(stored);
         m_settingsNameField->ChangeValue(stored);
-        showMessage(this, UiMessage(4));
+        ShowMessage(UiMessage(4));
         return;
     }
     if (text == stored) return;
@@ -172,7 +168,7 @@ void QELUIApp::RestoreDefaults() {
     if (answer != wxYES) return;
     ResultCode result = RestoreFactoryDefaults(CurrentZolt());
     if (result != Result::Success) {
-        showMessage(this, wxString(ResultMessage(result)));
+        ShowMessage(wxString(ResultMessage(result)));
         return;
     }
     wxBusyCursor busy;
@@ -212,7 +208,7 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
     DeviceOperation operation(*this);
     ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(dialog.GetPath()));
-    if (status != ExportStatus::Written) showMessage(this, wxString(ExportStatusMessage(status)));
+    if (status != ExportStatus::Written) ShowMessage(wxString(ExportStatusMessage(status)));
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
@@ -222,8 +218,8 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
         DeviceOperation operation(*this);
         std::wstring warning;
         ResultCode result = ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning);
-        if (!warning.empty()) showMessage(this, wxString(warning));
-        if (result != Result::Success) showMessage(this, wxString(ResultMessage(result)));
+        if (!warning.empty()) ShowMessage(wxString(warning));
+        if (result != Result::Success) ShowMessage(wxString(ResultMessage(result)));
     }
     ShowMotor(true);
     ShowSettings();
@@ -245,10 +241,10 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
             break;
         case ID_INFO: {
             const ZoltStatus& s = CurrentZolt().status;
-            showMessage(this, "Application ICD version: " + versionText(Icd::Application) +
-                                  "\nZolt ICD version: " + versionText(s.icd()) +
-                                  "\nFirmware version: " + versionText(s.firmware()) +
-                                  "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
+            ShowMessage("Application ICD version: " + versionText(Icd::Application) +
+                        "\nZolt ICD version: " + versionText(s.icd()) +
+                        "\nFirmware version: " + versionText(s.firmware()) +
+                        "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
             break;
         }
         case ID_RAW_COMMAND: {
@@ -271,8 +267,7 @@ void QELUIApp::CreateQuickReference() {
     if (dialog.ShowModal() != wxID_OK) return;
     QuickReferenceStatus status =
         WriteQuickReference(FileSystemPath(dialog.GetPath()), CurrentZolt().workingConfig);
-    if (status != QuickReferenceStatus::Written)
-        showMessage(this, wxString(QuickReferenceStatusMessage(status)));
+    if (status != QuickReferenceStatus::Written) ShowMessage(wxString(QuickReferenceStatusMessage(status)));
 }
 
 void QELUIApp::OpenLogWindow() {

@@ -15,6 +15,7 @@
 #include "model/quickReference.h"
 #include "ui/logDialog.h"
 #include "ui/rawCommandDialog.h"
+#include "unwritableFolder.h"
 
 namespace {
 
@@ -97,9 +98,8 @@ TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
     device.actions.records[0] = {0x01, 0x02, 0x03};
     device.actions.records[20] = {0x02, 0x01};
     QELUIApp& f = Open();
-    char folder[] = "/tmp/qel-reference-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/actions.xml";
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("actions.xml");
 
     SeenFileDialog asked;
     EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_QUICK_REFERENCE), ExpectFile(path, &asked)));
@@ -112,17 +112,13 @@ TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
     EXPECT_EQ(written, QuickReferenceDocument(f.CurrentZolt().workingConfig));
     EXPECT_NE(written.find("<actions remote="), std::string::npos) << "the device's actions are listed";
 
-    // A folder nobody may write into: read-only, or /proc for a superuser.
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string blockedFolder = ::access(folder, W_OK) == 0 ? "/proc" : folder;
-    const std::string blocked = blockedFolder + "/blocked.xml";
+    test::UnwritableFolder unwritable;
+    const std::string blocked = unwritable.folder + "/blocked.xml";
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_QUICK_REFERENCE), ExpectFile(blocked), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
     EXPECT_EQ(seen.message, "The file could not be opened for writing.");
     EXPECT_FALSE(fs::exists(blocked));
-    fs::permissions(folder, fs::perms::owner_all);
-    fs::remove_all(folder);
 }
 
 TEST_F(DebugTools, RebootSendsItsGuardAndAFailureIsNotReported) {

@@ -16,6 +16,7 @@
 #include "model/configFile.h"
 #include "model/sizeText.h"
 #include "simulator/simSettings.h"
+#include "unwritableFolder.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ using test::ReadBytes;
 using test::ScratchDirectory;
 using test::SeenFileDialog;
 using test::SeenMessage;
+using test::UnwritableFolder;
 using test::WriteBytes;
 
 void pressEnter(wxTextCtrl* field) {
@@ -501,21 +503,6 @@ TEST_F(WindowCommands, CancelledFileDialogsWriteAndReadNothing) {
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_FALSE(f.CurrentZolt().filesChanged);
 }
-
-// A folder nobody may write into: a read-only one, or (for a superuser, whom
-// permissions do not stop) /proc.
-struct UnwritableFolder {
-    ScratchDirectory dir;
-    std::string folder;
-    UnwritableFolder() {
-        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        folder = ::access(dir.path().c_str(), W_OK) == 0 ? "/proc" : dir.path();
-    }
-    ~UnwritableFolder() {
-        std::error_code ignored;
-        fs::permissions(dir.path(), fs::perms::owner_all, ignored);
-    }
-};
 
 TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
     bus.addDevice(test::NamedZolt("Blocked"));

@@ -51,7 +51,7 @@ void QELUIApp::OnCheckFirmwareUpdate(wxCommandEvent&) {
 
     switch (checker.DownloadUpdate()) {
         case FirmwareUpdate::DownloadFailed:
-            wxMessageBox("There was an error downloading the firmware update.", "Message", wxOK | wxCENTRE, this);
+            ShowMessage("There was an error downloading the firmware update.");
             break;
         case FirmwareUpdate::DownloadDone:
             InstallFirmware(wxString(checker.downloadPath));
@@ -73,15 +73,12 @@ void QELUIApp::InstallFirmware(const wxString& path) {
     if (!CheckUnsavedChanges()) return;
 
     Progress::Begin("Updating Firmware");
-    // A path the file-name encoding cannot hold becomes empty and is reported
-    // as an unreadable file.
-    const wxCharBuffer narrow = path.fn_str();
-    const std::string file = narrow.data() ? std::string(narrow.data()) : std::string();
-    const ResultCode result = LoadFirmware(CurrentZolt(), file);
+    // A path the file-name encoding cannot hold is reported as an unreadable file.
+    const ResultCode result = LoadFirmware(CurrentZolt(), FileSystemPath(path));
     if (result != Result::Success) {
         // The progress ends before any message, so the box is not hidden behind it.
         if (Progress::Current) Progress::Current->End();
-        wxMessageBox(wxString(ResultMessage(result)), "Message", wxOK | wxCENTRE, this);
+        ShowMessage(wxString(ResultMessage(result)));
         return;
     }
 

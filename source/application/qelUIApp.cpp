@@ -336,12 +336,10 @@ void QELUIApp::UpdateView() {
             const char* relation = device < Icd::Application   ? "an older"
                                    : device > Icd::Application ? "a newer"
                                                                : "the same";
-            wxMessageBox(
-                wxString::Format("The connected Qel Zolt uses %s protocol version (%s) than this Qel "
-                                 "application supports (%s).",
-                                 relation, wxString(FormatVersion(device)),
-                                 wxString(FormatVersion(Icd::Application))),
-                "Message", wxOK | wxCENTRE, this);
+            ShowMessage(wxString::Format(
+                "The connected Qel Zolt uses %s protocol version (%s) than this Qel "
+                "application supports (%s).",
+                relation, wxString(FormatVersion(device)), wxString(FormatVersion(Icd::Application))));
         }
 
         ShowDevicePanels(zolt);
@@ -467,6 +465,10 @@ void QELUIApp::ShowCommunicationError(ResultCode code) {
     wxMessageBox(wxString(ResultMessage(code)), "Communication Error", wxOK, this);
 }
 
+void QELUIApp::ShowMessage(const wxString& text) {
+    wxMessageBox(text, "Message", wxOK | wxCENTRE, this);
+}
+
 void QELUIApp::KeepUnsavedWork() {
     // Only the Zolt on show has a working configuration of the user's; the
     // others hold what the device list read.
@@ -497,8 +499,7 @@ bool QELUIApp::RestoreKeptWork(Zolt& zolt) {
 }
 
 void QELUIApp::OnCheckSoftwareUpdates(wxCommandEvent&) {
-    SelfUpdate::CheckUpdateWithUi(
-        [this](const std::wstring& text) { wxMessageBox(wxString(text), "Message", wxOK | wxCENTRE, this); });
+    SelfUpdate::CheckUpdateWithUi([this](const std::wstring& text) { ShowMessage(wxString(text)); });
 }
 
 void QELUIApp::OnExit(wxCommandEvent&) {

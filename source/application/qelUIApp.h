@@ -8,6 +8,7 @@
 
 #include <array>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "device/commandChannel.h"
@@ -54,6 +55,8 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     bool CheckUnsavedChanges();
     void SaveChanges();
     void ShowCommunicationError(ResultCode code);
+    // A plain notice: the text in a "Message" box with OK.
+    void ShowMessage(const wxString& text);
 
     // Texts and pictures of the main window.
     static wxString UiMessage(int code);
@@ -128,6 +131,9 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OpenLogWindow();
     static wxString AboutText();
     wxWindow* LogWindow() const { return logDialog_; }
+    // A path from a file dialog as the bytes the file system takes; a path
+    // the file-name encoding cannot hold becomes empty, which no file has.
+    static std::string FileSystemPath(const wxString& path);
 
   protected:
     void OnNameKillFocus(wxFocusEvent& event) override;

@@ -24,15 +24,6 @@ namespace {
 
 const wxString ConfigFileFilter = "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*";
 
-void showMessage(wxWindow* parent, const wxString& text) {
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, parent);
-}
-
-// A path from a file dialog as the bytes the file system takes.
-std::string pathBytes(const wxString& path) {
-    return std::string(path.fn_str());
-}
-
 wxString versionText(Version v) {
     return wxString(FormatVersion(v));
 }
@@ -72,7 +63,7 @@ void QELUIApp::ApplyZoltName(int id) {
     if (text.empty()) {
         m_nameField->ChangeValue(stored);
         m_settingsNameField->ChangeValue(stored);
-        showMessage(this, UiMessage(4));
+        ShowMessage(UiMessage(4));
         return;
     }
     if (text == stored) return;
@@ -177,7 +168,7 @@ void QELUIApp::RestoreDefaults() {
     if (answer != wxYES) return;
     ResultCode result = RestoreFactoryDefaults(CurrentZolt());
     if (result != Result::Success) {
-        showMessage(this, wxString(ResultMessage(result)));
+        ShowMessage(wxString(ResultMessage(result)));
         return;
     }
     wxBusyCursor busy;
@@ -204,6 +195,11 @@ void QELUIApp::OnAbout(wxCommandEvent&) {
 // ---------------------------------------------------------------------------
 // Configuration files
 
+std::string QELUIApp::FileSystemPath(const wxString& path) {
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
+}
+
 void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
     StoreMotor();
     StoreSettings();
@@ -211,8 +207,8 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
                         ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     DeviceOperation operation(*this);
-    ExportStatus status = ExportConfiguration(CurrentZolt(), pathBytes(dialog.GetPath()));
-    if (status != ExportStatus::Written) showMessage(this, wxString(ExportStatusMessage(status)));
+    ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(dialog.GetPath()));
+    if (status != ExportStatus::Written) ShowMessage(wxString(ExportStatusMessage(status)));
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
@@ -221,9 +217,9 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
     if (dialog.ShowModal() == wxID_OK) {
         DeviceOperation operation(*this);
         std::wstring warning;
-        ResultCode result = ImportConfiguration(pathBytes(dialog.GetPath()), CurrentZolt(), &warning);
-        if (!warning.empty()) showMessage(this, wxString(warning));
-        if (result != Result::Success) showMessage(this, wxString(ResultMessage(result)));
+        ResultCode result = ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning);
+        if (!warning.empty()) ShowMessage(wxString(warning));
+        if (result != Result::Success) ShowMessage(wxString(ResultMessage(result)));
     }
     ShowMotor(true);
     ShowSettings();
@@ -245,10 +241,10 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
             break;
         case ID_INFO: {
             const ZoltStatus& s = CurrentZolt().status;
-            showMessage(this, "Application ICD version: " + versionText(Icd::Application) +
-                                  "\nZolt ICD version: " + versionText(s.icd()) +
-                                  "\nFirmware version: " + versionText(s.firmware()) +
-                                  "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
+            ShowMessage("Application ICD version: " + versionText(Icd::Application) +
+                        "\nZolt ICD version: " + versionText(s.icd()) +
+                        "\nFirmware version: " + versionText(s.firmware()) +
+                        "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
             break;
         }
         case ID_RAW_COMMAND: {
@@ -270,9 +266,8 @@ void QELUIApp::CreateQuickReference() {
                         "XML Files (*.xml)|*.xml|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     QuickReferenceStatus status =
-        WriteQuickReference(pathBytes(dialog.GetPath()), CurrentZolt().workingConfig);
-    if (status != QuickReferenceStatus::Written)
-        showMessage(this, wxString(QuickReferenceStatusMessage(status)));
+        WriteQuickReference(FileSystemPath(dialog.GetPath()), CurrentZolt().workingConfig);
+    if (status != QuickReferenceStatus::Written) ShowMessage(wxString(QuickReferenceStatusMessage(status)));
 }
 
 void QELUIApp::OpenLogWindow() {

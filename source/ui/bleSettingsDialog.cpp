@@ -1,6 +1,7 @@
 #include "ui/bleSettingsDialog.h"
 
 #include "device/zolt.h"
+#include "ui/radioGroup.h"
 
 BLESettingsDialog::BLESettingsDialog(wxWindow* parent, Zolt& zolt) : BLESettingsTemplate(parent), zolt_(zolt) {
     SetTitle(wxS("Bluetooth Settings"));
@@ -10,8 +11,7 @@ void BLESettingsDialog::OnInitDialog(wxInitDialogEvent& event) {
     const ZoltConfig& config = zolt_.workingConfig;
     m_advertisingSlider->SetRange(0, PowerSteps);
     m_connectedSlider->SetRange(0, PowerSteps);
-    if (config.bleRadioMode >= 0 && config.bleRadioMode < static_cast<int>(m_radioMode.size()))
-        m_radioMode[static_cast<size_t>(config.bleRadioMode)]->SetValue(true);
+    SelectRadio(m_radioMode, config.bleRadioMode);
     m_stopMotorsCheck->SetValue(config.bleStopMotorsOnDisconnect);
     // The slider clamps a position outside its range.
     m_advertisingSlider->SetValue(PowerSteps - config.blePowerAdvertising);
@@ -21,9 +21,7 @@ void BLESettingsDialog::OnInitDialog(wxInitDialogEvent& event) {
 
 void BLESettingsDialog::OnOk(wxCommandEvent&) {
     ZoltConfig& config = zolt_.workingConfig;
-    config.bleRadioMode = 0;
-    for (int i = 1; i < static_cast<int>(m_radioMode.size()); ++i)
-        if (m_radioMode[static_cast<size_t>(i)]->GetValue()) config.bleRadioMode = i;
+    config.bleRadioMode = SelectedRadio(m_radioMode);
     config.bleStopMotorsOnDisconnect = m_stopMotorsCheck->GetValue();
     config.blePowerAdvertising = PowerSteps - m_advertisingSlider->GetValue();
     config.blePowerConnected = PowerSteps - m_connectedSlider->GetValue();

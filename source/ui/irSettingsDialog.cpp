@@ -1,6 +1,7 @@
 #include "ui/irSettingsDialog.h"
 
 #include "device/zolt.h"
+#include "ui/radioGroup.h"
 
 IRSettingsDialog::IRSettingsDialog(wxWindow* parent, Zolt& zolt) : IRSettingsTemplate(parent), zolt_(zolt) {
     SetTitle(wxS("IR Settings"));
@@ -8,19 +9,15 @@ IRSettingsDialog::IRSettingsDialog(wxWindow* parent, Zolt& zolt) : IRSettingsTem
 
 void IRSettingsDialog::OnInitDialog(wxInitDialogEvent& event) {
     const ZoltConfig& config = zolt_.workingConfig;
-    // A mode outside the group leaves its first button selected.
-    if (config.irSensorMode >= 0 && config.irSensorMode < static_cast<int>(m_sensorMode.size()))
-        m_sensorMode[static_cast<size_t>(config.irSensorMode)]->SetValue(true);
-    int lockout = config.irLockoutMode == 1 || config.irLockoutMode == 2 ? config.irLockoutMode : 0;
-    m_lockoutMode[static_cast<size_t>(lockout)]->SetValue(true);
+    // A mode outside a group shows as its first button.
+    SelectRadio(m_sensorMode, config.irSensorMode);
+    SelectRadio(m_lockoutMode, config.irLockoutMode);
     event.Skip();
 }
 
 void IRSettingsDialog::OnOk(wxCommandEvent&) {
     ZoltConfig& config = zolt_.workingConfig;
-    config.irSensorMode = 0;
-    for (int i = 1; i < static_cast<int>(m_sensorMode.size()); ++i)
-        if (m_sensorMode[static_cast<size_t>(i)]->GetValue()) config.irSensorMode = i;
-    config.irLockoutMode = m_lockoutMode[1]->GetValue() ? 1 : m_lockoutMode[2]->GetValue() ? 2 : 0;
+    config.irSensorMode = SelectedRadio(m_sensorMode);
+    config.irLockoutMode = SelectedRadio(m_lockoutMode);
     EndDialog(wxID_OK);
 }

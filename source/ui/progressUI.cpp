@@ -26,6 +26,7 @@ class ProgressUI::ThrottledDialog : public wxProgressDialog {
 
     int GetValue() const override { return pending_ >= 0 ? pending_ : wxProgressDialog::GetValue(); }
     void Hold(int value) { pending_ = value; }
+    bool Behind() const { return pending_ >= 0; }  // a held value waits for a repaint
     bool Update(int value, const wxString& message = wxEmptyString, bool* skip = nullptr) override {
         pending_ = -1;
         return wxProgressDialog::Update(value, message, skip);
@@ -54,7 +55,7 @@ void ProgressUI::StartPhase(std::string message, unsigned total) {
     }
     dialog_ = std::make_unique<ThrottledDialog>(toWx(title_), toWx(message), range_ + 1, nullptr,
                                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    shown_ = painted_ = 0;
+    shown_ = 0;
     lastPaint_ = now_();
     dialog_->Show();
 }
@@ -89,12 +90,12 @@ void ProgressUI::End() {
         dialog_->Close();
         dialog_.reset();
     }
-    shown_ = painted_ = 0;
+    shown_ = 0;
     if (wxIsBusy()) wxEndBusyCursor();
 }
 
 void ProgressUI::update(int value, const std::string* message) {
-    shown_ = painted_ = value;
+    shown_ = value;
     ++updates_;
     const Clock::time_point start = now_();
     if (message)
@@ -106,7 +107,7 @@ void ProgressUI::update(int value, const std::string* message) {
 }
 
 void ProgressUI::repaintIfBehind() {
-    if (dialog_ && painted_ != shown_) update(shown_, nullptr);
+    if (dialog_ && dialog_->Behind()) update(shown_, nullptr);
 }
 
 wxProgressDialog* ProgressUI::Dialog() const {

@@ -56,7 +56,6 @@ class ProgressUI : public Progress::ProgressInterface {
     int range_ = Range;
     std::string title_;
     int shown_ = 0;
-    int painted_ = 0;  // the value of the last repaint
     Clock::time_point lastPaint_{};
     Clock::duration paintCost_{};  // how long the last repaint took
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };

@@ -33,6 +33,7 @@ inline sim::SimConfig NamedZolt(const std::string& name, uint32_t serial = 0x1A2
 struct SeenMessage {
     wxString caption;
     wxString message;
+    long style = 0;  // the buttons and icon asked for
     int shown = 0;
 };
 
@@ -48,6 +49,7 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
         if (seen_) {
             seen_->caption = dialog->GetCaption();
             seen_->message = dialog->GetMessage();
+            seen_->style = dialog->GetMessageDialogStyle();
             ++seen_->shown;
         }
         if (during_) during_();

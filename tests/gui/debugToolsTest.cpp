@@ -10,14 +10,17 @@
 #include "appTestSupport.h"
 #include "device/protocol.h"
 #include "device/rawCommand.h"
+#include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "model/quickReference.h"
 #include "ui/logDialog.h"
 #include "ui/rawCommandDialog.h"
+#include "unwritableFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::Click;
 using test::ExpectFile;
 using test::ExpectMessage;
 using test::SeenFileDialog;
@@ -44,9 +47,7 @@ class ExpectRawCommand : public wxExpectModalBase<RawCommandDialog, ExpectRawCom
         if (inspect_) inspect_(*dialog);
         for (const wxString& text : texts_) {
             dialog->m_commandText->ChangeValue(text);
-            wxCommandEvent click(wxEVT_BUTTON, dialog->m_sendButton->GetId());
-            click.SetEventObject(dialog->m_sendButton);
-            dialog->m_sendButton->HandleWindowEvent(click);
+            Click(dialog->m_sendButton);
             responses_->push_back(dialog->m_responseText->GetValue());
         }
         return wxID_OK;
@@ -73,12 +74,6 @@ class DebugTools : public test::MainWindowTest {
         Menu(ID_LOG_WINDOW);
         return dynamic_cast<LogDialog*>(frame->LogWindow());
     }
-
-    void click(wxButton* button) {
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->HandleWindowEvent(event);
-    }
 };
 
 TEST_F(DebugTools, DebugMenuIsRemovedUnlessAskedFor) {
@@ -103,9 +98,8 @@ TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
     device.actions.records[0] = {0x01, 0x02, 0x03};
     device.actions.records[20] = {0x02, 0x01};
     QELUIApp& f = Open();
-    char folder[] = "/tmp/qel-reference-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/actions.xml";
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("actions.xml");
 
     SeenFileDialog asked;
     EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_QUICK_REFERENCE), ExpectFile(path, &asked)));
@@ -118,17 +112,13 @@ TEST_F(DebugTools, QuickReferenceEqualsTheDocumentOfTheWorkingConfiguration) {
     EXPECT_EQ(written, QuickReferenceDocument(f.CurrentZolt().workingConfig));
     EXPECT_NE(written.find("<actions remote="), std::string::npos) << "the device's actions are listed";
 
-    // A folder nobody may write into: read-only, or /proc for a superuser.
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string blockedFolder = ::access(folder, W_OK) == 0 ? "/proc" : folder;
-    const std::string blocked = blockedFolder + "/blocked.xml";
+    test::UnwritableFolder unwritable;
+    const std::string blocked = unwritable.folder + "/blocked.xml";
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_QUICK_REFERENCE), ExpectFile(blocked), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
     EXPECT_EQ(seen.message, "The file could not be opened for writing.");
     EXPECT_FALSE(fs::exists(blocked));
-    fs::permissions(folder, fs::perms::owner_all);
-    fs::remove_all(folder);
 }
 
 TEST_F(DebugTools, RebootSendsItsGuardAndAFailureIsNotReported) {
@@ -249,13 +239,13 @@ TEST_F(DebugTools, LogWindowRecordsCommandsHeadingsAndMessages) {
     EXPECT_NE(log->Text().find("\nCommand: 01 51 45 4C 2D 49 44 21 \nResponse: 81 "), wxString::npos);
 
     ASSERT_FALSE(log->Text().empty());
-    click(log->m_clearButton);
+    Click(log->m_clearButton);
     EXPECT_EQ(log->Text(), "");
 
     f.StatusTimer().Notify();
     EXPECT_TRUE(log->Text().StartsWith("Status timer check.\n\nCommand: 08 5A 4C 54 01 \nResponse: 88 "))
         << log->Text();
-    click(log->m_clearButton);
+    Click(log->m_clearButton);
 
     struct Case {
         const char* what;
@@ -280,7 +270,7 @@ TEST_F(DebugTools, LogWindowRecordsCommandsHeadingsAndMessages) {
         if (c.text != "08") {
             EXPECT_EQ(text, c.expectedStart) << c.what << ": nothing but the one mark";
         }
-        click(log->m_clearButton);
+        Click(log->m_clearButton);
     }
 }
 
@@ -304,7 +294,7 @@ TEST_F(DebugTools, ClosedLogRecordsNothingAndReopensEmpty) {
         if (c.closeBox)
             log->Close();
         else
-            click(log->m_closeButton);
+            Click(log->m_closeButton);
         EXPECT_EQ(Log::CurrentLogger, nullptr);
         EXPECT_FALSE(log->IsShown());
         EXPECT_EQ(f.LogWindow(), log) << "the window stays until the main window replaces it";

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "appTestSupport.h"
+#include "dialogDriver.h"
+#include "expectFileDialog.h"
 #include "simulator/simFirmware.h"
 #include "support/httpsServer.h"
 #include "update/updateSettings.h"
@@ -18,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ExpectMessage;
 using test::SeenMessage;
+using test::ExpectFile;
+using test::SeenFileDialog;
 
 std::string item(const std::string& product, const std::string& minor, const std::string& build,
                  const std::string& url) {
@@ -36,58 +40,6 @@ wxString flat(wxString text) {
     text.Replace("\n", " ");
     return text;
 }
-
-// A question box: what it asked and with which buttons.
-struct SeenQuestion {
-    wxString caption, message;
-    long style = 0;
-    int shown = 0;
-};
-
-class ExpectQuestion : public wxExpectModalBase<wxMessageDialog, ExpectQuestion> {
-  public:
-    ExpectQuestion(int answer, SeenQuestion* seen) : answer_(answer), seen_(seen) {}
-
-  protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-        seen_->caption = dialog->GetCaption();
-        seen_->message = dialog->GetMessage();
-        seen_->style = dialog->GetMessageDialogStyle();
-        ++seen_->shown;
-        return answer_;
-    }
-
-  private:
-    int answer_;
-    SeenQuestion* seen_;
-};
-
-// The file dialog of "Update Firmware from File...": notes its title and
-// wildcard, and is cancelled. (GTK's file chooser fills in a path given to it
-// only once it has been shown, so choosing a file is left to InstallFirmware's
-// own tests.)
-struct SeenFileDialog {
-    wxString title, wildcard;
-    long style = 0;
-    int shown = 0;
-};
-
-class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
-  public:
-    explicit ExpectFileDialog(SeenFileDialog* seen) : seen_(seen) {}
-
-  protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        seen_->title = dialog->GetMessage();
-        seen_->wildcard = dialog->GetWildcard();
-        seen_->style = dialog->GetWindowStyle();
-        ++seen_->shown;
-        return wxID_CANCEL;
-    }
-
-  private:
-    SeenFileDialog* seen_;
-};
 
 class FirmwareFlow : public test::MainWindowTest {
   protected:
@@ -133,9 +85,7 @@ class FirmwareFlow : public test::MainWindowTest {
                device.requestsFor(Cmd::Reboot).size();
     }
     void CheckButton() {
-        wxCommandEvent event(wxEVT_BUTTON, frame->m_checkForUpdateButton->GetId());
-        event.SetEventObject(frame->m_checkForUpdateButton);
-        frame->m_checkForUpdateButton->GetEventHandler()->ProcessEvent(event);
+        test::Click(frame->m_checkForUpdateButton);
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         fs::path path = dir / name;
@@ -160,8 +110,8 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     test::ProgressRecorder progress(f.ProgressReporter());
     Progress::Current = &progress;
 
-    SeenQuestion asked;
-    wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked));
+    SeenMessage asked;
+    wxTEST_DIALOG(CheckButton(), ExpectMessage(wxID_YES, &asked));
     EXPECT_EQ(asked.caption, "Firmware Update");
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
@@ -204,8 +154,8 @@ TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Publish(c.minor, c.build);
-        SeenQuestion asked;
-        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_NO, &asked));
+        SeenMessage asked;
+        wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_NO, &asked));
         EXPECT_EQ(asked.caption, "Firmware Update");
         EXPECT_EQ(asked.message, wxString(c.text) + "\nDo you want to perform this firmware update anyway?");
         EXPECT_TRUE(asked.style & wxNO_DEFAULT);
@@ -224,8 +174,8 @@ TEST_F(FirmwareFlow, ServiceModeZoltIsOfferedTheFirmwareWithTheServiceText) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::ServiceMode);
     ASSERT_TRUE(f.m_checkFirmwareUpdatesItem->IsEnabled());
 
-    SeenQuestion asked;
-    wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectQuestion(wxID_YES, &asked));
+    SeenMessage asked;
+    wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_YES, &asked));
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.09 build 0102) is available for your zolt.\nThis zolt is currently in "
               "service mode. Installing new firmware is recommended.\nDo you want to perform this firmware update "
@@ -272,10 +222,10 @@ TEST_F(FirmwareFlow, FailedDownloadIsReportedAndNothingIsInstalled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Publish("0A", "0200", c.url);
-        SeenQuestion asked;
+        SeenMessage asked;
         SeenMessage error;
         testing::internal::CaptureStderr();
-        wxTEST_DIALOG(CheckButton(), ExpectQuestion(wxID_YES, &asked), ExpectMessage(wxID_OK, &error));
+        wxTEST_DIALOG(CheckButton(), ExpectMessage(wxID_YES, &asked), ExpectMessage(wxID_OK, &error));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(asked.shown, 1);
         EXPECT_EQ(error.caption, "Message");
@@ -338,9 +288,10 @@ TEST_F(FirmwareFlow, UpdateFromFileAsksAboutUnsavedEditsBeforeTheFileDialog) {
     wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_CANCEL, &prompt));
     EXPECT_EQ(prompt.caption, "Unsaved Changes");
 
-    // Yes saves first; then the file dialog, cancelled: nothing is installed.
+    // Yes saves first; then the file dialog, cancelled on a good image: nothing is installed.
     SeenFileDialog picked;
-    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_YES, &prompt), ExpectFileDialog(&picked));
+    wxTEST_DIALOG(Menu(menu), ExpectMessage(wxID_YES, &prompt),
+                  ExpectFile(WriteFile("good.img", image), &picked, wxID_CANCEL));
     EXPECT_EQ(prompt.shown, 2);
     EXPECT_EQ(device.settings.bass, 6) << "saved before the file dialog";
     EXPECT_EQ(picked.shown, 1);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "device/zolt.h"
+#include "dialogDriver.h"
 #include "guiTest.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-void press(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+using test::Click;
 
 void select(wxRadioButton* radio) {
     radio->SetValue(true);
@@ -76,7 +73,7 @@ TEST_F(SettingsDialogs, IRDialogShowsAndStoresBothGroups) {
         dialog.InitDialog();
         EXPECT_EQ(selectedIndex(dialog.m_sensorMode), c.shownSensor);
         EXPECT_EQ(selectedIndex(dialog.m_lockoutMode), c.shownLockout);
-        press(dialog.m_okButton);
+        Click(dialog.m_okButton);
         EXPECT_EQ(config.irSensorMode, c.storedSensor);
         EXPECT_EQ(config.irLockoutMode, c.storedLockout);
     }
@@ -87,7 +84,7 @@ TEST_F(SettingsDialogs, IRDialogStoresTheUsersChoiceOnOkOnly) {
     dialog.InitDialog();
     select(dialog.m_sensorMode[2]);
     select(dialog.m_lockoutMode[1]);
-    press(dialog.m_cancelButton);
+    Click(dialog.m_cancelButton);
     EXPECT_EQ(config.irSensorMode, 0) << "Cancel changes nothing";
     EXPECT_EQ(config.irLockoutMode, 0);
 
@@ -95,7 +92,7 @@ TEST_F(SettingsDialogs, IRDialogStoresTheUsersChoiceOnOkOnly) {
     again.InitDialog();
     select(again.m_sensorMode[3]);
     select(again.m_lockoutMode[2]);
-    press(again.m_okButton);
+    Click(again.m_okButton);
     EXPECT_EQ(config.irSensorMode, 3);
     EXPECT_EQ(config.irLockoutMode, 2);
 }
@@ -119,7 +116,7 @@ TEST_F(SettingsDialogs, BluetoothSlidersShowFiveMinusThePowerStep) {
     dialog.m_connectedSlider->SetValue(3);
     select(dialog.m_radioMode[3]);
     dialog.m_stopMotorsCheck->SetValue(false);
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     EXPECT_EQ(config.blePowerAdvertising, 5);
     EXPECT_EQ(config.blePowerConnected, 2);
     EXPECT_EQ(config.bleRadioMode, 3);
@@ -132,7 +129,7 @@ TEST_F(SettingsDialogs, BluetoothCancelKeepsTheConfiguration) {
     dialog.InitDialog();
     dialog.m_advertisingSlider->SetValue(0);
     select(dialog.m_radioMode[2]);
-    press(dialog.m_cancelButton);
+    Click(dialog.m_cancelButton);
     EXPECT_EQ(config.blePowerAdvertising, 2);
     EXPECT_EQ(config.bleRadioMode, 0);
 }
@@ -151,7 +148,7 @@ TEST_F(SettingsDialogs, BrightnessConvertsBetweenStoredValuesAndPositions) {
         dialog.InitDialog();
         EXPECT_EQ(positions(dialog), filled(c.position));
         EXPECT_EQ(dialog.m_allSlider->GetValue(), c.position);
-        press(dialog.m_okButton);
+        Click(dialog.m_okButton);
         EXPECT_EQ(config.startupBrightness, filled(c.storedBack));
         EXPECT_EQ(config.startupBrightnessAll, c.storedBack);
     }
@@ -162,7 +159,7 @@ TEST_F(SettingsDialogs, BrightnessPositionFiftyIsStoredAs127) {
     EXPECT_EQ(dialog.GetTitle(), "Startup Brightness Settings");
     dialog.InitDialog();
     for (wxSlider* slider : dialog.m_channelSliders) slider->SetValue(50);
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     EXPECT_EQ(config.startupBrightness, filled(127));
     EXPECT_EQ(config.startupBrightnessAll, 127);
 }
@@ -174,7 +171,7 @@ TEST_F(SettingsDialogs, EqualChannelsOpenWithAllAtTheirValueAndStoreItAsAll) {
     dialog.InitDialog();
     EXPECT_EQ(positions(dialog), filled(80));
     EXPECT_EQ(dialog.m_allSlider->GetValue(), 80);
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     EXPECT_EQ(config.startupBrightness, filled(204));
     EXPECT_EQ(config.startupBrightnessAll, 204) << "a common value is kept as All";
 }
@@ -191,7 +188,7 @@ TEST_F(SettingsDialogs, DraggingAllMovesEveryChannel) {
     EXPECT_EQ(positions(dialog), filled(30));
     dragAll(dialog, 60);
     EXPECT_EQ(positions(dialog), filled(60)) << "the channels follow while the thumb moves";
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     EXPECT_EQ(config.startupBrightness, filled(153));
     EXPECT_EQ(config.startupBrightnessAll, 153);
 }
@@ -201,7 +198,7 @@ TEST_F(SettingsDialogs, OneChannelApartStoresEachChannelAndNoCommonValue) {
     BrightnessSettingsDialog dialog(nullptr, zolt);
     dialog.InitDialog();
     dialog.m_channelSliders[9]->SetValue(20);  // channel B
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     std::array<int, 10> expected = filled(255);
     expected[9] = 51;
     EXPECT_EQ(config.startupBrightness, expected);
@@ -213,7 +210,7 @@ TEST_F(SettingsDialogs, AllChannelsAtZeroReopenAsIndividualZeros) {
     BrightnessSettingsDialog dialog(nullptr, zolt);
     dialog.InitDialog();
     dragAll(dialog, 0);
-    press(dialog.m_okButton);
+    Click(dialog.m_okButton);
     EXPECT_EQ(config.startupBrightnessAll, 0);
     EXPECT_EQ(config.startupBrightness, filled(0));
 
@@ -229,7 +226,7 @@ TEST_F(SettingsDialogs, BrightnessCancelKeepsTheConfiguration) {
     BrightnessSettingsDialog dialog(nullptr, zolt);
     dialog.InitDialog();
     dragAll(dialog, 90);
-    press(dialog.m_cancelButton);
+    Click(dialog.m_cancelButton);
     EXPECT_EQ(config.startupBrightness, filled(10));
     EXPECT_EQ(config.startupBrightnessAll, 0);
 }

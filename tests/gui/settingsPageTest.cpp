@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "appTestSupport.h"
+#include "dialogDriver.h"
 #include "simulator/simSettings.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
@@ -11,29 +12,19 @@
 
 namespace {
 
+using test::Click;
 using test::ExpectMessage;
 using test::SeenMessage;
 
-// Runs a settings dialog the window shows modally: initialises it as showing
-// would, lets `act` work its controls, and presses OK.
+// Runs a settings dialog the window shows modally: `act` works its controls,
+// then OK is pressed.
 template <class Dialog>
-class RunDialog : public wxExpectModalBase<Dialog, RunDialog<Dialog>> {
-  public:
-    explicit RunDialog(std::function<void(Dialog&)> act) : act_(std::move(act)) {}
-
-  protected:
-    int OnInvoked(Dialog* dialog) const override {
-        dialog->InitDialog();
-        act_(*dialog);
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        ok.SetEventObject(dialog->m_okButton);
-        dialog->m_okButton->GetEventHandler()->ProcessEvent(ok);
-        return wxID_OK;
-    }
-
-  private:
-    std::function<void(Dialog&)> act_;
-};
+test::DriveDialog<Dialog> PressOkAfter(std::function<void(Dialog&)> act) {
+    return test::DriveDialog<Dialog>([act = std::move(act)](Dialog& dialog) {
+        act(dialog);
+        test::Click(dialog.m_okButton);
+    });
+}
 
 // Line breaks of a wrapped text count as spaces.
 wxString flat(wxString text) {
@@ -51,11 +42,6 @@ class SettingsPage : public test::MainWindowTest {
         return bus.addDevice(config);
     }
 
-    void Press(wxButton* button) {
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
     // The user drags a tone slider: the label hears of every step.
     void Scroll(wxSlider* slider, int value) {
         slider->SetValue(value);
@@ -243,15 +229,15 @@ TEST_F(SettingsPage, DialogButtonsEditTheWorkingConfigurationOfTheCurrentZolt) {
     sim::SimulatedZolt& device = addDevice();
     QELUIApp& f = Open();
 
-    wxTEST_DIALOG(Press(f.m_irSettingsButton), RunDialog<IRSettingsDialog>([&](IRSettingsDialog& d) {
+    wxTEST_DIALOG(Click(f.m_irSettingsButton), PressOkAfter<IRSettingsDialog>([&](IRSettingsDialog& d) {
                       EXPECT_EQ(d.GetParent(), static_cast<wxWindow*>(&f));
                       d.m_sensorMode[2]->SetValue(true);
                       d.m_lockoutMode[1]->SetValue(true);
                   }));
-    wxTEST_DIALOG(Press(f.m_bluetoothSettingsButton),
-                  RunDialog<BLESettingsDialog>([](BLESettingsDialog& d) { d.m_connectedSlider->SetValue(1); }));
-    wxTEST_DIALOG(Press(f.m_startupBrightnessButton),
-                  RunDialog<BrightnessSettingsDialog>([](BrightnessSettingsDialog& d) {
+    wxTEST_DIALOG(Click(f.m_bluetoothSettingsButton),
+                  PressOkAfter<BLESettingsDialog>([](BLESettingsDialog& d) { d.m_connectedSlider->SetValue(1); }));
+    wxTEST_DIALOG(Click(f.m_startupBrightnessButton),
+                  PressOkAfter<BrightnessSettingsDialog>([](BrightnessSettingsDialog& d) {
                       for (wxSlider* s : d.m_channelSliders) s->SetValue(40);
                   }));
     EXPECT_EQ(Working().irSensorMode, 2);

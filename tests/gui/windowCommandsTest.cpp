@@ -7,57 +7,28 @@
 #include <wx/utils.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "appTestSupport.h"
+#include "audioFiles.h"
 #include "device/protocol.h"
 #include "device/text.h"
 #include "expectFileDialog.h"
 #include "model/configFile.h"
 #include "model/sizeText.h"
 #include "simulator/simSettings.h"
+#include "unwritableFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test::ExpectFile;
 using test::ExpectMessage;
+using test::ReadBytes;
+using test::ScratchDirectory;
 using test::SeenFileDialog;
 using test::SeenMessage;
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/qel-commands-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::UnwritableFolder;
+using test::WriteBytes;
 
 void pressEnter(wxTextCtrl* field) {
     wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
@@ -389,7 +360,7 @@ TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     ASSERT_EQ(f.ZoltCount(), 2u);
     ASSERT_FALSE(f.CurrentZolt().workingConfig.files[0].hasData()) << "the files are only on the device";
 
-    TempDir dir;
+    ScratchDirectory dir;
     const std::string path = dir.file("shared.qelconfig");
     test::ProgressRecorder progress(f.ProgressReporter());
     Progress::Current = &progress;
@@ -403,7 +374,7 @@ TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     EXPECT_EQ(progress.titles, std::vector<std::string>{"Export Configuration"});
     EXPECT_EQ(progress.ends, 1);
 
-    const std::vector<uint8_t> written = readAll(path);
+    const std::vector<uint8_t> written = ReadBytes(path);
     ASSERT_GT(written.size(), 14000u);
     for (const sim::SimFile& file : source.flash.files)
         EXPECT_NE(std::search(written.begin(), written.end(), file.bytes.begin(), file.bytes.end()),
@@ -442,7 +413,7 @@ TEST_F(WindowCommands, FilesThatCannotBeRetrievedAreNotExported) {
     sim::SimulatedZolt& device = richDevice(bus);
     Open();
     device.flash.vanishOnOpen = 1;  // gone from the device when the export fetches it
-    TempDir dir;
+    ScratchDirectory dir;
     const std::string path = dir.file("incomplete.qelconfig");
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(path), ExpectMessage(wxID_OK, &seen));
@@ -454,10 +425,10 @@ TEST_F(WindowCommands, FilesThatCannotBeRetrievedAreNotExported) {
 TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
     bus.addDevice(test::NamedZolt("Careful"));
     QELUIApp& f = Open();
-    TempDir dir;
+    ScratchDirectory dir;
     const std::string good = dir.file("good.qelconfig");
     ASSERT_EQ(WriteConfigurationFile(good, f.CurrentZolt().workingConfig, 0xA216), ExportStatus::Written);
-    std::vector<uint8_t> bytes = readAll(good);
+    std::vector<uint8_t> bytes = ReadBytes(good);
 
     struct Case {
         const char* what;
@@ -479,7 +450,7 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file(std::string(c.what) + ".qelconfig");
-        writeAll(path, c.content);
+        WriteBytes(path, c.content);
         // A file that goes away between the choice and the import.
         std::function<void()> vanish;
         if (c.result == Result::UnknownError) vanish = [&] { fs::remove(path); };
@@ -498,15 +469,15 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
 TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
     bus.addDevice(test::NamedZolt("Warned"));
     QELUIApp& f = Open();
-    TempDir dir;
+    ScratchDirectory dir;
     ZoltConfig exported;
     CopyConfig(exported, f.CurrentZolt().workingConfig);
     exported.bassLevel = 6;
     const std::string path = dir.file("older.qelconfig");
     ASSERT_EQ(WriteConfigurationFile(path, exported, 0xA216), ExportStatus::Written);
-    std::vector<uint8_t> bytes = readAll(path);
+    std::vector<uint8_t> bytes = ReadBytes(path);
     bytes[8] = 0x36;
-    writeAll(path, bytes);
+    WriteBytes(path, bytes);
 
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_IMPORT_CONFIGURATION), ExpectFile(path), ExpectMessage(wxID_OK, &seen));
@@ -521,7 +492,7 @@ TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
 TEST_F(WindowCommands, CancelledFileDialogsWriteAndReadNothing) {
     bus.addDevice(test::NamedZolt("Idle"));
     QELUIApp& f = Open();
-    TempDir dir;
+    ScratchDirectory dir;
     const std::string path = dir.file("never.qelconfig");
     test::ProgressRecorder progress(f.ProgressReporter());
     Progress::Current = &progress;
@@ -532,17 +503,6 @@ TEST_F(WindowCommands, CancelledFileDialogsWriteAndReadNothing) {
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_FALSE(f.CurrentZolt().filesChanged);
 }
-
-// A folder nobody may write into: a read-only one, or (for a superuser, whom
-// permissions do not stop) /proc.
-struct UnwritableFolder {
-    TempDir dir;
-    std::string folder;
-    UnwritableFolder() {
-        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        folder = ::access(dir.path().c_str(), W_OK) == 0 ? "/proc" : dir.path();
-    }
-};
 
 TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
     bus.addDevice(test::NamedZolt("Blocked"));
@@ -565,11 +525,11 @@ TEST_F(WindowCommands, OfflineExportNeedsNoDevice) {
     EXPECT_NO_DIALOG(f.ToggleOfflineMode());
     EXPECT_NO_DIALOG(SelectDevice(2));
     const size_t before = device.requests.size();
-    TempDir dir;
+    ScratchDirectory dir;
     const std::string path = dir.file("mini.qelconfig");
     EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(path)));
     EXPECT_EQ(device.requests.size(), before);
-    std::vector<uint8_t> bytes = readAll(path);
+    std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_GT(bytes.size(), 11u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 7), "QEL0002");
     EXPECT_EQ((bytes[9] << 8) | bytes[10], 0x2701) << "the virtual Qel Mini's product code";

@@ -106,6 +106,11 @@ void Session::ShowPage(int page) {
     Settle();
 }
 
+void Session::ShowPage(wxWindow* page) {
+    const int index = Frame().m_notebook->FindPage(page);
+    if (index != wxNOT_FOUND) ShowPage(index);
+}
+
 void Session::Settle() {
     for (int i = 0; i < 5; ++i) {
         wxTheApp->ProcessPendingEvents();

@@ -1,28 +1,17 @@
 // The Motor Configuration and Settings pages of a full Zolt and of a Qel Mini,
 // and the IR, Bluetooth and start-up brightness dialogs.
-#include <wx/notebook.h>
-
 #include "application/qelUIApp.h"
 #include "shots.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
 #include "ui/irSettingsDialog.h"
 
-namespace {
-
-void showPageOf(shots::Session& session, QELUIApp& frame, wxWindow* page) {
-    int index = frame.m_notebook->FindPage(page);
-    if (index != wxNOT_FOUND) session.ShowPage(index);
-}
-
-}  // namespace
-
 QEL_SCREENSHOTS("motor-settings") {
     {
         QELUIApp& f = session.Open();
-        showPageOf(session, f, f.m_motorPage);
+        session.ShowPage(f.m_motorPage);
         session.Save(&f, "motor-page");
-        showPageOf(session, f, f.m_settingsPage);
+        session.ShowPage(f.m_settingsPage);
         session.Save(&f, "settings-page");
 
         Zolt& zolt = f.CurrentZolt();
@@ -48,13 +37,13 @@ QEL_SCREENSHOTS("motor-settings") {
     }
     {
         QELUIApp& f = session.Open("", wxSize(860, 600));
-        showPageOf(session, f, f.m_settingsPage);
+        session.ShowPage(f.m_settingsPage);
         session.Save(&f, "settings-page-minimum-size");
     }
     {
         QELUIApp& f = session.Open("product=0x2701");
         session.Save(&f, "mini-first-page");
-        showPageOf(session, f, f.m_settingsPage);
+        session.ShowPage(f.m_settingsPage);
         session.Save(&f, "mini-settings-page");
     }
 }

@@ -29,6 +29,9 @@ class Session {
 
     // Shows the notebook page with this index and lets it draw.
     void ShowPage(int page);
+    // The same for a page window; one the notebook does not hold (a page the
+    // model has not) leaves the selection as it is.
+    void ShowPage(wxWindow* page);
 
     // Lets wx lay out and paint what is pending.
     void Settle();

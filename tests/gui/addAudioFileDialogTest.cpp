@@ -14,6 +14,7 @@
 #include "device/text.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
+#include "expectFileDialog.h"
 #include "model/sizeText.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
@@ -60,7 +61,7 @@ class AddFileDialog : public ::testing::Test {
 
     // Chooses `path` with Browse, as the user would in the file chooser.
     static void browse(AddAudioFileDialog& d, const std::string& path) {
-        wxTEST_DIALOG(Click(d.m_browseButton), test::ChooseFile(wxString::FromUTF8(path)));
+        wxTEST_DIALOG(Click(d.m_browseButton), test::ExpectFile(path));
     }
 
     Zolt zolt;
@@ -278,7 +279,7 @@ TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
         ASSERT_TRUE(dialog.m_okButton->IsEnabled());
         const std::vector<uint8_t> loaded = *dialog.Record().data;
 
-        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ChooseFile(wxString::FromUTF8(text)),
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(text),
                       ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(seen.shown, 2);
         EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 0 kB");

@@ -22,36 +22,6 @@ inline void Click(wxButton* button) {
     button->HandleWindowEvent(event);
 }
 
-// Answers the file chooser with a path. The toolkit's chooser selects a file
-// only once it has read the file's folder, which it does in the background,
-// so the event loop runs until the chooser reports the path (or, for a path
-// it never takes, a few seconds have passed).
-class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
-  public:
-    explicit ChooseFile(const wxString& path, int answer = wxID_OK) : path_(path), answer_(answer) {}
-
-  protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(path_);
-        if (dialog->GetPath() != path_) {
-            wxGUIEventLoop loop;
-            wxTimer check;
-            int ticks = 0;
-            check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                if (dialog->GetPath() == path_ || ++ticks > 500) loop.Exit();
-            });
-            check.Start(10);
-            loop.Run();
-            check.Stop();
-        }
-        return answer_;
-    }
-
-  private:
-    wxString path_;
-    int answer_;
-};
-
 template <class T>
 class DriveDialog : public wxExpectModalBase<T, DriveDialog<T>> {
   public:

@@ -13,6 +13,7 @@
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
+#include "expectFileDialog.h"
 #include "model/vocabulary.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/editActionDialog.h"
@@ -565,7 +566,7 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
                       EXPECT_EQ(add.GetParent(), d);
                       wxTEST_DIALOG(test::Click(add.m_browseButton),
-                                    test::ChooseFile(wxString::FromUTF8(path)));
+                                    test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     ASSERT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
@@ -585,7 +586,7 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     wxTEST_DIALOG(test::Click(d->m_addScriptButton),
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
                       wxTEST_DIALOG(test::Click(add.m_browseButton),
-                                    test::ChooseFile(wxString::FromUTF8(path)));
+                                    test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     EXPECT_EQ(d->m_scriptFileChoice->GetCount(), 1u);

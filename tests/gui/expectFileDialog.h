@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <string>
@@ -35,9 +37,20 @@ class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
         }
         const wxString path = wxString::FromUTF8(path_);
         dialog->SetPath(path);
-        // The GTK chooser takes a new path in over a few turns of its event
-        // loop; until then it reports none.
-        for (int turn = 0; turn < 2000 && dialog->GetPath() != path; ++turn) wxTheApp->Yield(true);
+        // The GTK chooser selects a file only once it has read the file's
+        // folder, which it does in the background: the event loop runs until
+        // the chooser reports the path, or for a path it never takes, 5 s.
+        if (dialog->GetPath() != path) {
+            wxGUIEventLoop loop;
+            wxTimer check;
+            int ticks = 0;
+            check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (dialog->GetPath() == path || ++ticks > 500) loop.Exit();
+            });
+            check.Start(10);
+            loop.Run();
+            check.Stop();
+        }
         if (answer_ == wxID_OK) {
             EXPECT_EQ(dialog->GetPath(), path) << "the file dialog did not take the path";
         }

@@ -16,6 +16,7 @@
 #include "audioFiles.h"
 #include "device/text.h"
 #include "dialogDriver.h"
+#include "expectFileDialog.h"
 #include "model/sizeText.h"
 #include "simulator/simPersistence.h"
 #include "ui/addAudioFileDialog.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-using test::ChooseFile;
 using test::Click;
 using test::DriveDialog;
 using test::ExpectMessage;
@@ -277,7 +277,7 @@ TEST_F(FilesPage, AudioAddedFromFlacReachesTheDeviceOnSave) {
     wxTEST_DIALOG(Click(f.m_addAudioButton), DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& d) {
                       EXPECT_EQ(d.GetTitle(), "Add Audio File");
                       EXPECT_EQ(d.GetParent(), &f);
-                      wxTEST_DIALOG(Click(d.m_browseButton), ChooseFile(wxString::FromUTF8(flac)));
+                      wxTEST_DIALOG(Click(d.m_browseButton), test::ExpectFile(flac));
                       ASSERT_TRUE(d.Record().hasData());
                       prepared = *d.Record().data;
                       Click(d.m_okButton);
@@ -323,7 +323,7 @@ TEST_F(FilesPage, ReplaceKeepsIdAndAttributes) {
     wxTEST_DIALOG(Click(f.m_replaceFileButton), DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& d) {
                       EXPECT_EQ(d.GetTitle(), "Replace Audio File");
                       EXPECT_EQ(d.MemoryUsedByOthers(), working().MemoryUsed() - RoundToBlocks(engine->size));
-                      wxTEST_DIALOG(Click(d.m_browseButton), ChooseFile(wxString::FromUTF8(path)));
+                      wxTEST_DIALOG(Click(d.m_browseButton), test::ExpectFile(path));
                       Click(d.m_okButton);
                   }));
     EXPECT_EQ(selected(), rowOf("Diesel"));

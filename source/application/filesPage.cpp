@@ -30,9 +30,6 @@
 
 namespace {
 
-// Devices up to this interface version have neither scripts nor the Test button.
-constexpr Version LastVersionWithoutScripts{3, 0x36};
-
 constexpr wxChar BlackCircle = 0x25CF;
 constexpr wxChar WhiteCircle = 0x25CB;
 
@@ -209,7 +206,7 @@ void QELUIApp::RefreshFileList(int row) {
         OnFileSelectionChanged(none);
     }
 
-    const bool scripts = zolt.status.icd() > LastVersionWithoutScripts;
+    const bool scripts = zolt.status.runsScripts();
     m_replaceFileButton->Enable(rows > 0);
     m_removeFileButton->Enable(rows > 0);
     m_removeAllFilesButton->Enable(rows > 0);
@@ -238,7 +235,7 @@ void QELUIApp::OnFileSelectionChanged(wxListEvent& event) {
     m_fileAttributesButton->Enable(record && kind == FileKind::Audio);
     m_replaceFileButton->Enable(record && (kind == FileKind::Audio || kind == FileKind::Script));
 
-    if (CurrentZolt().status.icd() > LastVersionWithoutScripts) {
+    if (CurrentZolt().status.runsScripts()) {
         m_testFileButton->SetLabel(kind == FileKind::Audio ? "Play" : "Test/Run");
         m_testFileButton->Enable(record && kind != FileKind::NotPlayable);
         m_testFileButton->Show();
@@ -424,7 +421,7 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
     if (free < 0 || static_cast<uint64_t>(free) < needed) {
         disabler.reset();
         notice.reset();
-        wxMessageBox(UiMessage(6), "Message", wxOK | wxCENTRE, this);
+        ShowMessage(UiMessage(6));
         return;
     }
 
@@ -469,10 +466,9 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
     if (replaced) RefreshActionSummaries();
     disabler.reset();
     notice.reset();
-    if (tooLarge) wxMessageBox(UiMessage(6), "Message", wxOK | wxCENTRE, this);
+    if (tooLarge) ShowMessage(UiMessage(6));
     if (!unread.empty())
-        wxMessageBox("These files could not be read and were not added:" + unread, "Message", wxOK | wxCENTRE,
-                     this);
+        ShowMessage("These files could not be read and were not added:" + unread);
 }
 
 void QELUIApp::AddDroppedFile(const wxString& path) {

@@ -16,10 +16,6 @@ constexpr int FilesPageIndex = 3;
 constexpr int MotorPageIndex = 4;
 constexpr unsigned StoredVolumeMax = 255;
 
-bool isMini(int productCode) {
-    return productCode == 0x1701 || productCode == 0x2701;
-}
-
 wxString decibels(int value) {
     return wxString::Format("%d dB", value);
 }
@@ -30,7 +26,7 @@ void QELUIApp::AdaptToModel() {
     const int product = CurrentZolt().status.productCode;
     m_bluetoothSettingsButton->Enable((product & 0x8000) != 0);
 
-    const bool full = !isMini(product);
+    const bool full = !IsLightOnlyModel(product);
     for (wxWindow* w : {static_cast<wxWindow*>(m_audioHeading), static_cast<wxWindow*>(m_audioPanel),
                         static_cast<wxWindow*>(m_tonePanel), static_cast<wxWindow*>(m_capacityPanel),
                         static_cast<wxWindow*>(m_availablePanel), static_cast<wxWindow*>(m_settingsCapacityLabel),

@@ -17,6 +17,10 @@ constexpr uint8_t ServiceModes[] = {'S', 'U', '['};
 
 }  // namespace
 
+bool IsLightOnlyModel(int productCode) {
+    return productCode == 0x1701 || productCode == 0x2701;
+}
+
 const ProductInfo* FindProduct(int productCode) {
     for (const ProductInfo& p : Products)
         if (p.productCode == productCode) return &p;

@@ -14,6 +14,9 @@ constexpr int ServiceMode = 1 << 1;
 constexpr int IncompatibleIcd = 1 << 2;
 }  // namespace ZoltFlag
 
+// Models without motor outputs and without audio.
+bool IsLightOnlyModel(int productCode);
+
 struct ZoltStatus {
     int flags = 0;
     int icdMajor = 0;
@@ -34,6 +37,11 @@ struct ZoltStatus {
     bool ready() const { return flags & ZoltFlag::Ready; }
     bool serviceMode() const { return flags & ZoltFlag::ServiceMode; }
     bool incompatible() const { return flags & ZoltFlag::IncompatibleIcd; }
+    // Models without motor outputs and without audio: lights only.
+    bool lightOnly() const { return IsLightOnlyModel(productCode); }
+    // Scripts (adding and running them, the Run Script command) and testing a
+    // file on the device came after interface version (3, 0x36).
+    bool runsScripts() const { return icd() > Version{3, 0x36}; }
 };
 
 // A known hardware model.

@@ -27,11 +27,6 @@ int SoundParameterOfPlace(int id) {
     return parameters[id - ID_SOUND_PARAM_1];
 }
 
-// Models without motor outputs and without audio.
-bool IsLightOnlyModel(int productCode) {
-    return productCode == 0x1701 || productCode == 0x2701;
-}
-
 wxArrayString Texts(const std::vector<std::wstring>& texts) {
     wxArrayString array;
     for (const std::wstring& text : texts) array.Add(wxString(text));
@@ -98,7 +93,7 @@ EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& a
     }
 
     // Devices up to interface version 3.36 cannot run scripts.
-    const int lastCommand = zolt_.status.icd() > Version{3, 0x36} ? RunScriptCommand : RunScriptCommand - 1;
+    const int lastCommand = zolt_.status.runsScripts() ? RunScriptCommand : RunScriptCommand - 1;
     for (int code = 0; code <= lastCommand; ++code) m_commandChoice->Append(wxString(commandName(code)));
 
     m_durationLabel->Hide();
@@ -106,7 +101,7 @@ EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& a
 }
 
 bool EditActionDialog::hasMotorsAndAudio() const {
-    return !IsLightOnlyModel(zolt_.status.productCode);
+    return !zolt_.status.lightOnly();
 }
 
 wxWindow* EditActionDialog::ParameterControlAt(int placeId) const {

@@ -1,26 +1,15 @@
 // The Files page of the default simulated Zolt and the dialogs it opens.
-#include <algorithm>
-
 #include "application/qelUIApp.h"
 #include "shots.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/fileAttributesDialog.h"
 #include "ui/motorIndexSettingsDialog.h"
 
-namespace {
-
-// The notebook index of a page, or the first page when the notebook lacks it.
-int PageOf(QELUIApp& frame, wxWindow* page) {
-    return std::max(0, frame.m_notebook->FindPage(page));
-}
-
-}  // namespace
-
 QEL_SCREENSHOTS("files") {
     QELUIApp& f = session.Open();
-    session.ShowPage(PageOf(f, f.m_filesPage));
+    session.ShowPage(f.m_filesPage);
     session.Save(&f, "files-page");
-    session.ShowPage(PageOf(f, f.m_settingsPage));
+    session.ShowPage(f.m_settingsPage);
     session.Save(&f, "files-settings-page");
 
     Zolt& zolt = f.CurrentZolt();

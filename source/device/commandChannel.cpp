@@ -17,13 +17,6 @@ hid::DeviceList enumerateZolts(uint16_t vendorId, uint16_t productId) {
     return list;
 }
 
-int hexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
 // The lock programs share for one Zolt: by backend and serial number.
 std::string lockNameOf(int32_t serial) {
     char text[16];
@@ -68,20 +61,8 @@ void openSlot(DeviceSlot& slot) {
 int32_t ParseSerial(const std::wstring& text) {
     size_t i = 0;
     while (i < text.size() && std::iswspace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-    if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
-        i + 2 < text.size() && hexDigit(text[i + 2]) >= 0)
-        i += 2;
-    // Accumulate in 32 bits with wrap-around, as a 32-bit serial number does.
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        int digit = hexDigit(text[i]);
-        if (digit < 0) break;
-        value = (value << 4) | static_cast<uint32_t>(digit);
-    }
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
+    // Wraps around in 32 bits, as a 32-bit serial number does.
+    return static_cast<int32_t>(ReadHex(std::wstring_view(text).substr(i)));
 }
 
 void CloseAllDevices() {

@@ -56,6 +56,11 @@ void openSlot(DeviceSlot& slot) {
                        : SlotProblem::OpenFailed;
 }
 
+// The slot of a device index, or null for an index outside 0..4.
+DeviceSlot* slotAt(int deviceIndex) {
+    return deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
+}
+
 }  // namespace
 
 int32_t ParseSerial(const std::wstring& text) {
@@ -104,18 +109,17 @@ int DiscoverDevices() {
 }
 
 hid::Device* CommandHandle(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= MaxDevices) return nullptr;
-    return CommandChannel.slots[deviceIndex].handle;
+    const DeviceSlot* slot = slotAt(deviceIndex);
+    return slot ? slot->handle : nullptr;
 }
 
 SlotProblem AccessProblem(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= MaxDevices) return SlotProblem::None;
-    return CommandChannel.slots[deviceIndex].problem;
+    const DeviceSlot* slot = slotAt(deviceIndex);
+    return slot ? slot->problem : SlotProblem::None;
 }
 
 std::wstring AccessProblemText(int deviceIndex) {
-    const DeviceSlot* slot =
-        deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
+    const DeviceSlot* slot = slotAt(deviceIndex);
     if (slot && slot->problem == SlotProblem::AccessDenied) {
         return L"This Qel Zolt cannot be opened: you have no access to its device node " +
                ToWide(slot->path) +
@@ -138,13 +142,12 @@ std::wstring AccessProblemText(int deviceIndex) {
 }
 
 bool ReopenDevice(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= CommandChannel.deviceCount || deviceIndex >= MaxDevices)
-        return false;
-    DeviceSlot& slot = CommandChannel.slots[deviceIndex];
-    if (slot.handle) return true;
-    if (slot.problem != SlotProblem::InUse && slot.problem != SlotProblem::AccessDenied) return false;
-    openSlot(slot);
-    return slot.handle != nullptr;
+    DeviceSlot* slot = deviceIndex < CommandChannel.deviceCount ? slotAt(deviceIndex) : nullptr;
+    if (!slot) return false;
+    if (slot->handle) return true;
+    if (slot->problem != SlotProblem::InUse && slot->problem != SlotProblem::AccessDenied) return false;
+    openSlot(*slot);
+    return slot->handle != nullptr;
 }
 
 DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint16_t usagePage,

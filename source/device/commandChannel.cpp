@@ -17,13 +17,6 @@ hid::DeviceList enumerateZolts(uint16_t vendorId, uint16_t productId) {
     return list;
 }
 
-int hexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
 // The lock programs share for one Zolt: by backend and serial number.
 std::string lockNameOf(int32_t serial) {
     char text[16];
@@ -63,25 +56,18 @@ void openSlot(DeviceSlot& slot) {
                        : SlotProblem::OpenFailed;
 }
 
+// The slot of a device index, or null for an index outside 0..4.
+DeviceSlot* slotAt(int deviceIndex) {
+    return deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
+}
+
 }  // namespace
 
 int32_t ParseSerial(const std::wstring& text) {
     size_t i = 0;
     while (i < text.size() && std::iswspace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-    if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
-        i + 2 < text.size() && hexDigit(text[i + 2]) >= 0)
-        i += 2;
-    // Accumulate in 32 bits with wrap-around, as a 32-bit serial number does.
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        int digit = hexDigit(text[i]);
-        if (digit < 0) break;
-        value = (value << 4) | static_cast<uint32_t>(digit);
-    }
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
+    // Wraps around in 32 bits, as a 32-bit serial number does.
+    return static_cast<int32_t>(ReadHex(std::wstring_view(text).substr(i)));
 }
 
 void CloseAllDevices() {
@@ -123,18 +109,17 @@ int DiscoverDevices() {
 }
 
 hid::Device* CommandHandle(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= MaxDevices) return nullptr;
-    return CommandChannel.slots[deviceIndex].handle;
+    const DeviceSlot* slot = slotAt(deviceIndex);
+    return slot ? slot->handle : nullptr;
 }
 
 SlotProblem AccessProblem(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= MaxDevices) return SlotProblem::None;
-    return CommandChannel.slots[deviceIndex].problem;
+    const DeviceSlot* slot = slotAt(deviceIndex);
+    return slot ? slot->problem : SlotProblem::None;
 }
 
 std::wstring AccessProblemText(int deviceIndex) {
-    const DeviceSlot* slot =
-        deviceIndex >= 0 && deviceIndex < MaxDevices ? &CommandChannel.slots[deviceIndex] : nullptr;
+    const DeviceSlot* slot = slotAt(deviceIndex);
     if (slot && slot->problem == SlotProblem::AccessDenied) {
         return L"This Qel Zolt cannot be opened: you have no access to its device node " +
                ToWide(slot->path) +
@@ -157,13 +142,12 @@ std::wstring AccessProblemText(int deviceIndex) {
 }
 
 bool ReopenDevice(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= CommandChannel.deviceCount || deviceIndex >= MaxDevices)
-        return false;
-    DeviceSlot& slot = CommandChannel.slots[deviceIndex];
-    if (slot.handle) return true;
-    if (slot.problem != SlotProblem::InUse && slot.problem != SlotProblem::AccessDenied) return false;
-    openSlot(slot);
-    return slot.handle != nullptr;
+    DeviceSlot* slot = deviceIndex < CommandChannel.deviceCount ? slotAt(deviceIndex) : nullptr;
+    if (!slot) return false;
+    if (slot->handle) return true;
+    if (slot->problem != SlotProblem::InUse && slot->problem != SlotProblem::AccessDenied) return false;
+    openSlot(*slot);
+    return slot->handle != nullptr;
 }
 
 DataChannelSearch OpenDataInterfaces(uint16_t vendorId, uint16_t productId, uint16_t usagePage,

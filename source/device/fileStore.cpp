@@ -314,6 +314,10 @@ uint32_t FileStore::ReadCapacity() {
 
 bool FileStore::FileExists(int id) {
     RefreshDirectory();
+    return Lists(id);
+}
+
+bool FileStore::Lists(int id) const {
     int places = std::clamp(fileCount, 0, MaxFiles);
     for (int i = 0; i < places; ++i)
         if (directory[i].id == static_cast<uint32_t>(id)) return true;

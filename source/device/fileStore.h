@@ -217,7 +217,10 @@ class FileStore {
     uint32_t ReadFileSize(int id);
     uint16_t ReadFileAttributes(int id);
     uint32_t ReadCapacity();
+    // Refreshes the directory, then looks the id up in it.
     bool FileExists(int id);
+    // Whether the cached directory lists the id, without asking the device.
+    bool Lists(int id) const;
 
     // Single commands; each returns the status.
     uint8_t SetFileAttributes(int id, uint16_t value);

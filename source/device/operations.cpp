@@ -1,7 +1,7 @@
 #include "device/operations.h"
 
-#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "device/log.h"
 #include "device/progress.h"
@@ -39,14 +39,6 @@ class KeptWorkingCopy {
     std::optional<ZoltConfig> kept_;
     bool filesChanged_;
 };
-
-// Whether the directory cache lists the file id.
-bool directoryHolds(const FileStore& store, int id) {
-    int places = std::clamp(store.fileCount, 0, MaxFiles);
-    for (int i = 0; i < places; ++i)
-        if (store.directory[i].id == static_cast<uint32_t>(id)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -145,7 +137,7 @@ ResultCode SaveConfiguration(Zolt& zolt) {
             // A file the device kept would stand in for its replacement: the
             // upload finds the id taken and sends nothing. A file that is
             // already gone is no obstacle.
-            if (deleted != FileStatus::Success && (!listed || directoryHolds(store, before.id)))
+            if (deleted != FileStatus::Success && (!listed || store.Lists(before.id)))
                 return Result::UnknownError;
         }
         if (now.id != EmptyFileId && !now.onDevice) uploadTotal += now.size;

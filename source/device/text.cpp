@@ -98,3 +98,25 @@ void SetField(uint8_t* field, size_t width, const std::string& text) {
     std::memset(field, 0, width);
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
+
+uint32_t ReadHex(std::wstring_view text) {
+    auto digitOf = [](wchar_t c) {
+        if (c >= L'0' && c <= L'9') return c - L'0';
+        if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+        if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+        return -1;
+    };
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    if (i + 2 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
+        digitOf(text[i + 2]) >= 0)
+        i += 2;
+    uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = digitOf(text[i]);
+        if (digit < 0) break;
+        value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    return negative ? 0u - value : value;
+}

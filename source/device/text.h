@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // UTF-8 to wide. Bytes that are not valid UTF-8 are taken as Latin-1, so
 // nothing a device or file sends is lost.
@@ -22,3 +23,9 @@ std::string CutUtf8(const std::string& text, size_t maxBytes);
 
 // Copies text into a fixed-width field, cut to the width and zero-padded.
 void SetField(uint8_t* field, size_t width, const std::string& text);
+
+// A hexadecimal number at the start of a text whose leading white space the
+// caller has passed over: an optional sign, a "0x" prefix when a digit follows
+// it, then digits up to the first character that is not one. Wraps around in
+// 32 bits; 0 when there are no digits.
+uint32_t ReadHex(std::wstring_view text);

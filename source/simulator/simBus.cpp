@@ -85,7 +85,6 @@ hid::Device* SimBus::openPath(const std::string& path) {
             if (path == pathOf(d, usage)) {
                 if (!devices_[d]->plugged || devices_[d]->faults.accessDenied) return nullptr;
                 if (devices_[d]->faults.commandInterfaceOnly && usage != 1) return nullptr;
-                ++openHandles_;
                 auto* handle = new SimHandle(devices_[d].get(), usage);
                 handles_.push_back(handle);
                 return handle;
@@ -157,7 +156,6 @@ hid::OpenError SimBus::openFailure(const std::string& path) {
 
 void SimBus::close(hid::Device* device) {
     if (dynamic_cast<SimHandle*>(device)) {
-        --openHandles_;
         handles_.erase(std::remove(handles_.begin(), handles_.end(), device), handles_.end());
     }
     delete device;

@@ -36,7 +36,7 @@ public:
 
     int initCalls = 0;
     int exitCalls = 0;
-    int openHandles() const { return openHandles_; }
+    int openHandles() const { return static_cast<int>(handles_.size()); }
 
     int init() override;
     int exit() override;
@@ -51,7 +51,6 @@ public:
 private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;
     std::vector<hid::Device*> handles_;  // every open handle, in opening order
-    int openHandles_ = 0;
 };
 
 // Installs a backend for the lifetime of the object.

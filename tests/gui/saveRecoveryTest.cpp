@@ -3,46 +3,26 @@
 // firing in the middle of it, a Zolt that stops answering half way through its
 // load. The user's edits and files survive, nothing half-written stays on the
 // device, and the next save completes.
-#include <map>
 
 #include "appTestSupport.h"
 #include "device/operations.h"
 #include "simulator/simSettings.h"
+#include "support/savedFiles.h"
 #include "unit/device/fileStoreTestData.h"
 
 namespace {
 
 using test::ExpectMessage;
 using test::SeenMessage;
-using Files = std::map<int, std::vector<uint8_t>>;
+using test::Files;
+using test::FilesOf;
+using test::SameEdits;
 
 // A device with three files and two actions, like one in use.
 sim::SimulatedZolt& addUsedDevice(sim::SimBus& bus, const std::string& name, uint32_t serial) {
     sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt(name, serial));
-    device.flash.store(0, "engine.wav", test::Wav(11025, 8, 5000, 1), 23 << 2);
-    device.flash.store(2, "notes.txt", test::Pattern(3000, 2), 0x1080);
-    device.flash.store(5, "horn.wav", test::Wav(22050, 16, 2500, 3));
-    device.actions.records[0][0] = 1;
-    device.actions.records[60][0] = 8;
+    test::StockUsedDevice(device);
     return device;
-}
-
-Files filesOf(const sim::SimulatedZolt& device) {
-    Files held;
-    for (const sim::SimFile& f : device.flash.files) held[f.id] = f.bytes;
-    return held;
-}
-
-// What the user edited: everything but the bookkeeping of what is on the device.
-bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
-    if (!a.settingsEqual(b) || a.motors != b.motors || !a.actions.equals(b.actions)) return false;
-    for (int i = 0; i < MaxFiles; ++i) {
-        const FileRecord &x = a.files[i], &y = b.files[i];
-        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes ||
-            x.data != y.data)
-            return false;
-    }
-    return true;
 }
 
 // Edits made in the window; returns the files the device should hold after the save.
@@ -131,7 +111,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     const sim::SimFlash flash = device.flash;
     const sim::SimActionMemory actions = device.actions;
     const sim::SimSettings settings = device.settings;
-    const Files original = filesOf(device);
+    const Files original = FilesOf(device);
 
     QELUIApp& f = Open();
     TimerFiringProgress progress(f, timer);
@@ -158,7 +138,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     int start = device.commandCount;
     EXPECT_NO_DIALOG(save());
     const int saveCommands = device.commandCount - start;
-    ASSERT_EQ(filesOf(device), expected);
+    ASSERT_EQ(FilesOf(device), expected);
     ASSERT_GT(saveCommands, 100);
     if (timer) {
         EXPECT_GT(progress.fired, 10);
@@ -188,14 +168,11 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
         Zolt& zolt = f.CurrentZolt();
         ASSERT_TRUE(SameEdits(zolt.workingConfig, edited)) << "the edits are gone";
         EXPECT_EQ(f.m_nameField->GetValue(), wxString(zolt.workingConfig.displayName()));
-        for (const auto& [id, bytes] : filesOf(device)) {
-            bool whole = (original.count(id) && original.at(id) == bytes) ||
-                         (expected.count(id) && expected.at(id) == bytes);
-            EXPECT_TRUE(whole) << "file " << id << " is half-written";
-        }
+        EXPECT_EQ(test::HalfWritten(FilesOf(device), original, expected), std::vector<int>{})
+            << "half-written files";
 
         EXPECT_NO_DIALOG(save());
-        EXPECT_EQ(filesOf(device), expected);
+        EXPECT_EQ(FilesOf(device), expected);
         EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
         EXPECT_EQ(sim::DeviceNameText(device), zolt.workingConfig.nameText());
         EXPECT_EQ(static_cast<int8_t>(device.settings.bass), zolt.workingConfig.bassLevel);
@@ -220,7 +197,7 @@ using SaveRecovery = test::MainWindowTest;
 // edits stay, and once the device deletes again the next save goes through.
 TEST_F(SaveRecovery, ARefusedCommandKeepsTheEditsForTheNextSave) {
     sim::SimulatedZolt& device = addUsedDevice(bus, "Stubborn", 0x51);
-    const Files original = filesOf(device);
+    const Files original = FilesOf(device);
     QELUIApp& f = Open();
     Files expected = EditSome(f.CurrentZolt(), original);
     ShowEdits(f);
@@ -238,7 +215,7 @@ TEST_F(SaveRecovery, ARefusedCommandKeepsTheEditsForTheNextSave) {
 
     device.flash.refuseDelete = false;
     EXPECT_NO_DIALOG(f.SaveChanges());
-    EXPECT_EQ(filesOf(device), expected);
+    EXPECT_EQ(FilesOf(device), expected);
     EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, f.CurrentZolt().deviceConfig));
 }
 

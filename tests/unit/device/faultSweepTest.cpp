@@ -26,12 +26,13 @@
 #include "simulator/simFirmware.h"
 #include "simulator/simHostile.h"
 #include "simulator/simSettings.h"
+#include "support/savedFiles.h"
 #include "support/simFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<int, std::vector<uint8_t>>;
+using test::Files;
 
 // A scratch directory for the files an operation reads or writes.
 class ScratchDir {
@@ -83,11 +84,7 @@ struct World {
         ASSERT_EQ(LoadStatus(zolt), Result::Success);
     }
 
-    Files deviceFiles() const {
-        Files held;
-        for (const sim::SimFile& f : device.flash.files) held[f.id] = f.bytes;
-        return held;
-    }
+    Files deviceFiles() const { return test::FilesOf(device); }
 
     const ScratchDir& dir;
     sim::SimBus bus;
@@ -97,18 +94,6 @@ struct World {
     std::function<void(unsigned)> previousSleeper;
     Files expectedFiles;  // what the device holds after the operation succeeds
 };
-
-// What the user edited: everything but the bookkeeping of what is on the
-// device and the contents fetched from it.
-bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
-    if (!a.settingsEqual(b) || a.motors != b.motors || !a.actions.equals(b.actions)) return false;
-    for (int i = 0; i < MaxFiles; ++i) {
-        const FileRecord &x = a.files[i], &y = b.files[i];
-        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes) return false;
-        if (!x.onDevice && x.data != y.data) return false;  // content only the working copy has
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // The ways a device fails, from one command on.
@@ -147,7 +132,8 @@ void NoPreparation(World&) {}
 ResultCode CommunicationFails(const std::vector<uint8_t>&, size_t) { return Result::CommunicationError; }
 
 void WorkingCopyKept(World& w, const ZoltConfig& before, ResultCode) {
-    EXPECT_TRUE(SameEdits(w.zolt.workingConfig, before));
+    // Contents fetched from the device are no edit of the user's.
+    EXPECT_TRUE(test::SameEdits(w.zolt.workingConfig, before, test::Contents::LocalOnly));
 }
 
 // Load status: only the version query and identify report their failures;

@@ -13,24 +13,19 @@
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"
+#include "support/savedFiles.h"
 #include "support/simFixture.h"
 
 namespace {
 
-using Files = std::map<int, std::vector<uint8_t>>;
+using test::Files;
 
 // A simulated Zolt with three files and two actions, and a Zolt object that
 // has loaded its configuration. Owns its bus so that tests can make many.
 struct World {
     explicit World(sim::SimConfig config = {}) : device(bus.addDevice(config)) {
-        device.flash.store(0, "engine.wav", test::Wav(11025, 8, 5000, 1), 0x0000 | (23 << 2));
-        device.flash.store(2, "notes.txt", test::Pattern(3000, 2), 0x1080);
-        device.flash.store(5, "horn.wav", test::Wav(22050, 16, 2500, 3));
-        device.actions.records[0][0] = 1;   // row 0, event 0: a special command
-        device.actions.records[60][0] = 8;  // start-up action 5
-        files = {{0, device.flash.find(0)->bytes},
-                 {2, device.flash.find(2)->bytes},
-                 {5, device.flash.find(5)->bytes}};
+        test::StockUsedDevice(device);
+        files = test::FilesOf(device);
         connect();
     }
     ~World() { CloseAllDevices(); }
@@ -42,11 +37,7 @@ struct World {
     }
 
     // The files the device holds, by id.
-    Files deviceFiles() const {
-        Files held;
-        for (const sim::SimFile& f : device.flash.files) held[f.id] = f.bytes;
-        return held;
-    }
+    Files deviceFiles() const { return test::FilesOf(device); }
 
     sim::SimBus bus;
     sim::ScopedBackend installed{bus};
@@ -457,18 +448,6 @@ void RemoveAllAndAdd(World& w) {
     }
 }
 
-// What the user edited: everything but the bookkeeping of what is on the device.
-bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
-    if (!a.settingsEqual(b) || a.motors != b.motors || !a.actions.equals(b.actions)) return false;
-    for (int i = 0; i < MaxFiles; ++i) {
-        const FileRecord &x = a.files[i], &y = b.files[i];
-        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes ||
-            x.data != y.data)
-            return false;
-    }
-    return true;
-}
-
 // After the replug the Zolt either only loads its status again, or loads its
 // whole configuration and gets the kept working configuration back, as the
 // window does after a rediscovery.
@@ -502,7 +481,7 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
 
         ResultCode result = SaveConfiguration(w.zolt);
         EXPECT_TRUE(result == 1 || result == 2) << "result " << result;
-        ASSERT_TRUE(SameEdits(w.zolt.workingConfig, edited));
+        ASSERT_TRUE(test::SameEdits(w.zolt.workingConfig, edited));
 
         w.device.plugged = true;
         w.device.faults.unplugAfter = -1;
@@ -512,13 +491,9 @@ TEST_P(UnplugSweepTest, EveryCommandOfASave) {
             bool owed = w.zolt.filesChanged;
             ASSERT_EQ(LoadConfiguration(w.zolt), 0);
             RestoreWorkingConfiguration(w.zolt, kept, owed);
-            ASSERT_TRUE(SameEdits(w.zolt.workingConfig, edited));
+            ASSERT_TRUE(test::SameEdits(w.zolt.workingConfig, edited));
             // Every file on the device is whole: its old content or its new one.
-            for (const auto& [id, bytes] : w.deviceFiles()) {
-                bool whole = (original.count(id) && original.at(id) == bytes) ||
-                             (w.files.count(id) && w.files.at(id) == bytes);
-                EXPECT_TRUE(whole) << "file " << id << " is half-written";
-            }
+            EXPECT_EQ(test::HalfWritten(w.deviceFiles(), original, w.files), std::vector<int>{});
         } else {
             ASSERT_EQ(LoadStatus(w.zolt), 0);
         }

@@ -186,9 +186,19 @@ bool readDevice(Reader& r, uint32_t& serial, SimSettings& settings, SimActionMem
 }  // namespace
 
 void PreloadActions(SimulatedZolt& zolt) {
+    Action action;
+    if (IsLightOnlyModel(zolt.config.productCode)) {
+        // No motors and no audio: channel 1's left button and start-up
+        // action 1 light the first two lights.
+        action.lightAction = LightIndividual;
+        action.setLightEffect(1);
+        action.lights[0] = action.lights[1] = 1;
+        storeAction(zolt, 0, 2, action);
+        storeAction(zolt, 0, FirstStartupSlot, action);
+        return;
+    }
     // Channel 1 of the speed remote drives motor A with the left wheel and
     // motor B with the right one; the left button plays the first sample file.
-    Action action;
     action.setMotorAction(1);
     action.motorOutput = 0;
     storeAction(zolt, 0, 0, action);
@@ -282,7 +292,8 @@ bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& e
             continue;
         }
         DevicePreload preload = i < options.preload.size() ? options.preload[i] : DevicePreload{};
-        if (preload.files) PreloadFiles(zolt);
+        // A light-only model has no use for sample sounds.
+        if (preload.files && !IsLightOnlyModel(zolt.config.productCode)) PreloadFiles(zolt);
         if (preload.actions) PreloadActions(zolt);
     }
     return true;

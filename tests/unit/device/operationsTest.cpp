@@ -15,6 +15,7 @@
 #include "model/configFile.h"
 #include "support/savedFiles.h"
 #include "support/simFixture.h"
+#include "support/tempPath.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ TEST_F(OperationsTest, AnOldFormatImportKeepsTheRecordsItDoesNotCarry) {
     entry(19, "bell.bin", bell);
     for (int i = 2; i < 16; ++i) file.push_back(EmptyFileId);
     file.resize(file.size() + 64 * 16, 0);
-    const std::string path = testing::TempDir() + "old-format.qelconfig";
+    const std::string path = test::TempPath("old-format.qelconfig");
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

@@ -13,6 +13,7 @@
 #include "fileStoreTestData.h"
 #include "device/configFileIO.h"
 #include "support/simFixture.h"
+#include "support/tempPath.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(SettingsLayoutTest, RestoreDefaultsResetsSettingsButKeepsNameAndFiles) {
 
 class ConfigFileFormTest : public testing::Test {
   protected:
-    std::string path = testing::TempDir() + "settingsRun.qelconfig";
+    std::string path = test::TempPath("settingsRun.qelconfig");
     void TearDown() override { std::remove(path.c_str()); }
 
     template <typename Write>

@@ -152,6 +152,26 @@ TEST_F(SimulationStart, DefaultDeviceHoldsSampleFilesAndActionsTheApplicationRea
     EXPECT_EQ(zolt.workingConfig.actions.at(0, 2).soundFile, zolt.workingConfig.files[0].id);
 }
 
+TEST_F(SimulationStart, LightOnlyModelIsPreloadedWithLightActionsOnly) {
+    std::string error;
+    ASSERT_TRUE(sim::StartSimulation(parse("product=0x2701"), bus, error)) << error;
+    ASSERT_EQ(DiscoverDevices(), 1);
+    Zolt zolt;
+    zolt.deviceIndex = 0;
+    zolt.usbSerial = CommandChannel.slots[0].serial;
+    ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
+    for (const FileRecord& r : zolt.workingConfig.files) EXPECT_TRUE(r.empty());
+    int lit = 0;
+    for (const auto& row : zolt.workingConfig.actions.actions)
+        for (const Action& action : row) {
+            EXPECT_EQ(action.motorAction, 0);
+            EXPECT_EQ(action.soundAction, 0);
+            lit += action.lightAction != 0 ? 1 : 0;
+        }
+    EXPECT_EQ(lit, 2);
+    EXPECT_NE(zolt.workingConfig.actions.startup(1).lightAction, 0);
+}
+
 TEST_F(SimulationStart, EmptyDeviceHasNothingPreloaded) {
     std::string error;
     ASSERT_TRUE(sim::StartSimulation(parse("empty"), bus, error));

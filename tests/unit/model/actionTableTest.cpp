@@ -13,6 +13,7 @@
 #include "model/actionTable.h"
 #include "device/configFileIO.h"
 #include "support/simFixture.h"
+#include "support/tempPath.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST(CanonicalSlots, MatchTheDeviceAddressing) {
 
 class ActionTableFileTest : public testing::Test {
   protected:
-    std::string path = testing::TempDir() + "actionTableTest.qelconfig";
+    std::string path = test::TempPath("actionTableTest.qelconfig");
     void TearDown() override { std::remove(path.c_str()); }
 
     std::vector<uint8_t> fileBytes() const {

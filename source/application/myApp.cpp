@@ -7,12 +7,8 @@
 #include <cstdlib>
 
 #include "application/qelUIApp.h"
-#include "device/hid.h"
-#include "device/sleep.h"
-#include "simulator/simBus.h"
-#include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
-#include "simulator/simPersistence.h"
+#include "simulator/simulation.h"
 #include "update/selfUpdate.h"
 #include "update/updateSettings.h"
 
@@ -144,18 +140,14 @@ bool MyApp::OnInit() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 
     if (simulate_) {
-        simOptions_ = std::make_unique<sim::SimulateOptions>();
-        simBus_ = std::make_unique<sim::SimBus>();
+        // Simulated devices live by the waits the program makes: a restarted
+        // Zolt comes back once enough time has passed.
+        simulation_ = std::make_unique<sim::Simulation>();
         std::string error;
-        if (!sim::ParseSimulateOptions(simulateText_, *simOptions_, error) ||
-            !sim::StartSimulation(*simOptions_, *simBus_, error)) {
+        if (!simulation_->Start(simulateText_, error)) {
             std::fprintf(stderr, "qel: %s\n", error.c_str());
             return false;
         }
-        hid::setBackend(simBus_.get());
-        // Simulated devices live by the waits the program makes: a restarted
-        // Zolt comes back once enough time has passed.
-        SetSleeper(sim::ClockedSleeper(*simBus_));
     }
 
     KeepDebugMenu = debug_;
@@ -166,12 +158,9 @@ bool MyApp::OnInit() {
 }
 
 int MyApp::OnExit() {
-    if (simBus_) {
+    if (simulation_) {
         std::string error;
-        if (!sim::SaveSimulation(*simOptions_, *simBus_, error))
-            std::fprintf(stderr, "qel: %s\n", error.c_str());
-        SetSleeper({});
-        hid::setBackend(nullptr);
+        if (!simulation_->Stop(error)) std::fprintf(stderr, "qel: %s\n", error.c_str());
     }
     return wxApp::OnExit();
 }

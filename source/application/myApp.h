@@ -10,8 +10,7 @@
 #include <string>
 
 namespace sim {
-class SimBus;
-struct SimulateOptions;
+class Simulation;
 }  // namespace sim
 
 // The window title for a device name: "Qel", or "Qel - name".
@@ -52,6 +51,5 @@ class MyApp : public wxApp {
     wxSize windowSize_{900, 600};
     // The simulated devices of --simulate, installed behind the HID seam for
     // the whole run.
-    std::unique_ptr<sim::SimulateOptions> simOptions_;
-    std::unique_ptr<sim::SimBus> simBus_;
+    std::unique_ptr<sim::Simulation> simulation_;
 };

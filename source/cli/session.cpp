@@ -6,14 +6,10 @@
 #include <cstdio>
 
 #include "device/commandChannel.h"
-#include "device/hid.h"
 #include "device/operations.h"
 #include "device/progress.h"
-#include "device/sleep.h"
 #include "device/text.h"
 #include "device/zolt.h"
-#include "simulator/simFirmware.h"
-#include "simulator/simPersistence.h"
 
 namespace cli {
 
@@ -42,26 +38,14 @@ Session::Session() = default;
 
 Session::~Session() {
     CloseAllDevices();
-    if (bus_) {
-        std::string error;
-        if (!sim::SaveSimulation(*simOptions_, *bus_, error)) Fail(1, error);
-        SetSleeper({});
-        hid::setBackend(nullptr);
-    }
+    std::string error;
+    if (!simulation_.Stop(error)) Fail(1, error);
 }
 
 bool Session::Simulate(const std::string& text, std::string& error) {
-    simOptions_ = std::make_unique<sim::SimulateOptions>();
-    bus_ = std::make_unique<sim::SimBus>();
-    if (!sim::ParseSimulateOptions(text, *simOptions_, error) || !sim::StartSimulation(*simOptions_, *bus_, error)) {
-        bus_.reset();
-        return false;
-    }
-    hid::setBackend(bus_.get());
     // Simulated devices live by the waits the program makes. Their clock is
     // the only one that has to move: a script gains nothing from real waits.
-    SetSleeper(sim::ClockedSleeper(*bus_, [](unsigned) {}));
-    return true;
+    return simulation_.Start(text, error, [](unsigned) {});
 }
 
 int Session::Open(int index, Zolt& zolt, bool needReady) {

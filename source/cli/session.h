@@ -6,8 +6,7 @@
 #include <string>
 
 #include "device/protocol.h"
-#include "simulator/simBus.h"
-#include "simulator/simOptions.h"
+#include "simulator/simulation.h"
 
 class Zolt;
 
@@ -42,8 +41,7 @@ class Session {
     int Open(int index, Zolt& zolt, bool needReady);
 
   private:
-    std::unique_ptr<sim::SimulateOptions> simOptions_;
-    std::unique_ptr<sim::SimBus> bus_;
+    sim::Simulation simulation_;
 };
 
 // Shows long device operations as a bar on stderr while it lives, when

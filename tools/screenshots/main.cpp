@@ -15,15 +15,10 @@
 
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
-#include "device/hid.h"
 #include "device/progress.h"
-#include "device/sleep.h"
 #include "device/zoltConfig.h"
 #include "shots.h"
-#include "simulator/simBus.h"
-#include "simulator/simFirmware.h"
-#include "simulator/simOptions.h"
-#include "simulator/simPersistence.h"
+#include "simulator/simulation.h"
 
 extern char** environ;
 
@@ -51,28 +46,21 @@ bool Run(std::vector<std::string> args) {
 
 Register::Register(const char* name, Group group) { Groups()[name] = std::move(group); }
 
-struct Session::Bus {
-    sim::SimulateOptions options;
-    sim::SimBus bus;
-};
-
 Session::Session(std::string outputFolder) : folder_(std::move(outputFolder)) {}
 
 Session::~Session() { Close(); }
 
 QELUIApp& Session::Open(const std::string& simulate, wxSize size) {
     Close();
-    bus_ = std::make_unique<Bus>();
+    const auto noWait = [](unsigned) {};
+    simulation_ = std::make_unique<sim::Simulation>();
     std::string error;
-    if (!sim::ParseSimulateOptions(simulate, bus_->options, error) ||
-        !sim::StartSimulation(bus_->options, bus_->bus, error)) {
+    if (!simulation_->Start(simulate, error, noWait)) {
         std::fprintf(stderr, "qel-screenshots: --simulate=%s: %s\n", simulate.c_str(), error.c_str());
         ++failures_;
-        sim::ParseSimulateOptions("", bus_->options, error);
-        sim::StartSimulation(bus_->options, bus_->bus, error);
+        simulation_ = std::make_unique<sim::Simulation>();
+        simulation_->Start("", error, noWait);
     }
-    hid::setBackend(&bus_->bus);
-    SetSleeper(sim::ClockedSleeper(bus_->bus, [](unsigned) {}));
     frame_ = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(0, 0), size);
     frame_->StatusTimer().Stop();
     frame_->Show();
@@ -96,9 +84,7 @@ void Session::Close() {
     }
     Progress::Current = nullptr;
     OfflineMode = false;
-    SetSleeper({});
-    hid::setBackend(nullptr);
-    bus_.reset();
+    simulation_.reset();
 }
 
 void Session::ShowPage(int page) {

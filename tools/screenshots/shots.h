@@ -13,6 +13,10 @@
 
 class QELUIApp;
 
+namespace sim {
+class Simulation;
+}  // namespace sim
+
 namespace shots {
 
 class Session {
@@ -48,9 +52,8 @@ class Session {
     int Failures() const { return failures_; }
 
   private:
-    struct Bus;
     std::string folder_;
-    std::unique_ptr<Bus> bus_;
+    std::unique_ptr<sim::Simulation> simulation_;
     QELUIApp* frame_ = nullptr;
     int failures_ = 0;
 };

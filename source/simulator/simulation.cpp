@@ -1,0 +1,39 @@
+#include "simulator/simulation.h"
+
+#include <utility>
+
+#include "device/hid.h"
+#include "device/sleep.h"
+#include "simulator/simFirmware.h"
+#include "simulator/simPersistence.h"
+
+namespace sim {
+
+Simulation::~Simulation() {
+    std::string ignored;
+    Stop(ignored);
+}
+
+bool Simulation::Start(const std::string& text, std::string& error, std::function<void(unsigned)> wait) {
+    if (running_) {
+        error = "the simulation is already running";
+        return false;
+    }
+    if (!ParseSimulateOptions(text, options_, error) || !StartSimulation(options_, bus_, error)) return false;
+    hid::setBackend(&bus_);
+    SetSleeper(ClockedSleeper(bus_, std::move(wait)));
+    running_ = true;
+    return true;
+}
+
+bool Simulation::Stop(std::string& error) {
+    error.clear();
+    if (!running_) return true;
+    running_ = false;
+    const bool saved = SaveSimulation(options_, bus_, error);
+    SetSleeper({});
+    hid::setBackend(nullptr);
+    return saved;
+}
+
+}  // namespace sim

@@ -5,7 +5,6 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
-#include "application/qelUIApp.h"
 #include "device/log.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
@@ -170,7 +169,8 @@ void EditActionDialog::OnInitDialog(wxInitDialogEvent& event) {
     applyCommand(action_.command);
     fillFileChoice(m_audioFileChoice, FileKind::Audio, action_.soundFile);
     fillFileChoice(m_scriptFileChoice, FileKind::Script, action_.scriptFile);
-    m_testButton->Enable(!OfflineMode);
+    // Only a Zolt on the bus can try an action out; offline mode's are not.
+    m_testButton->Enable(zolt_.deviceIndex >= 0);
     relayout();
     event.Skip();
 }

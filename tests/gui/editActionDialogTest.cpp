@@ -527,8 +527,16 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
 }
 
 TEST_F(EditActionDialogOnDevice, TestActionIsDisabledOffline) {
+    bus.addDevice();
     QELUIApp& f = Open();
-    OfflineMode = true;
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    {
+        EditActionDialog d(&f, f.CurrentZolt(), Action(), "Left Button");
+        d.InitDialog();
+        EXPECT_TRUE(d.m_testButton->IsEnabled());
+    }
+    f.ToggleOfflineMode();
+    ASSERT_TRUE(OfflineMode);
     EditActionDialog d(&f, f.CurrentZolt(), Action(), "Left Button");
     d.InitDialog();
     EXPECT_FALSE(d.m_testButton->IsEnabled());

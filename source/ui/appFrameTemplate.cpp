@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "ui/sliderMoves.h"
+
 namespace {
 
 wxFont BoldFont(double scale) {
@@ -657,13 +659,8 @@ void AppFrameTemplate::ConnectEvents() {
     m_bluetoothSettingsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnBluetoothSettings, this);
     m_startupBrightnessButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnStartupBrightness, this);
 
-    for (wxSlider* slider : {m_bassSlider, m_trebleSlider}) {
-        for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP,
-                                 wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-                                 wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
-            slider->Bind(wxEventTypeTag<wxScrollEvent>(type), &AppFrameTemplate::OnToneScroll, this);
-        }
-    }
+    for (wxSlider* slider : {m_bassSlider, m_trebleSlider})
+        BindSliderMoves(slider, &AppFrameTemplate::OnToneScroll, this);
 
     Bind(wxEVT_MENU, &AppFrameTemplate::OnImportConfiguration, this, ID_IMPORT_CONFIGURATION);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnExportConfiguration, this, ID_EXPORT_CONFIGURATION);

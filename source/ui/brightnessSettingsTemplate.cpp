@@ -1,5 +1,6 @@
 #include "ui/brightnessSettingsTemplate.h"
 #include "ui/dialogButtons.h"
+#include "ui/sliderMoves.h"
 
 #include <wx/sizer.h>
 
@@ -35,10 +36,6 @@ BrightnessSettingsTemplate::BrightnessSettingsTemplate(wxWindow* parent, wxWindo
     Centre(wxBOTH);
 
     Bind(wxEVT_INIT_DIALOG, &BrightnessSettingsTemplate::OnInitDialog, this);
-    for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                             wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
-        m_allSlider->Bind(wxEventTypeTag<wxScrollEvent>(type), &BrightnessSettingsTemplate::OnAllChanged, this);
-    }
+    BindSliderMoves(m_allSlider, &BrightnessSettingsTemplate::OnAllChanged, this);
     m_okButton->Bind(wxEVT_BUTTON, &BrightnessSettingsTemplate::OnOk, this);
 }

@@ -11,6 +11,7 @@
 #include "model/vocabulary.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/motorIndexSettingsDialog.h"
+#include "ui/sliderMoves.h"
 
 namespace {
 
@@ -363,11 +364,7 @@ void EditActionDialog::buildParameterControl(ParameterPlace& place, const Action
         case ParameterControl::Slider: {
             auto* slider = new wxSlider(place.panel, place.id, parameter.value, values.minimum,
                                         values.maximum, wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL);
-            for (const wxEventTypeTag<wxScrollEvent>& type :
-                 {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                  wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                  wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
-                slider->Bind(type, &EditActionDialog::OnParameterSlider, this);
+            BindSliderMoves(slider, &EditActionDialog::OnParameterSlider, this);
             control = slider;
             break;
         }

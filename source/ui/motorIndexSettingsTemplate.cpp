@@ -1,5 +1,6 @@
 #include "ui/motorIndexSettingsTemplate.h"
 #include "ui/dialogButtons.h"
+#include "ui/sliderMoves.h"
 
 #include <algorithm>
 
@@ -52,11 +53,7 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
     m_notchCount->Bind(wxEVT_SPINCTRL, &MotorIndexSettingsTemplate::OnNotchCountChanged, this);
     m_notchCount->Bind(wxEVT_TEXT_ENTER, &MotorIndexSettingsTemplate::OnNotchCountEnter, this);
     for (int i = 0; i < BoundaryRows; ++i) {
-        for (const wxEventTypeTag<wxScrollEvent>& type :
-             {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-              wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE,
-              wxEVT_SCROLL_CHANGED})
-            m_sliders[i]->Bind(type, &MotorIndexSettingsTemplate::OnBoundarySlider, this);
+        BindSliderMoves(m_sliders[i], &MotorIndexSettingsTemplate::OnBoundarySlider, this);
         m_spins[i]->Bind(wxEVT_SPINCTRL, &MotorIndexSettingsTemplate::OnBoundarySpin, this);
         m_spins[i]->Bind(wxEVT_TEXT_ENTER, &MotorIndexSettingsTemplate::OnBoundaryEnter, this);
     }

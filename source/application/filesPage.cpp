@@ -43,21 +43,6 @@ wxString DurationText(uint32_t size, int sampleRate, int bits) {
     return wxString::Format("%.2ld:%.2ld", seconds / 60, seconds % 60);
 }
 
-// The whole content of a regular file no Zolt is too small for; nothing when
-// it cannot be read completely.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (static_cast<uint64_t>(info.st_size) > MaxFileSize) return std::nullopt;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-    const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (read != bytes.size()) return std::nullopt;
-    return bytes;
-}
-
 // Writes the bytes as a new file only the user can read; false (and no file)
 // when that fails. An existing symbolic link is never followed.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -131,7 +116,7 @@ bool PrepareDroppedFile(const wxString& path, FileRecord& record) {
     }
     record.setName(RecordNameOf(path));
 
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chosen);
+    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(chosen);
     if (bytes) record.SetFileData(bytes->data(), bytes->size());
     // The converted copy is not needed once its bytes are in the record.
     if (!converted.empty()) std::remove(ToNarrow(converted).c_str());

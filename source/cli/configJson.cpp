@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "device/fileStore.h"
 #include "device/text.h"
@@ -49,13 +48,6 @@ class ScratchFile {
     std::string path_;
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // The 52-byte settings run the configuration writes.
 bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run) {
     ScratchFile scratch;
@@ -66,7 +58,10 @@ bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run) {
         config.WriteSettingsRecord(writer);
         if (!writer.commit()) return false;
     }
-    return ReadWholeFile(scratch.path(), run);
+    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(scratch.path());
+    if (!bytes) return false;
+    run = std::move(*bytes);
+    return true;
 }
 
 // Reads a settings run of a file of this version into the configuration.
@@ -530,12 +525,12 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
                 } else if (content.contains("path")) {
                     std::string path;
                     if (!ResolveContentPath(baseDir, content.at("path").get<std::string>(), path, error)) return false;
-                    std::error_code ec;
-                    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > MaxFileSize ||
-                        !ReadWholeFile(path, bytes)) {
+                    std::optional<std::vector<uint8_t>> read = ReadLocalFile(path);
+                    if (!read) {
                         error = "file entry " + std::to_string(i) + ": cannot read " + path;
                         return false;
                     }
+                    bytes = std::move(*read);
                 } else {
                     error = "file entry " + std::to_string(i) + ": \"content\" needs \"base64\" or \"path\"";
                     return false;

@@ -1,13 +1,41 @@
 #include "device/fileStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "device/progress.h"
 #include "device/sleep.h"
 #include "device/text.h"
 #include "device/configFileIO.h"
+
+std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path) {
+    // O_NONBLOCK: a FIFO put in the file's place after a check would
+    // otherwise block the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<uint8_t>> result;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<uint64_t>(info.st_size) <= MaxFileSize) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+        size_t filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            filled += static_cast<size_t>(n);
+        }
+        if (filled == bytes.size()) result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
 
 // ---------------------------------------------------------------------------
 // Attributes, roles and kinds

@@ -122,16 +122,11 @@ void AddAudioFileDialog::LoadFileData(const wxString& path) {
         return;
     }
 
-    FILE* file = std::fopen(narrow.c_str(), "rb");
-    if (!file) return;
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    size_t read = length ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
-    std::fclose(file);
-    if (read != length) return;
-
-    record_.data = std::move(bytes);
-    record_.size = static_cast<uint32_t>(length);
-    uint32_t required = BlocksFor(length);
+    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(narrow);
+    if (!bytes) return;
+    record_.size = static_cast<uint32_t>(bytes->size());
+    record_.data = std::move(*bytes);
+    uint32_t required = BlocksFor(record_.size);
     SetMemoryRequired(required);
     m_okButton->Enable(static_cast<uint64_t>(used_) + required <= zolt_.workingConfig.fileCapacity);
 }

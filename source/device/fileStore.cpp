@@ -223,9 +223,6 @@ void FileStore::OpenDataChannels() {
 bool FileStore::writeReport(int channel, const std::array<uint8_t, 64>& buf) {
     hid::Device* handle = handles[channel];
     if (!handle) return false;
-    // Answers left from a transfer that broke off, or copies of another
-    // handle's answers, must not be taken for this request's.
-    hid::Drain(handle);
     return my_hid_write(handle, buf.data(), static_cast<unsigned>(buf.size())) >= 0;
 }
 
@@ -255,6 +252,12 @@ int FileStore::dataStart() const {
 
 uint8_t FileStore::command(int channel, std::array<uint8_t, 64>& buf) {
     uint8_t code = buf[0];
+    // Answers left from an exchange or transfer that broke off, or copies of
+    // another handle's answers, must not be taken for this request's. Every
+    // exchange and every transfer begins here; inside a transfer each chunk's
+    // answer has been read before the next chunk goes, and any failure ends
+    // the transfer.
+    if (handles[channel]) hid::Drain(handles[channel]);
     if (writeReport(channel, buf)) readReport(channel, buf);
     status = statusOf(buf, code);
     return status;

@@ -25,13 +25,14 @@ constexpr uint32_t FlashBlockSize = 4096;
 // No Zolt holds a file larger than its largest file memory (16 MiB less 4 KiB).
 constexpr uint32_t MaxFileSize = 16773120;
 
+// File bytes carried by one write report, and the most a read answer carries.
+constexpr uint32_t WriteChunkBytes = 61;
+constexpr uint32_t ReadChunkBytes = 62;
+
 // The whole content of a local regular file of at most MaxFileSize bytes;
 // nothing when the path names anything else (a pipe or device is never read,
 // so this cannot block), the file is larger, or it cannot be read completely.
 std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path);
-// File bytes carried by one write report, and the most a read answer carries.
-constexpr uint32_t WriteChunkBytes = 61;
-constexpr uint32_t ReadChunkBytes = 62;
 
 // Status bytes of the file store besides the device's own.
 namespace FileStatus {

@@ -298,17 +298,7 @@ void QELUIApp::OnTestFile(wxCommandEvent&) {
     if (!record->onDevice) {
         // The device can only play what it holds: save first, under the
         // test's own progress title. The tested file keeps its row.
-        Progress::Begin("Test File");
-        StoreMotor();
-        StoreSettings();
-        const ResultCode saved = SaveConfiguration(zolt);
-        if (Progress::Current) Progress::Current->End();
-        if (saved != Result::Success) {
-            ShowCommunicationError(saved);
-            RefreshFileList(row);
-            return;
-        }
-        RefreshFileList(row);
+        if (!SaveChanges("Test File", row)) return;
         record = zolt.workingConfig.findRecord(id);
         if (!record || !record->onDevice) return;
     }

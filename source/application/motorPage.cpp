@@ -3,6 +3,7 @@
 #include "application/qelUIApp.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "device/zoltConfig.h"
 
@@ -19,16 +20,32 @@ void setRange(wxSpinCtrl* spin, int low, int high) {
     spin->SetRange(std::min(low, high), high);
 }
 
+void openRanges(std::initializer_list<wxSpinCtrl*> spins) {
+    for (wxSpinCtrl* spin : spins) spin->SetRange(0, SpeedMax);
+}
+
+// The motor choice matters only while the two motors may differ.
+void enableMotorChoice(QELUIApp& window, bool enable) {
+    for (wxWindow* w : {static_cast<wxWindow*>(window.m_motorLabel), static_cast<wxWindow*>(window.m_motorARadio),
+                        static_cast<wxWindow*>(window.m_motorBRadio)})
+        w->Enable(enable);
+}
+
 }  // namespace
+
+void QELUIApp::ShowSpeedsOnCurve() {
+    if (!speedCurve_) return;
+    speedCurve_->SetValues(static_cast<unsigned>(m_minSpeedSpin->GetValue()),
+                           static_cast<unsigned>(m_midSpeedSpin->GetValue()),
+                           static_cast<unsigned>(m_maxSpeedSpin->GetValue()));
+}
 
 void QELUIApp::ShowMotor(bool checkIdentical) {
     ZoltConfig& config = CurrentZolt().workingConfig;
     if (checkIdentical) {
         bool identical = config.motors[0] == config.motors[1];
         m_identicalMotorsCheck->SetValue(identical);
-        for (wxWindow* w : {static_cast<wxWindow*>(m_motorLabel), static_cast<wxWindow*>(m_motorARadio),
-                            static_cast<wxWindow*>(m_motorBRadio)})
-            w->Enable(!identical);
+        enableMotorChoice(*this, !identical);
     }
 
     const MotorConfig& motor = config.motors[static_cast<size_t>(currentMotor_)];
@@ -37,17 +54,13 @@ void QELUIApp::ShowMotor(bool checkIdentical) {
     m_pfCompatibilityCheck->SetValue(motor.powerFunctionsMode);
     m_accelerationSpin->SetValue(motor.acceleration);
     m_decelerationSpin->SetValue(motor.deceleration);
-    for (wxSpinCtrl* spin : {m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) spin->SetRange(0, SpeedMax);
+    openRanges({m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin});
     m_minSpeedSpin->SetValue(motor.minSpeed);
     m_midSpeedSpin->SetValue(motor.midSpeed);
     m_maxSpeedSpin->SetValue(motor.maxSpeed);
 
-    if (speedCurve_) {
-        speedCurve_->SetValues(static_cast<unsigned>(m_minSpeedSpin->GetValue()),
-                               static_cast<unsigned>(m_midSpeedSpin->GetValue()),
-                               static_cast<unsigned>(m_maxSpeedSpin->GetValue()));
-        speedCurve_->Redraw();
-    }
+    ShowSpeedsOnCurve();
+    if (speedCurve_) speedCurve_->Redraw();
     LimitSpeedRanges();
 }
 
@@ -82,10 +95,7 @@ void QELUIApp::OnMotorCheckBox(wxCommandEvent& event) {
     // the other one here.
     StoreMotor();
     if (event.GetId() == ID_IDENTICAL_MOTORS) {
-        bool separate = !m_identicalMotorsCheck->GetValue();
-        for (wxWindow* w : {static_cast<wxWindow*>(m_motorLabel), static_cast<wxWindow*>(m_motorARadio),
-                            static_cast<wxWindow*>(m_motorBRadio)})
-            w->Enable(separate);
+        enableMotorChoice(*this, !m_identicalMotorsCheck->GetValue());
     }
 }
 
@@ -93,10 +103,7 @@ void QELUIApp::OnSpeedSpin(wxCommandEvent& event) {
     StoreMotor();
     int id = event.GetId();
     if (id == ID_MIN_SPEED || id == ID_MID_SPEED || id == ID_MAX_SPEED) {
-        if (speedCurve_)
-            speedCurve_->SetValues(static_cast<unsigned>(m_minSpeedSpin->GetValue()),
-                                   static_cast<unsigned>(m_midSpeedSpin->GetValue()),
-                                   static_cast<unsigned>(m_maxSpeedSpin->GetValue()));
+        ShowSpeedsOnCurve();
         LimitSpeedRanges();
     }
 }
@@ -108,7 +115,7 @@ void QELUIApp::OnSpeedSpinEnter(wxCommandEvent& event) {
 void QELUIApp::OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) {
     // The curve keeps its own order; the fields' limits from the last values
     // must not cut the new ones down, so they open fully first.
-    for (wxSpinCtrl* spin : {m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) spin->SetRange(0, SpeedMax);
+    openRanges({m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin});
     m_minSpeedSpin->SetValue(static_cast<int>(low));
     m_midSpeedSpin->SetValue(static_cast<int>(mid));
     m_maxSpeedSpin->SetValue(static_cast<int>(high));

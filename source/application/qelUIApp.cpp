@@ -209,7 +209,6 @@ QELUIApp::DeviceOperation::~DeviceOperation() {
 void QELUIApp::RefreshDevices() {
     CurrentZolt().fileStore.CloseDataChannels();
     DeviceOperation operation(*this);
-    ++discoveries_;
 
     m_deviceList->Clear();
     zoltCount_ = static_cast<unsigned>(DiscoverDevices());
@@ -440,24 +439,24 @@ bool QELUIApp::CheckUnsavedChanges() {
     if (answer == wxYES) {
         // A failed save has rediscovered the devices and kept the edits; going
         // on (another Zolt, a refresh, closing) would drop them.
-        unsigned before = discoveries_;
-        SaveChanges();
-        return discoveries_ == before;
+        return SaveChanges();
     }
     return answer == wxNO;
 }
 
-void QELUIApp::SaveChanges() {
+bool QELUIApp::SaveChanges(const char* title, int row) {
     DeviceOperation operation(*this);
+    ResultCode result = Result::Success;
     if (zoltCount_ != 0) {
-        Progress::Begin("Save Configuration");
+        Progress::Begin(title);
         StoreMotor();
         StoreSettings();
-        ResultCode result = SaveConfiguration(CurrentZolt());
+        result = SaveConfiguration(CurrentZolt());
         if (Progress::Current) Progress::Current->End();
         if (result != Result::Success) ShowCommunicationError(result);
     }
-    RefreshFileList(-1);
+    RefreshFileList(row);
+    return result == Result::Success;
 }
 
 void QELUIApp::ShowCommunicationError(ResultCode code) {

@@ -53,7 +53,10 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void UpdateView();
     // True to go on with the action that asked, false to abandon it.
     bool CheckUnsavedChanges();
-    void SaveChanges();
+    // Saves the Zolt on show under the progress title, then refreshes the file
+    // list with `row` selected. False when the save failed; the failure has
+    // been shown and the devices found again with the edits kept.
+    bool SaveChanges(const char* title = "Save Configuration", int row = -1);
     void ShowCommunicationError(ResultCode code);
     // A plain notice: the text in a "Message" box with OK.
     void ShowMessage(const wxString& text);
@@ -194,6 +197,7 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     // Motor Configuration and Settings pages, firmware update flow.
   public:
     void LimitSpeedRanges();
+    void ShowSpeedsOnCurve();  // the three speed fields' values on the curve
     // Transfers the image file at path to the current Zolt, restarts it and
     // finds it again.
     void InstallFirmware(const wxString& path);
@@ -262,7 +266,6 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void RediscoverKeepingWork();
     bool RestoreKeptWork(Zolt& zolt);
     std::vector<KeptWork> keptWork_;
-    unsigned discoveries_ = 0;  // rediscoveries so far
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,11 +4,13 @@
 #include "application/qelUIApp.h"
 
 #include <algorithm>
+#include <array>
 
 #include "device/zoltConfig.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
 #include "ui/irSettingsDialog.h"
+#include "ui/radioGroup.h"
 
 namespace {
 
@@ -18,6 +20,12 @@ constexpr unsigned StoredVolumeMax = 255;
 
 wxString decibels(int value) {
     return wxString::Format("%d dB", value);
+}
+
+// The power saving choices in powerDownMode order.
+std::array<wxRadioButton*, 4> powerSavingRadios(const QELUIApp& window) {
+    return {window.m_powerSaveNoneRadio, window.m_powerSave30Radio, window.m_powerSave60Radio,
+            window.m_powerSave180Radio};
 }
 
 }  // namespace
@@ -62,11 +70,7 @@ void QELUIApp::ShowSettings() {
     m_volumeBeepCheck->SetValue(config.volumeBeep);
     m_autoLevelCheck->SetValue(config.autoLevelControl);
 
-    wxRadioButton* power = m_powerSaveNoneRadio;
-    if (config.powerDownMode == 1) power = m_powerSave30Radio;
-    if (config.powerDownMode == 2) power = m_powerSave60Radio;
-    if (config.powerDownMode == 3) power = m_powerSave180Radio;
-    power->SetValue(true);
+    SelectRadio(powerSavingRadios(*this), config.powerDownMode);
 
     m_volumeSlider->SetValue(static_cast<int>(static_cast<unsigned>(config.startupVolume) *
                                               static_cast<unsigned>(m_volumeSlider->GetMax()) / StoredVolumeMax));
@@ -108,10 +112,7 @@ void QELUIApp::StoreSettings() {
     config.statusLedOn = m_statusLedOnRadio->GetValue();
     config.volumeBeep = m_volumeBeepCheck->GetValue();
     config.autoLevelControl = m_autoLevelCheck->GetValue();
-    config.powerDownMode = m_powerSave30Radio->GetValue()    ? 1
-                           : m_powerSave60Radio->GetValue()  ? 2
-                           : m_powerSave180Radio->GetValue() ? 3
-                                                             : 0;
+    config.powerDownMode = SelectedRadio(powerSavingRadios(*this));
     config.startupVolume = static_cast<int>(static_cast<unsigned>(m_volumeSlider->GetValue()) * StoredVolumeMax /
                                             static_cast<unsigned>(m_volumeSlider->GetMax()));
 }

@@ -430,6 +430,11 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
            {"settings", settings},
            {"files", files},
            {"actions", actions}};
+    if (image.trailing.size() != image.trailingBytes) {
+        error = "the file carries " + std::to_string(image.trailingBytes) +
+                " bytes after its action table, more than a JSON document can give back";
+        return false;
+    }
     if (image.trailingBytes) {
         out["trailingBytes"] = image.trailingBytes;
         out["trailing"] = {{"base64", ToBase64(image.trailing.data(), image.trailing.size())}};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/configFileIO.h"
+#include "device/fileStore.h"
 
 class ZoltConfig;
 struct ZoltStatus;
@@ -43,8 +44,9 @@ struct FileImage {
     std::vector<uint8_t> settingsRun;
     std::vector<uint8_t> actionRecords;  // 64 x 16 bytes
     uint64_t trailingBytes = 0;          // bytes after the action table
-    std::vector<uint8_t> trailing;       // and those bytes
+    std::vector<uint8_t> trailing;       // and those bytes, when at most MaxTrailingBytes
 };
+constexpr uint64_t MaxTrailingBytes = MaxFileSize;
 bool InspectJson(const FileImage& image, const ZoltConfig& config, const ContentOptions& content, Json& out,
                  std::string& error);
 

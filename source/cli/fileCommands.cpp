@@ -36,9 +36,12 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     if (result != Result::Success) return FailWith(result, path);
     // The reader stands just past the action table. What follows is kept as
     // it is, so that compose gives back the very same file.
+    // A tail larger than any file a Zolt holds is only counted: its bytes
+    // would have to be held in memory, and no document could carry them.
     image.trailingBytes = reader.remaining();
     image.trailing.clear();
-    if (reader.appendBytes(image.trailing, image.trailingBytes) != image.trailingBytes)
+    if (image.trailingBytes <= MaxTrailingBytes &&
+        reader.appendBytes(image.trailing, image.trailingBytes) != image.trailingBytes)
         return FailWith(Result::InvalidConfigFile, path);
 
     const uint64_t settingsAt = ConfigMagicLength + 8;

@@ -347,6 +347,25 @@ TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
 INSTANTIATE_TEST_SUITE_P(EachFormat, GenerationTest, ::testing::ValuesIn(Generations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A tail too large to hold is counted, not read into memory; only a JSON
+// document, which would have to carry it, is refused.
+TEST_F(QelctlTest, InspectCountsAHugeTailButWillNotPutItInADocument) {
+    const std::vector<uint8_t> original = GenerationFile(Generations[0]);
+    const std::string path = dir.file("tail.qelconfig");
+    test::WriteBytes(path, original);
+    const uint64_t tail = uint64_t{1} << 33;  // 8 GiB, sparse
+    std::filesystem::resize_file(path, original.size() - std::strlen(Generations[0].trailing) + tail);
+
+    RunResult text = run({"inspect", "tail.qelconfig"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::to_string(tail) + " bytes after the action table"), std::string::npos) << text.out;
+
+    RunResult json = run({"inspect", "--json", "tail.qelconfig"});
+    EXPECT_NE(json.status, 0);
+    EXPECT_TRUE(json.out.empty());
+    EXPECT_NE(json.err.find(std::to_string(tail) + " bytes after its action table"), std::string::npos) << json.err;
+}
+
 TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
     ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
     RunResult json = run({"inspect", "--json", "in.qelconfig"});

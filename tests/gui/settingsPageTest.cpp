@@ -105,9 +105,17 @@ TEST_F(SettingsPage, ChoicesReachTheDeviceThroughSave) {
          [](const ZoltConfig& c) { return c.startupVolume == 77; }},
     };
     sim::SimulatedZolt& device = addDevice();
+    // The factory state has the beep and level control on: off, so that
+    // choosing them changes something.
+    ZoltConfig start;
+    start.setFlagsByte(device.settings.flags);
+    start.volumeBeep = false;
+    start.autoLevelControl = false;
+    device.settings.flags = start.flagsByte();
     QELUIApp& f = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.stored(f.CurrentZolt().deviceConfig)) << "already so before the choice";
         f.ShowSettings();  // the device's values again
         c.choose(f);
         EXPECT_NO_DIALOG(f.SaveChanges());

@@ -24,14 +24,6 @@ namespace {
 using test::ExpectMessage;
 using test::SeenMessage;
 
-void Click(wxCheckBox* box, bool checked) {
-    box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(checked ? 1 : 0);
-    event.SetEventObject(box);
-    box->HandleWindowEvent(event);
-}
-
 std::vector<bool> Checked(const std::array<wxCheckBox*, 8>& boxes) {
     std::vector<bool> states;
     for (wxCheckBox* box : boxes) states.push_back(box->GetValue());
@@ -183,10 +175,7 @@ TEST_F(EditActionDialogTest, SetBrightnessShowsASliderAndNoActivation) {
     EXPECT_FALSE(d.m_durationChoice->IsShown());
     EXPECT_EQ(d.m_effectDescription->GetLabel(), "Set brightness to specefied level.");
 
-    slider->SetValue(200);
-    wxScrollEvent moved(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 200);
-    moved.SetEventObject(slider);
-    slider->HandleWindowEvent(moved);
+    test::Slide(slider, 200);
     EXPECT_EQ(d.GetAction().lightParams[0].value, 200);
 }
 
@@ -261,13 +250,13 @@ TEST_F(EditActionDialogTest, AllBoxFollowsAndSetsTheLights) {
     a.lights.fill(1);
     EditActionDialog& d = Open(a, z.zolt);
     EXPECT_TRUE(d.m_allLightsCheck->GetValue());
-    Click(d.m_lightChecks[4], false);
+    test::Check(d.m_lightChecks[4], false);
     EXPECT_FALSE(d.m_allLightsCheck->GetValue());
-    Click(d.m_lightChecks[4], true);
+    test::Check(d.m_lightChecks[4], true);
     EXPECT_FALSE(d.m_allLightsCheck->GetValue()) << "checking a box never checks All";
-    Click(d.m_allLightsCheck, false);
+    test::Check(d.m_allLightsCheck, false);
     EXPECT_EQ(Checked(d.m_lightChecks), std::vector<bool>(8, false));
-    Click(d.m_allLightsCheck, true);
+    test::Check(d.m_allLightsCheck, true);
     EXPECT_EQ(Checked(d.m_lightChecks), std::vector<bool>(8, true));
 }
 
@@ -385,11 +374,7 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_EQ(gain->GetMin(), -100);
     EXPECT_EQ(gain->GetValue(), 50);
     EXPECT_EQ(d.ParameterControlAt(ID_SOUND_PARAM_3), nullptr);
-    gain->SetValue(-30);
-    wxSpinEvent spun(wxEVT_SPINCTRL, gain->GetId());
-    spun.SetPosition(-30);
-    spun.SetEventObject(gain);
-    gain->HandleWindowEvent(spun);
+    test::Type(gain, -30);
     EXPECT_EQ(d.GetAction().soundParams[1].value, -30);
 
     test::Choose(d.m_soundActionChoice, 13);  // Set Volume

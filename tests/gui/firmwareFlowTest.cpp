@@ -22,6 +22,7 @@ using test::ExpectMessage;
 using test::SeenMessage;
 using test::ExpectFile;
 using test::SeenFileDialog;
+using test::Flat;
 
 std::string item(const std::string& product, const std::string& minor, const std::string& build,
                  const std::string& url) {
@@ -33,12 +34,6 @@ std::string item(const std::string& product, const std::string& minor, const std
 std::string appcast(const std::string& items) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss><channel><title>Qel firmware</title>" + items +
            "</channel></rss>";
-}
-
-// Line breaks of a wrapped text count as spaces.
-wxString flat(wxString text) {
-    text.Replace("\n", " ");
-    return text;
 }
 
 class FirmwareFlow : public test::MainWindowTest {
@@ -132,7 +127,7 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_EQ(f.CurrentZolt().status.firmwareMinor, 0x0A);
     EXPECT_EQ(f.CurrentZolt().status.firmwareBuild, 0x0200);
-    EXPECT_EQ(flat(f.m_firmwareText->GetLabel()),
+    EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()),
               "Your zolt has firmware version v.3.0A build 0200. You can check for firmware updates at any time "
               "with the button below.");
     EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "v.3.0A");
@@ -159,7 +154,7 @@ TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
         EXPECT_EQ(asked.caption, "Firmware Update");
         EXPECT_EQ(asked.message, wxString(c.text) + "\nDo you want to perform this firmware update anyway?");
         EXPECT_TRUE(asked.style & wxNO_DEFAULT);
-        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text)) << "the Settings page tells it too";
+        EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()), Flat(c.text)) << "the Settings page tells it too";
     }
     EXPECT_EQ(ImageRequests(), 0u) << "No downloads nothing";
     EXPECT_EQ(FirmwareCommands(device), 0u);
@@ -207,7 +202,7 @@ TEST_F(FirmwareFlow, NothingToOfferOrNoServerIsOnlyReported) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(seen.caption, "Firmware Update");
         EXPECT_EQ(seen.message, c.text);
-        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text));
+        EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()), Flat(c.text));
     }
     EXPECT_EQ(FirmwareCommands(device), 0u);
 }

@@ -10,7 +10,10 @@
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <unistd.h>
@@ -29,6 +32,55 @@ inline void Choose(wxChoice* choice, int index) {
     event.SetInt(index);
     event.SetEventObject(choice);
     choice->HandleWindowEvent(event);
+}
+
+// Picks a radio button as the user would: the button, then its event.
+inline void Choose(wxRadioButton* radio) {
+    radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+    event.SetInt(1);
+    event.SetEventObject(radio);
+    radio->HandleWindowEvent(event);
+}
+
+// Ticks or clears a check box as the user would: the value, then its event.
+inline void Check(wxCheckBox* box, bool checked) {
+    box->SetValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetInt(checked);
+    event.SetEventObject(box);
+    box->HandleWindowEvent(event);
+}
+
+// Types a value into a spin field: the field reports it as its arrows do, or
+// with `enter`, as Enter pressed in it does.
+inline void Type(wxSpinCtrl* spin, int value, bool enter = false) {
+    spin->SetValue(value);
+    if (enter) {
+        wxCommandEvent event(wxEVT_TEXT_ENTER, spin->GetId());
+        event.SetEventObject(spin);
+        spin->HandleWindowEvent(event);
+    } else {
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetPosition(spin->GetValue());
+        event.SetEventObject(spin);
+        spin->HandleWindowEvent(event);
+    }
+}
+
+// Drags a slider's thumb to `position`: the step reaches the handlers as it
+// does while the thumb moves.
+inline void Slide(wxSlider* slider, int position) {
+    slider->SetValue(position);
+    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position);
+    event.SetEventObject(slider);
+    slider->HandleWindowEvent(event);
+}
+
+// A wrapped text with its line breaks read as spaces.
+inline wxString Flat(wxString text) {
+    text.Replace("\n", " ");
+    return text;
 }
 
 // Lets wx handle what is queued: pending events, size and paint events, idle.

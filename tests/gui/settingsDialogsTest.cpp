@@ -21,12 +21,7 @@ void select(wxRadioButton* radio) {
 }
 
 // The "All" slider moved by the user: each scroll step reaches the dialog.
-void dragAll(BrightnessSettingsDialog& dialog, int position) {
-    dialog.m_allSlider->SetValue(position);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dialog.m_allSlider->GetId(), position);
-    event.SetEventObject(dialog.m_allSlider);
-    dialog.m_allSlider->GetEventHandler()->ProcessEvent(event);
-}
+void dragAll(BrightnessSettingsDialog& dialog, int position) { test::Slide(dialog.m_allSlider, position); }
 
 template <size_t N>
 int selectedIndex(const std::array<wxRadioButton*, N>& radios) {

@@ -1,15 +1,12 @@
 // The Edit Action dialog: each section shows the controls its action needs,
 // parameters get the control of their kind, and the test button sends the
 // encoded action to the Zolt.
-#include <unistd.h>
 #include <wx/checklst.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "appTestSupport.h"
+#include "audioFiles.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
@@ -535,11 +532,10 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     bus.addDevice();
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qel-edit-action-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "Lights.txt").string();
-    std::ofstream(path) << "light 1 on\n";
+    test::ScratchDirectory folder;
+    const std::string path = folder.file("Lights.txt");
+    const std::string script = "light 1 on\n";
+    test::WriteBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
 
     Action a;
     a.command = RunScriptCommand;
@@ -598,7 +594,6 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
                   }));
     EXPECT_TRUE(opened);
     d->Destroy();
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

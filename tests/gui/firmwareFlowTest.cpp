@@ -4,11 +4,9 @@
 #include <wx/filedlg.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "appTestSupport.h"
+#include "audioFiles.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "simulator/simFirmware.h"
@@ -17,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::ExpectMessage;
 using test::SeenMessage;
 using test::ExpectFile;
@@ -39,12 +36,10 @@ std::string appcast(const std::string& items) {
 class FirmwareFlow : public test::MainWindowTest {
   protected:
     FirmwareFlow() {
-        dir = fs::temp_directory_path() / ("qel-flow-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         const char* tmp = std::getenv("TMPDIR");
         if (tmp) previousTmp = tmp;
         hadTmp = tmp != nullptr;
-        ::setenv("TMPDIR", dir.c_str(), 1);  // where the download lands
+        ::setenv("TMPDIR", dir.path().c_str(), 1);  // where the download lands
         UpdateSettings::SetCaFile(test::HttpsServer::caFile());
         UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
         // The restart waits let the simulated Zolt's clock run, so it comes back.
@@ -59,8 +54,6 @@ class FirmwareFlow : public test::MainWindowTest {
             ::setenv("TMPDIR", previousTmp.c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void SetUp() override { ASSERT_EQ(server.error(), ""); }
 
@@ -83,15 +76,14 @@ class FirmwareFlow : public test::MainWindowTest {
         test::Click(frame->m_checkForUpdateButton);
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        const std::string path = dir.file(name);
+        test::WriteBytes(path, bytes);
+        return path;
     }
     size_t RestartWaits() const { return static_cast<size_t>(std::count(sleeper.waits.begin(), sleeper.waits.end(), 35u)); }
 
     test::HttpsServer server;
-    fs::path dir;
+    test::ScratchDirectory dir;
     std::string previousTmp;
     bool hadTmp = false;
     std::function<void(unsigned)> previousSleeper;

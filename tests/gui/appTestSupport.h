@@ -140,12 +140,16 @@ class MainWindowTest : public SimTest {
                        frame->ZoltAt(static_cast<int>(i)).deviceConfig);
         // The pages' controls show the device's values again, so that their
         // edits are dropped too.
-        if (frame->ZoltCount() != 0) {
-            frame->ShowMotor(true);
-            frame->ShowSettings();
-        }
+        if (frame->ZoltCount() != 0) ShowOnPages();
         frame->Close(true);
         DestroyClosed();
+    }
+
+    // The pages' controls show the working configuration again; they are
+    // collected into it before every save, check and rediscovery.
+    void ShowOnPages() {
+        frame->ShowMotor(true);
+        frame->ShowSettings();
     }
 
     // Lets wx delete the windows that were destroyed.

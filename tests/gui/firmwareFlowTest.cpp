@@ -103,7 +103,7 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
               "(v.3.09 build 0102) of firmware.\nDo you want to upgrade the firmware now?");
-    EXPECT_TRUE(asked.style & wxYES_NO);
+    EXPECT_EQ(asked.style & wxYES_NO, wxYES_NO) << "both Yes and No";
     EXPECT_FALSE(asked.style & wxNO_DEFAULT);
 
     EXPECT_EQ(ImageRequests(), 1u);

@@ -32,7 +32,6 @@ class AddFileDialog : public ::testing::Test {
         if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
         setenv("TMPDIR", temp.path().c_str(), 1);
         LastQualityPreset = 3;
-        previousAssert_ = wxSetAssertHandler(test::FailOnWxAssert);
     }
     ~AddFileDialog() override {
         if (previousTmpdir_)
@@ -40,7 +39,6 @@ class AddFileDialog : public ::testing::Test {
         else
             unsetenv("TMPDIR");
         LastQualityPreset = 3;
-        wxSetAssertHandler(previousAssert_);
     }
 
     // A file record of `size` bytes in the working configuration.
@@ -70,7 +68,7 @@ class AddFileDialog : public ::testing::Test {
 
   private:
     std::optional<std::string> previousTmpdir_;
-    wxAssertHandler_t previousAssert_ = nullptr;
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(AddFileDialog, TitleAndQualityRowFollowKindAndCommand) {

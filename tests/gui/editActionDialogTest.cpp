@@ -47,11 +47,9 @@ struct ZoltFixture {
 
 class EditActionDialogTest : public ::testing::Test {
   protected:
-    EditActionDialogTest() { previous_ = wxSetAssertHandler(test::FailOnWxAssert); }
     ~EditActionDialogTest() override {
         if (dialog) dialog->Destroy();
         test::ProcessPendingEvents(1);
-        wxSetAssertHandler(previous_);
     }
 
     EditActionDialog& Open(const Action& action, Zolt& zolt) {
@@ -63,7 +61,7 @@ class EditActionDialogTest : public ::testing::Test {
     EditActionDialog* dialog = nullptr;
 
   private:
-    wxAssertHandler_t previous_ = nullptr;
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(EditActionDialogTest, TitleNamesTheEventAndListsHoldTheVocabulary) {

@@ -28,9 +28,6 @@ using Boundaries = std::array<int, 7>;
 
 class FileDialogs : public ::testing::Test {
   protected:
-    FileDialogs() { previousAssert_ = wxSetAssertHandler(test::FailOnWxAssert); }
-    ~FileDialogs() override { wxSetAssertHandler(previousAssert_); }
-
     static void setNotchCount(MotorIndexSettingsDialog& d, int n, bool enter = false) {
         test::Type(d.m_notchCount, n, enter);
     }
@@ -60,7 +57,7 @@ class FileDialogs : public ::testing::Test {
     Zolt zolt;
 
   private:
-    wxAssertHandler_t previousAssert_ = nullptr;
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(FileDialogs, MotorIndexLayoutAndIds) {

@@ -83,6 +83,26 @@ inline wxString Flat(wxString text) {
     return text;
 }
 
+// Turns wx assertions (an unexpected or missing dialog among them) into test failures.
+inline void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                           const wxString& msg) {
+    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
+                  << msg;
+}
+
+// While it lives, wx assertions fail the test instead of showing the toolkit's
+// own message box.
+class WxAssertsFail {
+  public:
+    WxAssertsFail() : previous_(wxSetAssertHandler(FailOnWxAssert)) {}
+    ~WxAssertsFail() { wxSetAssertHandler(previous_); }
+    WxAssertsFail(const WxAssertsFail&) = delete;
+    WxAssertsFail& operator=(const WxAssertsFail&) = delete;
+
+  private:
+    wxAssertHandler_t previous_;
+};
+
 // Lets wx handle what is queued: pending events, size and paint events, idle.
 inline void ProcessPendingEvents(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {

@@ -46,6 +46,9 @@ class SettingsDialogs : public ::testing::Test {
   protected:
     Zolt zolt;
     ZoltConfig& config = zolt.workingConfig;
+
+  private:
+    test::WxAssertsFail wxAsserts_;
 };
 
 // --- IR ---

@@ -3,8 +3,6 @@
 // simulated Zolt with its restart and rediscovery, and installing from a file.
 #include <wx/filedlg.h>
 
-#include <cstdlib>
-
 #include "appTestSupport.h"
 #include "audioFiles.h"
 #include "dialogDriver.h"
@@ -36,10 +34,6 @@ std::string appcast(const std::string& items) {
 class FirmwareFlow : public test::MainWindowTest {
   protected:
     FirmwareFlow() {
-        const char* tmp = std::getenv("TMPDIR");
-        if (tmp) previousTmp = tmp;
-        hadTmp = tmp != nullptr;
-        ::setenv("TMPDIR", dir.path().c_str(), 1);  // where the download lands
         UpdateSettings::SetCaFile(test::HttpsServer::caFile());
         UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
         // The restart waits let the simulated Zolt's clock run, so it comes back.
@@ -50,10 +44,6 @@ class FirmwareFlow : public test::MainWindowTest {
         SetSleeper(previousSleeper);
         UpdateSettings::SetCaFile("");
         UpdateSettings::SetFirmwareAppcastUrl("");
-        if (hadTmp)
-            ::setenv("TMPDIR", previousTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
     }
     void SetUp() override { ASSERT_EQ(server.error(), ""); }
 
@@ -84,8 +74,7 @@ class FirmwareFlow : public test::MainWindowTest {
 
     test::HttpsServer server;
     test::ScratchDirectory dir;
-    std::string previousTmp;
-    bool hadTmp = false;
+    test::ScopedEnvironment tmpdir{"TMPDIR", dir.path()};  // where the download lands
     std::function<void(unsigned)> previousSleeper;
     const std::vector<uint8_t> image = sim::MakeFirmwareImage({3, 0x0A, 0x0200}, std::vector<uint8_t>(3000, 0x5A));
 };

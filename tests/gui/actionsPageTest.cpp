@@ -47,14 +47,6 @@ class ActionsPage : public test::MainWindowTest {
 
     ActionTable& Table() { return frame->CurrentZolt().workingConfig.actions; }
 
-    void SelectChannel(wxRadioButton* radio) {
-        radio->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-        event.SetInt(1);
-        event.SetEventObject(radio);
-        radio->HandleWindowEvent(event);
-    }
-
     void ShowPage(int page) {
         frame->m_notebook->SetSelection(page);
         test::ProcessPendingEvents(1);
@@ -134,7 +126,7 @@ TEST_F(ActionsPage, ClicksOnTheRemotePicturesPressTheButtonOnTheChannel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.page << " at " << c.point.x << "," << c.point.y);
         ShowPage(c.page);
-        SelectChannel(c.page == 1 ? f.m_joystickChannel[c.channel] : f.m_speedChannel[c.channel]);
+        test::Choose(c.page == 1 ? f.m_joystickChannel[c.channel] : f.m_speedChannel[c.channel]);
         const size_t before = bus.device(0).requestsFor(Cmd::RemoteButton).size();
         wxWindow* picture = c.page == 1 ? f.JoystickRemotePicture() : f.SpeedRemotePicture();
         EXPECT_NO_DIALOG(Mouse(picture, wxEVT_LEFT_UP, c.point));
@@ -200,8 +192,8 @@ TEST_F(ActionsPage, RightClickZonesAndTheirMenus) {
 
 TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
     QELUIApp& f = OpenConnected();
-    SelectChannel(f.m_speedChannel[2]);
-    SelectChannel(f.m_joystickChannel[1]);
+    test::Choose(f.m_speedChannel[2]);
+    test::Choose(f.m_joystickChannel[1]);
     const struct {
         int target;
         int id;
@@ -263,8 +255,8 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
 
 TEST_F(ActionsPage, SwapWithExchangesWholeActionsWithTheChosenChannel) {
     QELUIApp& f = OpenConnected();
-    SelectChannel(f.m_speedChannel[1]);
-    SelectChannel(f.m_joystickChannel[1]);
+    test::Choose(f.m_speedChannel[1]);
+    test::Choose(f.m_joystickChannel[1]);
     for (bool joystick : {false, true}) {
         SCOPED_TRACE(joystick ? "joystick" : "speed");
         std::unique_ptr<wxMenu> menu(f.CreateSwapMenu(joystick));
@@ -293,8 +285,8 @@ TEST_F(ActionsPage, SwapWithExchangesWholeActionsWithTheChosenChannel) {
 
 TEST_F(ActionsPage, ClearActionsAsksAndClearsItsSlots) {
     QELUIApp& f = OpenConnected();
-    SelectChannel(f.m_speedChannel[2]);
-    SelectChannel(f.m_joystickChannel[3]);
+    test::Choose(f.m_speedChannel[2]);
+    test::Choose(f.m_joystickChannel[3]);
     // Which slots each source clears (row, first slot, last slot).
     struct Range {
         int row, first, last;
@@ -357,10 +349,10 @@ TEST_F(ActionsPage, SummariesFollowTheChannelsAndNameFiles) {
     EXPECT_EQ(Summary(ID_EDIT_LEFT_BUTTON), "Motor A: Set Speed");
     EXPECT_EQ(Summary(ID_EDIT_RIGHT_BUTTON), "No Action");
     EXPECT_EQ(Summary(ID_EDIT_STARTUP_1 + 7), "Set Volume");
-    SelectChannel(f.m_speedChannel[2]);
+    test::Choose(f.m_speedChannel[2]);
     EXPECT_EQ(Summary(ID_EDIT_LEFT_BUTTON), "Light 1: Strobe +\nPlay Once: horn");
     EXPECT_EQ(Summary(ID_EDIT_BEACON_BUTTON), "No Action");
-    SelectChannel(f.m_joystickChannel[3]);
+    test::Choose(f.m_joystickChannel[3]);
     EXPECT_EQ(Summary(ID_EDIT_BEACON_BUTTON), "All Off");
     EXPECT_EQ(Summary(ID_EDIT_STARTUP_1 + 7), "Set Volume") << "start-up actions have no channel";
 }
@@ -418,7 +410,7 @@ TEST_F(ActionsPage, LongSummariesFitAtTheMinimumSize) {
 
 TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     QELUIApp& f = OpenConnected();
-    SelectChannel(f.m_speedChannel[1]);
+    test::Choose(f.m_speedChannel[1]);
     // A loaded "Set Speed Timed" on Right Wheel Increment of channel 2.
     Action timed;
     timed.setMotorAction(4);
@@ -494,7 +486,7 @@ class ActionsPagePopup : public ActionsPage {
 
 TEST_F(ActionsPagePopup, SwapWithShowsTheOtherChannelsAndSwapsTheChosenOne) {
     QELUIApp& f = OpenConnected();
-    SelectChannel(f.m_speedChannel[1]);
+    test::Choose(f.m_speedChannel[1]);
     FillTable(Table());
     const ActionTable before = Table();
     const auto labels = PopupAndPick(f.m_speedSwapButton, 1, [this] { Press(ID_SPEED_SWAP_WITH); });
@@ -508,7 +500,7 @@ TEST_F(ActionsPagePopup, SwapWithShowsTheOtherChannelsAndSwapsTheChosenOne) {
 TEST_F(ActionsPagePopup, RightClickOnAJoystickOffersItsConfigurations) {
     QELUIApp& f = OpenConnected();
     ShowPage(1);
-    SelectChannel(f.m_joystickChannel[3]);
+    test::Choose(f.m_joystickChannel[3]);
     FillTable(Table());
     wxWindow* picture = f.JoystickRemotePicture();
     const auto labels = PopupAndPick(picture, 0, [&] { Mouse(picture, wxEVT_RIGHT_DOWN, wxPoint(40, 100)); });

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <wx/msgdlg.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "appTestSupport.h"
@@ -28,20 +26,8 @@ using test::SeenMessage;
 
 class AddFileDialog : public ::testing::Test {
   protected:
-    AddFileDialog() {
-        if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
-        setenv("TMPDIR", temp.path().c_str(), 1);
-        LastQualityPreset = 3;
-        previousAssert_ = wxSetAssertHandler(test::FailOnWxAssert);
-    }
-    ~AddFileDialog() override {
-        if (previousTmpdir_)
-            setenv("TMPDIR", previousTmpdir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        LastQualityPreset = 3;
-        wxSetAssertHandler(previousAssert_);
-    }
+    AddFileDialog() { LastQualityPreset = 3; }
+    ~AddFileDialog() override { LastQualityPreset = 3; }
 
     // A file record of `size` bytes in the working configuration.
     int addFile(const std::string& name, uint32_t size, uint16_t attributes = 0) {
@@ -69,8 +55,8 @@ class AddFileDialog : public ::testing::Test {
     test::ScratchDirectory sources;
 
   private:
-    std::optional<std::string> previousTmpdir_;
-    wxAssertHandler_t previousAssert_ = nullptr;
+    test::ScopedEnvironment tmpdir_{"TMPDIR", temp.path()};
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(AddFileDialog, TitleAndQualityRowFollowKindAndCommand) {

@@ -103,23 +103,14 @@ class ProgressRecorder : public Progress::ProgressInterface {
     ProgressUI& ui_;
 };
 
-// Turns wx assertions (an unexpected or missing dialog among them) into test failures.
-inline void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                           const wxString& msg) {
-    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
-                  << msg;
-}
-
 // The main window on a bus of simulated Zolts. The status timer is stopped
 // after start-up; tests fire it by hand.
 class MainWindowTest : public SimTest {
   protected:
-    MainWindowTest() { previousAssertHandler_ = wxSetAssertHandler(FailOnWxAssert); }
     ~MainWindowTest() override {
         CloseWindow();
         Progress::Current = nullptr;
         OfflineMode = false;
-        wxSetAssertHandler(previousAssertHandler_);
     }
 
     QELUIApp& Open() {
@@ -140,12 +131,16 @@ class MainWindowTest : public SimTest {
                        frame->ZoltAt(static_cast<int>(i)).deviceConfig);
         // The pages' controls show the device's values again, so that their
         // edits are dropped too.
-        if (frame->ZoltCount() != 0) {
-            frame->ShowMotor(true);
-            frame->ShowSettings();
-        }
+        if (frame->ZoltCount() != 0) ShowOnPages();
         frame->Close(true);
         DestroyClosed();
+    }
+
+    // The pages' controls show the working configuration again; they are
+    // collected into it before every save, check and rediscovery.
+    void ShowOnPages() {
+        frame->ShowMotor(true);
+        frame->ShowSettings();
     }
 
     // Lets wx delete the windows that were destroyed.
@@ -173,7 +168,7 @@ class MainWindowTest : public SimTest {
     int timerInterval = 0;
 
   private:
-    wxAssertHandler_t previousAssertHandler_ = nullptr;
+    WxAssertsFail wxAsserts_;
 };
 
 }  // namespace test

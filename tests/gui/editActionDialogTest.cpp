@@ -1,15 +1,12 @@
 // The Edit Action dialog: each section shows the controls its action needs,
 // parameters get the control of their kind, and the test button sends the
 // encoded action to the Zolt.
-#include <unistd.h>
 #include <wx/checklst.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "appTestSupport.h"
+#include "audioFiles.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
@@ -23,14 +20,6 @@ namespace {
 
 using test::ExpectMessage;
 using test::SeenMessage;
-
-void Click(wxCheckBox* box, bool checked) {
-    box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(checked ? 1 : 0);
-    event.SetEventObject(box);
-    box->HandleWindowEvent(event);
-}
 
 std::vector<bool> Checked(const std::array<wxCheckBox*, 8>& boxes) {
     std::vector<bool> states;
@@ -58,11 +47,9 @@ struct ZoltFixture {
 
 class EditActionDialogTest : public ::testing::Test {
   protected:
-    EditActionDialogTest() { previous_ = wxSetAssertHandler(test::FailOnWxAssert); }
     ~EditActionDialogTest() override {
         if (dialog) dialog->Destroy();
         test::ProcessPendingEvents(1);
-        wxSetAssertHandler(previous_);
     }
 
     EditActionDialog& Open(const Action& action, Zolt& zolt) {
@@ -74,7 +61,7 @@ class EditActionDialogTest : public ::testing::Test {
     EditActionDialog* dialog = nullptr;
 
   private:
-    wxAssertHandler_t previous_ = nullptr;
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(EditActionDialogTest, TitleNamesTheEventAndListsHoldTheVocabulary) {
@@ -183,10 +170,7 @@ TEST_F(EditActionDialogTest, SetBrightnessShowsASliderAndNoActivation) {
     EXPECT_FALSE(d.m_durationChoice->IsShown());
     EXPECT_EQ(d.m_effectDescription->GetLabel(), "Set brightness to specefied level.");
 
-    slider->SetValue(200);
-    wxScrollEvent moved(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 200);
-    moved.SetEventObject(slider);
-    slider->HandleWindowEvent(moved);
+    test::Slide(slider, 200);
     EXPECT_EQ(d.GetAction().lightParams[0].value, 200);
 }
 
@@ -261,13 +245,13 @@ TEST_F(EditActionDialogTest, AllBoxFollowsAndSetsTheLights) {
     a.lights.fill(1);
     EditActionDialog& d = Open(a, z.zolt);
     EXPECT_TRUE(d.m_allLightsCheck->GetValue());
-    Click(d.m_lightChecks[4], false);
+    test::Check(d.m_lightChecks[4], false);
     EXPECT_FALSE(d.m_allLightsCheck->GetValue());
-    Click(d.m_lightChecks[4], true);
+    test::Check(d.m_lightChecks[4], true);
     EXPECT_FALSE(d.m_allLightsCheck->GetValue()) << "checking a box never checks All";
-    Click(d.m_allLightsCheck, false);
+    test::Check(d.m_allLightsCheck, false);
     EXPECT_EQ(Checked(d.m_lightChecks), std::vector<bool>(8, false));
-    Click(d.m_allLightsCheck, true);
+    test::Check(d.m_allLightsCheck, true);
     EXPECT_EQ(Checked(d.m_lightChecks), std::vector<bool>(8, true));
 }
 
@@ -385,11 +369,7 @@ TEST_F(EditActionDialogTest, ParameterControlsFollowTheirKinds) {
     EXPECT_EQ(gain->GetMin(), -100);
     EXPECT_EQ(gain->GetValue(), 50);
     EXPECT_EQ(d.ParameterControlAt(ID_SOUND_PARAM_3), nullptr);
-    gain->SetValue(-30);
-    wxSpinEvent spun(wxEVT_SPINCTRL, gain->GetId());
-    spun.SetPosition(-30);
-    spun.SetEventObject(gain);
-    gain->HandleWindowEvent(spun);
+    test::Type(gain, -30);
     EXPECT_EQ(d.GetAction().soundParams[1].value, -30);
 
     test::Choose(d.m_soundActionChoice, 13);  // Set Volume
@@ -550,11 +530,10 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     bus.addDevice();
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qel-edit-action-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "Lights.txt").string();
-    std::ofstream(path) << "light 1 on\n";
+    test::ScratchDirectory folder;
+    const std::string path = folder.file("Lights.txt");
+    const std::string script = "light 1 on\n";
+    test::WriteBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
 
     Action a;
     a.command = RunScriptCommand;
@@ -613,7 +592,6 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
                   }));
     EXPECT_TRUE(opened);
     d->Destroy();
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -28,39 +28,15 @@ using Boundaries = std::array<int, 7>;
 
 class FileDialogs : public ::testing::Test {
   protected:
-    FileDialogs() { previousAssert_ = wxSetAssertHandler(test::FailOnWxAssert); }
-    ~FileDialogs() override { wxSetAssertHandler(previousAssert_); }
-
     static void setNotchCount(MotorIndexSettingsDialog& d, int n, bool enter = false) {
-        d.m_notchCount->SetValue(n);
-        if (enter) {
-            wxCommandEvent event(wxEVT_TEXT_ENTER, d.m_notchCount->GetId());
-            event.SetEventObject(d.m_notchCount);
-            d.m_notchCount->HandleWindowEvent(event);
-        } else {
-            wxSpinEvent event(wxEVT_SPINCTRL, d.m_notchCount->GetId());
-            event.SetPosition(n);
-            event.SetEventObject(d.m_notchCount);
-            d.m_notchCount->HandleWindowEvent(event);
-        }
+        test::Type(d.m_notchCount, n, enter);
     }
     // Drags the slider of row k (1 to 7) to `position`.
     static void drag(MotorIndexSettingsDialog& d, int k, int position) {
-        wxSlider* slider = d.m_sliders[k - 1];
-        slider->SetValue(position);
-        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position);
-        event.SetEventObject(slider);
-        slider->HandleWindowEvent(event);
+        test::Slide(d.m_sliders[k - 1], position);
     }
     // Types `value` into the spin control of row k.
-    static void type(MotorIndexSettingsDialog& d, int k, int value) {
-        wxSpinCtrl* spin = d.m_spins[k - 1];
-        spin->SetValue(value);
-        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-        event.SetPosition(spin->GetValue());
-        event.SetEventObject(spin);
-        spin->HandleWindowEvent(event);
-    }
+    static void type(MotorIndexSettingsDialog& d, int k, int value) { test::Type(d.m_spins[k - 1], value); }
     static Boundaries shown(const MotorIndexSettingsDialog& d) {
         Boundaries values{};
         for (int i = 0; i < 7; ++i) {
@@ -81,7 +57,7 @@ class FileDialogs : public ::testing::Test {
     Zolt zolt;
 
   private:
-    wxAssertHandler_t previousAssert_ = nullptr;
+    test::WxAssertsFail wxAsserts_;
 };
 
 TEST_F(FileDialogs, MotorIndexLayoutAndIds) {

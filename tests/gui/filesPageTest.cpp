@@ -7,10 +7,8 @@
 #include <wx/dnd.h>
 #include <wx/spinctrl.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
@@ -38,17 +36,7 @@ const wxString Black(wxChar(0x25CF)), White(wxChar(0x25CB));
 
 class FilesPage : public test::MainWindowTest {
   protected:
-    FilesPage() {
-        if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
-        setenv("TMPDIR", temp.path().c_str(), 1);
-    }
-    ~FilesPage() override {
-        CloseWindow();
-        if (previousTmpdir_)
-            setenv("TMPDIR", previousTmpdir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
+    ~FilesPage() override { CloseWindow(); }
 
     // One Zolt holding the sample files (Horn, Engine, Blink) and the actions
     // that play them; the window shows its Files page.
@@ -126,7 +114,7 @@ class FilesPage : public test::MainWindowTest {
     test::ScratchDirectory sources;
 
   private:
-    std::optional<std::string> previousTmpdir_;
+    test::ScopedEnvironment tmpdir_{"TMPDIR", temp.path()};
 };
 
 TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {

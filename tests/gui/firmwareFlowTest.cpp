@@ -3,12 +3,8 @@
 // simulated Zolt with its restart and rediscovery, and installing from a file.
 #include <wx/filedlg.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 #include "appTestSupport.h"
+#include "audioFiles.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "simulator/simFirmware.h"
@@ -17,11 +13,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::ExpectMessage;
 using test::SeenMessage;
 using test::ExpectFile;
 using test::SeenFileDialog;
+using test::Flat;
 
 std::string item(const std::string& product, const std::string& minor, const std::string& build,
                  const std::string& url) {
@@ -35,21 +31,9 @@ std::string appcast(const std::string& items) {
            "</channel></rss>";
 }
 
-// Line breaks of a wrapped text count as spaces.
-wxString flat(wxString text) {
-    text.Replace("\n", " ");
-    return text;
-}
-
 class FirmwareFlow : public test::MainWindowTest {
   protected:
     FirmwareFlow() {
-        dir = fs::temp_directory_path() / ("qel-flow-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const char* tmp = std::getenv("TMPDIR");
-        if (tmp) previousTmp = tmp;
-        hadTmp = tmp != nullptr;
-        ::setenv("TMPDIR", dir.c_str(), 1);  // where the download lands
         UpdateSettings::SetCaFile(test::HttpsServer::caFile());
         UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
         // The restart waits let the simulated Zolt's clock run, so it comes back.
@@ -60,12 +44,6 @@ class FirmwareFlow : public test::MainWindowTest {
         SetSleeper(previousSleeper);
         UpdateSettings::SetCaFile("");
         UpdateSettings::SetFirmwareAppcastUrl("");
-        if (hadTmp)
-            ::setenv("TMPDIR", previousTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void SetUp() override { ASSERT_EQ(server.error(), ""); }
 
@@ -88,17 +66,15 @@ class FirmwareFlow : public test::MainWindowTest {
         test::Click(frame->m_checkForUpdateButton);
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        const std::string path = dir.file(name);
+        test::WriteBytes(path, bytes);
+        return path;
     }
     size_t RestartWaits() const { return static_cast<size_t>(std::count(sleeper.waits.begin(), sleeper.waits.end(), 35u)); }
 
     test::HttpsServer server;
-    fs::path dir;
-    std::string previousTmp;
-    bool hadTmp = false;
+    test::ScratchDirectory dir;
+    test::ScopedEnvironment tmpdir{"TMPDIR", dir.path()};  // where the download lands
     std::function<void(unsigned)> previousSleeper;
     const std::vector<uint8_t> image = sim::MakeFirmwareImage({3, 0x0A, 0x0200}, std::vector<uint8_t>(3000, 0x5A));
 };
@@ -116,7 +92,7 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     EXPECT_EQ(asked.message,
               "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
               "(v.3.09 build 0102) of firmware.\nDo you want to upgrade the firmware now?");
-    EXPECT_TRUE(asked.style & wxYES_NO);
+    EXPECT_EQ(asked.style & wxYES_NO, wxYES_NO) << "both Yes and No";
     EXPECT_FALSE(asked.style & wxNO_DEFAULT);
 
     EXPECT_EQ(ImageRequests(), 1u);
@@ -132,7 +108,7 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_EQ(f.CurrentZolt().status.firmwareMinor, 0x0A);
     EXPECT_EQ(f.CurrentZolt().status.firmwareBuild, 0x0200);
-    EXPECT_EQ(flat(f.m_firmwareText->GetLabel()),
+    EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()),
               "Your zolt has firmware version v.3.0A build 0200. You can check for firmware updates at any time "
               "with the button below.");
     EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "v.3.0A");
@@ -159,7 +135,7 @@ TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
         EXPECT_EQ(asked.caption, "Firmware Update");
         EXPECT_EQ(asked.message, wxString(c.text) + "\nDo you want to perform this firmware update anyway?");
         EXPECT_TRUE(asked.style & wxNO_DEFAULT);
-        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text)) << "the Settings page tells it too";
+        EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()), Flat(c.text)) << "the Settings page tells it too";
     }
     EXPECT_EQ(ImageRequests(), 0u) << "No downloads nothing";
     EXPECT_EQ(FirmwareCommands(device), 0u);
@@ -207,7 +183,7 @@ TEST_F(FirmwareFlow, NothingToOfferOrNoServerIsOnlyReported) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(seen.caption, "Firmware Update");
         EXPECT_EQ(seen.message, c.text);
-        EXPECT_EQ(flat(f.m_firmwareText->GetLabel()), flat(c.text));
+        EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()), Flat(c.text));
     }
     EXPECT_EQ(FirmwareCommands(device), 0u);
 }

@@ -10,14 +10,19 @@
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace test {
@@ -30,6 +35,97 @@ inline void Choose(wxChoice* choice, int index) {
     event.SetEventObject(choice);
     choice->HandleWindowEvent(event);
 }
+
+// Picks a radio button as the user would: the button, then its event.
+inline void Choose(wxRadioButton* radio) {
+    radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+    event.SetInt(1);
+    event.SetEventObject(radio);
+    radio->HandleWindowEvent(event);
+}
+
+// Ticks or clears a check box as the user would: the value, then its event.
+inline void Check(wxCheckBox* box, bool checked) {
+    box->SetValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetInt(checked);
+    event.SetEventObject(box);
+    box->HandleWindowEvent(event);
+}
+
+// Types a value into a spin field: the field reports it as its arrows do, or
+// with `enter`, as Enter pressed in it does.
+inline void Type(wxSpinCtrl* spin, int value, bool enter = false) {
+    spin->SetValue(value);
+    if (enter) {
+        wxCommandEvent event(wxEVT_TEXT_ENTER, spin->GetId());
+        event.SetEventObject(spin);
+        spin->HandleWindowEvent(event);
+    } else {
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetPosition(spin->GetValue());
+        event.SetEventObject(spin);
+        spin->HandleWindowEvent(event);
+    }
+}
+
+// Drags a slider's thumb to `position`: the step reaches the handlers as it
+// does while the thumb moves.
+inline void Slide(wxSlider* slider, int position) {
+    slider->SetValue(position);
+    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position);
+    event.SetEventObject(slider);
+    slider->HandleWindowEvent(event);
+}
+
+// A wrapped text with its line breaks read as spaces.
+inline wxString Flat(wxString text) {
+    text.Replace("\n", " ");
+    return text;
+}
+
+// Turns wx assertions (an unexpected or missing dialog among them) into test failures.
+inline void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                           const wxString& msg) {
+    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
+                  << msg;
+}
+
+// While it lives, wx assertions fail the test instead of showing the toolkit's
+// own message box.
+class WxAssertsFail {
+  public:
+    WxAssertsFail() : previous_(wxSetAssertHandler(FailOnWxAssert)) {}
+    ~WxAssertsFail() { wxSetAssertHandler(previous_); }
+    WxAssertsFail(const WxAssertsFail&) = delete;
+    WxAssertsFail& operator=(const WxAssertsFail&) = delete;
+
+  private:
+    wxAssertHandler_t previous_;
+};
+
+// Gives an environment variable a value while it lives (TMPDIR, where the
+// program puts its temporary files), then puts back what was there.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+        if (const char* previous = std::getenv(name_.c_str())) previous_ = previous;
+        ::setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (previous_)
+            ::setenv(name_.c_str(), previous_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
 
 // Lets wx handle what is queued: pending events, size and paint events, idle.
 inline void ProcessPendingEvents(int rounds = 3) {

@@ -10,6 +10,10 @@
 
 namespace {
 
+using test::Check;
+using test::Choose;
+using test::Type;
+
 MotorConfig motor(bool invert, bool torque, bool pf, int low, int mid, int high, int acc, int dec) {
     MotorConfig m;
     m.invertDirection = invert;
@@ -44,35 +48,6 @@ class MotorPage : public test::MainWindowTest {
         f.m_notebook->SetSelection(static_cast<size_t>(f.m_notebook->FindPage(f.m_motorPage)));
         test::ProcessPendingEvents();
         return f;
-    }
-
-    // The user types a value into a spin field (or presses Enter in it).
-    void Type(wxSpinCtrl* spin, int value, bool enter = false) {
-        spin->SetValue(value);
-        if (enter) {
-            wxCommandEvent event(wxEVT_TEXT_ENTER, spin->GetId());
-            event.SetEventObject(spin);
-            spin->GetEventHandler()->ProcessEvent(event);
-        } else {
-            wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-            event.SetEventObject(spin);
-            event.SetPosition(value);
-            spin->GetEventHandler()->ProcessEvent(event);
-        }
-    }
-    void Click(wxCheckBox* box, bool value) {
-        box->SetValue(value);
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(value);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
-    void Choose(wxRadioButton* radio) {
-        radio->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-        event.SetEventObject(radio);
-        event.SetInt(1);
-        radio->GetEventHandler()->ProcessEvent(event);
     }
 
     MotorConfig Shown() const {
@@ -112,7 +87,7 @@ TEST_F(MotorPage, EditingAThenSelectingBKeepsTheEditOfA) {
     addDevice(a, b);
     QELUIApp& f = OpenOnMotorPage();
     Type(f.m_accelerationSpin, 12);
-    Click(f.m_torqueCompensationCheck, true);
+    Check(f.m_torqueCompensationCheck, true);
     Choose(f.m_motorBRadio);
 
     EXPECT_EQ(f.CurrentMotor(), 1);
@@ -138,7 +113,7 @@ TEST_F(MotorPage, IdenticalMotorsDisableTheChoiceAndEveryEditChangesBoth) {
     EXPECT_FALSE(f.m_motorLabel->IsEnabled());
 
     Type(f.m_decelerationSpin, 9);
-    Click(f.m_invertDirectionCheck, false);
+    Check(f.m_invertDirectionCheck, false);
     Type(f.m_maxSpeedSpin, 230, true);
     MotorConfig edited = a;
     edited.deceleration = 9;
@@ -148,7 +123,7 @@ TEST_F(MotorPage, IdenticalMotorsDisableTheChoiceAndEveryEditChangesBoth) {
     EXPECT_EQ(Working(1), edited);
 
     // Unchecked, the motors part ways: an edit changes the shown one only.
-    Click(f.m_identicalMotorsCheck, false);
+    Check(f.m_identicalMotorsCheck, false);
     EXPECT_TRUE(f.m_motorARadio->IsEnabled() && f.m_motorBRadio->IsEnabled() && f.m_motorLabel->IsEnabled());
     Type(f.m_accelerationSpin, 1);
     EXPECT_EQ(Working(0).acceleration, 1);
@@ -159,7 +134,7 @@ TEST_F(MotorPage, CheckingIdenticalCopiesTheShownMotorOntoTheOther) {
     addDevice(a, b);
     QELUIApp& f = OpenOnMotorPage();
     Choose(f.m_motorBRadio);
-    Click(f.m_identicalMotorsCheck, true);
+    Check(f.m_identicalMotorsCheck, true);
     EXPECT_EQ(Working(0), b);
     EXPECT_EQ(Working(1), b);
     EXPECT_FALSE(f.m_motorARadio->IsEnabled());
@@ -270,7 +245,7 @@ TEST_F(MotorPage, SaveStoresBothMotorsOnTheDevice) {
     QELUIApp& f = OpenOnMotorPage();
     Type(f.m_accelerationSpin, 15);
     Choose(f.m_motorBRadio);
-    Click(f.m_pfCompatibilityCheck, true);
+    Check(f.m_pfCompatibilityCheck, true);
     EXPECT_EQ(storedOnDevice(device, 0), a) << "nothing reaches the device before the save";
 
     EXPECT_NO_DIALOG(f.SaveChanges());

@@ -84,14 +84,6 @@ class TimerFiringProgress : public Progress::ProgressInterface {
     bool fire_;
 };
 
-// Edits made straight to the working configuration, shown on the pages as if
-// the user had made them there (the pages' controls are collected before
-// every save and every rediscovery).
-void ShowEdits(QELUIApp& f) {
-    f.ShowMotor(true);
-    f.ShowSettings();
-}
-
 size_t presenceChecks(const sim::SimulatedZolt& device) {
     size_t n = 0;
     for (const sim::LoggedRequest& r : device.requestsFor(Cmd::Version)) n += r.bytes[4] == 1;
@@ -134,7 +126,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
     };
 
     Files expected = scenario.edit(f.CurrentZolt(), original);
-    ShowEdits(f);
+    ShowOnPages();  // the edits, as if made on the pages
     int start = device.commandCount;
     EXPECT_NO_DIALOG(save());
     const int saveCommands = device.commandCount - start;
@@ -150,7 +142,7 @@ TEST_P(SaveRecoverySweep, UnplugAtEveryCommandThenReplugAndSaveAgain) {
         reset();
         ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
         expected = scenario.edit(f.CurrentZolt(), original);
-        ShowEdits(f);
+        ShowOnPages();
         const ZoltConfig edited = f.CurrentZolt().workingConfig;
         device.faults.unplugAfter = device.commandCount + k;
 
@@ -200,7 +192,7 @@ TEST_F(SaveRecovery, ARefusedCommandKeepsTheEditsForTheNextSave) {
     const Files original = FilesOf(device);
     QELUIApp& f = Open();
     Files expected = EditSome(f.CurrentZolt(), original);
-    ShowEdits(f);
+    ShowOnPages();
     const ZoltConfig edited = f.CurrentZolt().workingConfig;
     device.flash.refuseDelete = true;
 
@@ -226,7 +218,7 @@ TEST_F(SaveRecovery, TheStatusTimerKeepsTheEditsOfALostZolt) {
     QELUIApp& f = Open();
     f.CurrentZolt().workingConfig.bassLevel = 5;
     f.CurrentZolt().workingConfig.actions.at(2, 2).command = 3;
-    ShowEdits(f);
+    ShowOnPages();
     const ZoltConfig edited = f.CurrentZolt().workingConfig;
 
     device.plugged = false;

@@ -21,12 +21,7 @@ void select(wxRadioButton* radio) {
 }
 
 // The "All" slider moved by the user: each scroll step reaches the dialog.
-void dragAll(BrightnessSettingsDialog& dialog, int position) {
-    dialog.m_allSlider->SetValue(position);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dialog.m_allSlider->GetId(), position);
-    event.SetEventObject(dialog.m_allSlider);
-    dialog.m_allSlider->GetEventHandler()->ProcessEvent(event);
-}
+void dragAll(BrightnessSettingsDialog& dialog, int position) { test::Slide(dialog.m_allSlider, position); }
 
 template <size_t N>
 int selectedIndex(const std::array<wxRadioButton*, N>& radios) {
@@ -51,6 +46,9 @@ class SettingsDialogs : public ::testing::Test {
   protected:
     Zolt zolt;
     ZoltConfig& config = zolt.workingConfig;
+
+  private:
+    test::WxAssertsFail wxAsserts_;
 };
 
 // --- IR ---

@@ -15,6 +15,7 @@ namespace {
 using test::Click;
 using test::ExpectMessage;
 using test::SeenMessage;
+using test::Slide;
 
 // Runs a settings dialog the window shows modally: `act` works its controls,
 // then OK is pressed.
@@ -24,12 +25,6 @@ test::DriveDialog<Dialog> PressOkAfter(std::function<void(Dialog&)> act) {
         act(dialog);
         test::Click(dialog.m_okButton);
     });
-}
-
-// Line breaks of a wrapped text count as spaces.
-wxString flat(wxString text) {
-    text.Replace("\n", " ");
-    return text;
 }
 
 class SettingsPage : public test::MainWindowTest {
@@ -42,13 +37,6 @@ class SettingsPage : public test::MainWindowTest {
         return bus.addDevice(config);
     }
 
-    // The user drags a tone slider: the label hears of every step.
-    void Scroll(wxSlider* slider, int value) {
-        slider->SetValue(value);
-        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), value);
-        event.SetEventObject(slider);
-        slider->GetEventHandler()->ProcessEvent(event);
-    }
     ZoltConfig& Working() { return frame->CurrentZolt().workingConfig; }
 };
 
@@ -74,7 +62,7 @@ TEST_F(SettingsPage, ShowsTheSettingsTheDeviceHolds) {
     EXPECT_TRUE(f.m_autoLevelCheck->GetValue());
     EXPECT_TRUE(f.m_powerSave60Radio->GetValue());
     EXPECT_EQ(f.m_volumeSlider->GetValue(), 200);
-    EXPECT_EQ(flat(f.m_firmwareText->GetLabel()),
+    EXPECT_EQ(test::Flat(f.m_firmwareText->GetLabel()),
               "Your zolt has firmware version v.3.09 build 0102. You can check for firmware updates at any "
               "time with the button below.");
     EXPECT_TRUE(ConfigsEqual(Working(), f.CurrentZolt().deviceConfig)) << "showing is not editing";
@@ -105,9 +93,17 @@ TEST_F(SettingsPage, ChoicesReachTheDeviceThroughSave) {
          [](const ZoltConfig& c) { return c.startupVolume == 77; }},
     };
     sim::SimulatedZolt& device = addDevice();
+    // The factory state has the beep and level control on: off, so that
+    // choosing them changes something.
+    ZoltConfig start;
+    start.setFlagsByte(device.settings.flags);
+    start.volumeBeep = false;
+    start.autoLevelControl = false;
+    device.settings.flags = start.flagsByte();
     QELUIApp& f = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.stored(f.CurrentZolt().deviceConfig)) << "already so before the choice";
         f.ShowSettings();  // the device's values again
         c.choose(f);
         EXPECT_NO_DIALOG(f.SaveChanges());
@@ -133,10 +129,10 @@ TEST_F(SettingsPage, BassLabelFollowsTheSliderAtOnceButTheDeviceOnlyOnSave) {
     sim::SimulatedZolt& device = addDevice();
     QELUIApp& f = Open();
     const int writesBefore = device.settings.writes;
-    Scroll(f.m_bassSlider, 12);
+    Slide(f.m_bassSlider, 12);
     EXPECT_EQ(f.m_bassValue->GetLabel(), "12 dB");
     EXPECT_EQ(f.m_trebleValue->GetLabel(), "0 dB") << "the other label stays";
-    Scroll(f.m_trebleSlider, -20);
+    Slide(f.m_trebleSlider, -20);
     EXPECT_EQ(f.m_trebleValue->GetLabel(), "-20 dB");
     EXPECT_EQ(Working().bassLevel, 0) << "the working configuration hears of it at the next store";
     EXPECT_EQ(device.settings.bass, 0);

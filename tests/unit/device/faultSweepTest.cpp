@@ -70,8 +70,7 @@ struct World {
 
     void connect() {
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
     }
 
     // The device back on the bus without faults (a restart it began is over),

@@ -33,8 +33,7 @@ struct World {
 
     void connect() {
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
     }
 
     // The files the device holds, by id.

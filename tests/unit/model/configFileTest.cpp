@@ -830,8 +830,7 @@ class ConfigFileDeviceTest : public test::SimTest {
         device->flash.store(3, "engine.wav", Pattern(9000, 3));
         device->flash.store(8, "notes.txt", Pattern(130, 8));
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
         ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
     }
     sim::SimulatedZolt* device = nullptr;

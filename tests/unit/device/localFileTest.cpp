@@ -1,8 +1,7 @@
 // Reading a local file whole, as the Files page, the Add dialog and the
 // command-line compose do before a file goes to a Zolt.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "device/fileStore.h"
+#include "support/forkedChild.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -44,7 +44,9 @@ TEST_F(LocalFileTest, ReadsRegularFilesUpToTheLargestAZoltHolds) {
         std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(sized(c.name, c.size));
         ASSERT_TRUE(bytes.has_value());
         ASSERT_EQ(bytes->size(), static_cast<size_t>(c.size));
-        if (c.size > 0) EXPECT_EQ(bytes->back(), 0x7F);
+        if (c.size > 0) {
+            EXPECT_EQ(bytes->back(), 0x7F);
+        }
     }
 }
 
@@ -52,7 +54,8 @@ TEST_F(LocalFileTest, RefusesWhatIsNotAReadableRegularFileOfAFittingSize) {
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open would never return
     const std::string unreadable = sized("unreadable", 10);
-    ::chmod(unreadable.c_str(), 0);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);  // others may pass through to the file
     const std::string link = dir.file("link");
     std::filesystem::create_symlink(sized("target", 3), link);
 
@@ -60,7 +63,14 @@ TEST_F(LocalFileTest, RefusesWhatIsNotAReadableRegularFileOfAFittingSize) {
     EXPECT_FALSE(ReadLocalFile(dir.path()));
     EXPECT_FALSE(ReadLocalFile(fifo));
     EXPECT_FALSE(ReadLocalFile(dir.file("missing")));
-    if (::geteuid() != 0) EXPECT_FALSE(ReadLocalFile(unreadable));  // root reads it anyway
+    // Root reads any file, so the unreadable one is tried as an ordinary user.
+    test::ForkedChild reader([&](test::ForkedChild& child) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return child.Tell("still root");
+        child.Tell(ReadLocalFile(unreadable) ? "read" : "refused");
+    });
+    EXPECT_EQ(reader.Hear(), "refused");
+    EXPECT_EQ(reader.Finish(), 0);
     ASSERT_TRUE(ReadLocalFile(link));  // a link to a regular file is that file
     EXPECT_EQ(ReadLocalFile(link)->size(), 3u);
 }

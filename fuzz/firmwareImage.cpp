@@ -1,6 +1,9 @@
 // A firmware image file from anywhere: the header check, and for images small
 // enough to send quickly the whole transfer to a simulated Zolt, which checks
 // the image as a device would.
+#include <algorithm>
+#include <vector>
+
 #include "device/firmware.h"
 #include "fuzzSupport.h"
 
@@ -38,9 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     world->image.write(data, size);
-    world->bus.device(0).firmware.restoreDefaults();
-    world->bus.device(0).requests.clear();
+    sim::SimulatedZolt& device = world->bus.device(0);
+    device.firmware.restoreDefaults();
+    device.firmware.staged.reset();
+    device.requests.clear();
     ResultCode result = LoadFirmware(world->zolt, world->image.path());
-    if (!accepted) fuzz::Require(result == Result::FirmwareLoadError, "a refused image header was sent");
+    if (!accepted) {
+        fuzz::Require(result == Result::FirmwareLoadError, "a refused image header gave another result");
+        fuzz::Require(device.requests.empty(), "a refused image header was sent");
+        return 0;
+    }
+    // Success says the device checked the image and holds it for the restart,
+    // and then it received the bytes after the header, up to the transfer
+    // length (zeros past the end of a short file).
+    fuzz::Require((result == Result::Success) == device.firmware.staged.has_value(),
+                  "the result does not tell whether the device took the image");
+    if (result == Result::Success) {
+        std::vector<uint8_t> sent(FirmwareTransferLength(FirmwareHeader::Parse(data).imageLength()), 0);
+        std::copy_n(data + FirmwareHeader::Size, std::min(sent.size(), size - FirmwareHeader::Size),
+                    sent.begin());
+        fuzz::Require(device.firmware.received == sent, "the device took other bytes than the file's");
+    }
     return 0;
 }

@@ -3,21 +3,16 @@
 // save of an edited configuration. Whatever it answers, the results stay
 // within the known codes with no transfer left open, a failed load leaves the
 // user's edits alone, and a failed save keeps them for the next try.
-#include <cstdio>
 #include <memory>
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "fuzzSupport.h"
 #include "simulator/simHostile.h"
+#include "support/savedFiles.h"
+#include "unit/device/fileStoreTestData.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-    return bytes;
-}
 
 // Every operation ends with a result code it documents and no transfer left open.
 void CheckEnd(const Zolt& zolt, ResultCode result, const char* what) {
@@ -31,19 +26,9 @@ void Edit(ZoltConfig& config) {
     config.actions.at(1, 2).command = 2;
     FileRecord record;
     record.setName("added.bin");
-    std::vector<uint8_t> bytes = Bytes(700, 9);
+    std::vector<uint8_t> bytes = test::Pattern(700, 9);
     record.SetFileData(bytes.data(), bytes.size());
     config.AddFile(record);
-}
-
-bool SameEdits(const ZoltConfig& a, const ZoltConfig& b) {
-    if (!a.settingsEqual(b)) return std::fprintf(stderr, "settings differ\n"), false;
-    if (!a.actions.equals(b.actions)) return std::fprintf(stderr, "actions differ\n"), false;
-    for (int i = 0; i < MaxFiles; ++i)
-        if (a.files[i].id != b.files[i].id || a.files[i].name != b.files[i].name ||
-            a.files[i].data != b.files[i].data)
-            return std::fprintf(stderr, "file record %d differs: id %d/%d\n", i, a.files[i].id, b.files[i].id), false;
-    return true;
 }
 
 }  // namespace
@@ -54,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::HostileBus bus;
     sim::ScopedBackend installed(bus);
     sim::SimulatedZolt& device = bus.addDevice();
-    device.flash.store(0, "one.wav", Bytes(300, 1), 0x0000);
-    device.flash.store(3, "two.txt", Bytes(900, 2), 0x1080);
+    device.flash.store(0, "one.wav", test::Pattern(300, 1), 0x0000);
+    device.flash.store(3, "two.txt", test::Pattern(900, 2), 0x1080);
     device.actions.records[0][0] = 1;
     bus.setScript(data, size);
 
@@ -69,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         result = LoadConfiguration(*zolt);
         CheckEnd(*zolt, result, "load configuration gave an unknown result");
         if (result != Result::Success)
-            fuzz::Require(SameEdits(zolt->workingConfig, *before), "a failed load changed the working configuration");
+            fuzz::Require(test::SameEdits(zolt->workingConfig, *before),
+                          "a failed load changed the working configuration");
 
         result = RetrieveFiles(*zolt);
         CheckEnd(*zolt, result, "retrieve files gave an unknown result");
@@ -81,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result == Result::Success)
             fuzz::Require(zolt->deviceConfig.equals(zolt->workingConfig), "a save reported success but differs");
         else
-            fuzz::Require(SameEdits(zolt->workingConfig, *before), "a failed save lost edits");
+            fuzz::Require(test::SameEdits(zolt->workingConfig, *before), "a failed save lost edits");
     }
     zolt.reset();
     CloseAllDevices();

@@ -1,6 +1,6 @@
 // The simulated Zolts' state file from anywhere: either it is refused with a
 // message, or the devices start from it, and then the state they write must
-// start them again.
+// start them again, as the same devices.
 #include "fuzzSupport.h"
 #include "simulator/simPersistence.h"
 
@@ -36,10 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "a device holds more than its memory");
 
     fuzz::Require(sim::SaveSimulation(options, bus, error), "the state cannot be saved");
+    const std::vector<uint8_t> saved = state->read();
     sim::SimBus again;
     fuzz::Require(sim::StartSimulation(options, again, error), "a saved state does not start again");
     for (size_t i = 0; i < bus.deviceCount(); ++i)
         fuzz::Require(again.device(i).flash.files.size() == bus.device(i).flash.files.size(),
                       "a saved state starts with other files");
+    // Whatever the devices started from it, saved again it is the same state.
+    fuzz::Require(sim::SaveSimulation(options, again, error) && state->read() == saved,
+                  "a saved state starts devices that save another");
     return 0;
 }

@@ -34,13 +34,13 @@ RunResult Run(const std::vector<std::string>& arguments, const std::string& dire
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    int master = -1, slave = -1;
+    if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int master = -1, slave = -1;
     if (terminal) {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
         posix_spawn_file_actions_adddup2(&actions, slave, 2);
         posix_spawn_file_actions_addclose(&actions, master);
     } else {

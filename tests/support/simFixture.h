@@ -9,9 +9,14 @@
 #include "device/commandChannel.h"
 #include "device/log.h"
 #include "device/sleep.h"
+#include "device/zolt.h"
 #include "simulator/simBus.h"
 
 namespace test {
+
+// Points `zolt` at the device the last discovery found at `index`, with the
+// serial number found there, as the window does when that device is chosen.
+void Place(Zolt& zolt, int index = 0);
 
 // Records every wait made through the sleep seam.
 class RecordingSleeper {

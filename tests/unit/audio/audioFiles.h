@@ -1,5 +1,5 @@
 // Helpers for the audio tests: sources written through libsox, a reader for
-// the converted WAV files, and scratch directories.
+// the converted WAV files, and file contents.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/scratchDirectory.h"
 
 namespace test {
 
@@ -35,22 +36,6 @@ struct WavInfo {
     std::vector<uint8_t> data;  // the data chunk's bytes
 };
 WavInfo ReadWav(const std::string& path);
-
-// A fresh directory, removed with everything in it at the end.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> entries() const;  // names in the directory
-
-  private:
-    std::string path_;
-};
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

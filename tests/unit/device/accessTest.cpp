@@ -36,8 +36,7 @@ class AccessTest : public ::testing::Test {
     }
     ResultCode statusOf(int index) {
         Zolt z;
-        z.deviceIndex = index;
-        z.usbSerial = CommandChannel.slots[index].serial;
+        test::Place(z, index);
         return LoadStatus(z);
     }
 

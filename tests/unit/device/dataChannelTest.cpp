@@ -27,8 +27,7 @@ class DataChannelTest : public test::SimTest {
 
     void connect(Zolt& z) {
         ASSERT_EQ(DiscoverDevices(), 1);
-        z.deviceIndex = 0;
-        z.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(z);
     }
 
     // Opens one more handle on a collection of device 0, as another program would.

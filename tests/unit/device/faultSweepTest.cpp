@@ -5,7 +5,6 @@
 // configuration as it was, and let the same operation succeed once the
 // device is back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "simulator/simHostile.h"
 #include "simulator/simSettings.h"
 #include "support/savedFiles.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 
 namespace {
@@ -34,27 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::Files;
 
-// A scratch directory for the files an operation reads or writes.
-class ScratchDir {
-  public:
-    ScratchDir() : path_(fs::temp_directory_path() / ("qel-sweep-" + std::to_string(::getpid()))) {
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
-
 // A simulated Zolt with two small files and a few actions, and a Zolt object
 // that has loaded its configuration. The simulator's clock follows the waits
 // made through the sleep seam, so that a restart passes without real time.
 struct World {
-    explicit World(const ScratchDir& dir) : dir(dir), device(bus.addDevice()) {
+    explicit World(const test::ScratchDirectory& dir) : dir(dir), device(bus.addDevice()) {
         device.flash.store(1, "horn.wav", test::Wav(11025, 8, 900, 1), 0x0000 | (5 << 2));
         device.flash.store(4, "blink.txt", test::Pattern(700, 2), 0x1080);
         device.actions.records[0][0] = 1;
@@ -70,8 +54,7 @@ struct World {
 
     void connect() {
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
     }
 
     // The device back on the bus without faults (a restart it began is over),
@@ -86,7 +69,7 @@ struct World {
 
     Files deviceFiles() const { return test::FilesOf(device); }
 
-    const ScratchDir& dir;
+    const test::ScratchDirectory& dir;
     sim::SimBus bus;
     sim::ScopedBackend installed{bus};
     sim::SimulatedZolt& device;
@@ -368,7 +351,7 @@ std::vector<SweepCase> AllCases() {
 
 class FaultSweepTest : public test::SimTest, public testing::WithParamInterface<SweepCase> {
   protected:
-    ScratchDir dir;
+    test::ScratchDirectory dir;
 };
 
 TEST_P(FaultSweepTest, EveryCommandFailsInTurn) {

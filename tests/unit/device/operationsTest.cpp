@@ -13,6 +13,7 @@
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"
+#include "support/configFileImage.h"
 #include "support/savedFiles.h"
 #include "support/simFixture.h"
 #include "support/tempPath.h"
@@ -33,8 +34,7 @@ struct World {
 
     void connect() {
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
     }
 
     // The files the device holds, by id.
@@ -324,26 +324,18 @@ TEST_F(OperationsTest, AnOldFormatImportKeepsTheRecordsItDoesNotCarry) {
     // Version (3, 0x14): a 29-byte settings run and 16 entries; one carries id
     // 19, which a later record of the working configuration has too.
     std::vector<uint8_t> horn = test::Wav(11025, 8, 4000, 60), bell = test::Pattern(2500, 61);
-    std::vector<uint8_t> file = {'Q', 'E', 'L', '0', '0', '0', '2', 3, 0x14, 0xA2, 0x16, 0, 0, 0, 0};
-    file.resize(file.size() + 29, 0);
-    auto entry = [&](int id, const std::string& name, const std::vector<uint8_t>& bytes) {
-        const uint32_t n = static_cast<uint32_t>(bytes.size());
-        for (uint8_t b : {uint8_t(id), uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
-                          uint8_t(0x2B), uint8_t(0x11), uint8_t(8), uint8_t(0), uint8_t(0), uint8_t(0)})
-            file.push_back(b);
-        std::string field = name;
-        field.resize(FileNameLength, '\0');
-        file.insert(file.end(), field.begin(), field.end());
-        file.insert(file.end(), bytes.begin(), bytes.end());
-    };
-    entry(1, "horn.wav", horn);
-    entry(19, "bell.bin", bell);
-    for (int i = 2; i < 16; ++i) file.push_back(EmptyFileId);
-    file.resize(file.size() + 64 * 16, 0);
+    test::FileImage file;
+    file.header("QEL0002", {3, 0x14});
+    file.append(std::vector<uint8_t>(29, 0));
+    file.entry(1, "horn.wav", horn, true);
+    file.entry(19, "bell.bin", bell, true);
+    for (int i = 2; i < 16; ++i) file.emptyEntry();
+    file.append(std::vector<uint8_t>(64 * 16, 0));
     const std::string path = test::TempPath("old-format.qelconfig");
     {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                  static_cast<std::streamsize>(file.bytes.size()));
     }
     ASSERT_EQ(ImportConfiguration(path, many.zolt), Result::Success);
     std::remove(path.c_str());

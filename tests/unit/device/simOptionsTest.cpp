@@ -139,8 +139,7 @@ TEST_F(SimulationStart, DefaultDeviceHoldsSampleFilesAndActionsTheApplicationRea
     ASSERT_TRUE(sim::StartSimulation(options, bus, error)) << error;
     ASSERT_EQ(DiscoverDevices(), 1);
     Zolt zolt;
-    zolt.deviceIndex = 0;
-    zolt.usbSerial = CommandChannel.slots[0].serial;
+    test::Place(zolt);
     ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
     int files = 0;
     for (const FileRecord& r : zolt.workingConfig.files) files += r.empty() ? 0 : 1;
@@ -157,8 +156,7 @@ TEST_F(SimulationStart, LightOnlyModelIsPreloadedWithLightActionsOnly) {
     ASSERT_TRUE(sim::StartSimulation(parse("product=0x2701"), bus, error)) << error;
     ASSERT_EQ(DiscoverDevices(), 1);
     Zolt zolt;
-    zolt.deviceIndex = 0;
-    zolt.usbSerial = CommandChannel.slots[0].serial;
+    test::Place(zolt);
     ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
     for (const FileRecord& r : zolt.workingConfig.files) EXPECT_TRUE(r.empty());
     int lit = 0;

@@ -22,11 +22,13 @@
 #include "device/zolt.h"
 #include "model/configFile.h"
 #include "model/vocabulary.h"
+#include "support/configFileImage.h"
 #include "support/simFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileImage;
 
 // A scratch directory of its own for every test.
 class TempDir {
@@ -70,53 +72,6 @@ std::vector<uint8_t> Pattern(size_t length, uint32_t seed) {
     }
     return bytes;
 }
-
-// A configuration file assembled byte by byte, the way each generation of
-// the format lays it out.
-struct FileImage {
-    std::vector<uint8_t> bytes;
-
-    void text(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
-    void u8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) {
-        u8(v >> 8);
-        u8(v);
-    }
-    void u32(uint32_t v) {
-        u16(v >> 16);
-        u16(v & 0xFFFF);
-    }
-    void append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
-
-    void header(const std::string& magic, Version version, uint16_t product = 0xA216, uint32_t memory = 0) {
-        text(magic);
-        u8(version.major);
-        u8(version.minor);
-        u16(product);
-        u32(memory);
-    }
-    void entry(int id, const std::string& name, const std::vector<uint8_t>& content, bool withAttributes,
-               uint16_t attributes = 0, int sampleRate = 11025, int bits = 8, bool notAudio = false) {
-        u8(id);
-        u32(static_cast<uint32_t>(content.size()));
-        u16(static_cast<uint32_t>(sampleRate));
-        u8(bits);
-        u8(notAudio ? 1 : 0);
-        if (withAttributes) u16(attributes);
-        std::vector<uint8_t> field(FileNameLength, 0);
-        std::copy(name.begin(), name.end(), field.begin());
-        append(field);
-        append(content);
-    }
-    void emptyEntry() { u8(EmptyFileId); }
-    // The 64 action records, canonical order.
-    void actions(const ActionTable& table) {
-        for (const SlotAddress& s : CanonicalSlots()) {
-            const ActionRecord r = table.at(s.row, s.slot).encode();
-            bytes.insert(bytes.end(), r.begin(), r.end());
-        }
-    }
-};
 
 // A working configuration with something in every record and settings that
 // no file of the tests carries, so that what an import keeps shows.
@@ -830,8 +785,7 @@ class ConfigFileDeviceTest : public test::SimTest {
         device->flash.store(3, "engine.wav", Pattern(9000, 3));
         device->flash.store(8, "notes.txt", Pattern(130, 8));
         ASSERT_EQ(DiscoverDevices(), 1);
-        zolt.deviceIndex = 0;
-        zolt.usbSerial = CommandChannel.slots[0].serial;
+        test::Place(zolt);
         ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
     }
     sim::SimulatedZolt* device = nullptr;

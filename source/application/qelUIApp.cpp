@@ -214,8 +214,7 @@ void QELUIApp::RefreshDevices() {
     zoltCount_ = static_cast<unsigned>(DiscoverDevices());
     for (unsigned i = 0; i < zoltCount_; ++i) {
         Zolt& zolt = zolts_[i];
-        zolt.usbSerial = i < static_cast<unsigned>(MaxDevices) ? CommandChannel.slots[i].serial : 0;
-        zolt.deviceIndex = static_cast<int>(i);
+        zolt.placeAt(static_cast<int>(i));
         if (AccessBlocked(static_cast<int>(i))) {
             // Not opened here: nothing is sent, and no data channel stays open.
             zolt.status.flags = 0;

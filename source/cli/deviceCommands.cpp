@@ -32,8 +32,7 @@ int Devices(Session&, const Options& options) {
     int status = 0;
     for (int i = 0; i < count; ++i) {
         auto zolt = std::make_unique<Zolt>();
-        zolt->deviceIndex = i;
-        zolt->usbSerial = CommandChannel.slots[i].serial;
+        zolt->placeAt(i);
         if (const std::string blocked = AccessProblemMessage(i); !blocked.empty()) {
             // Listed, but not touched: no command goes to it.
             const bool inUse = AccessProblem(i) == SlotProblem::InUse;

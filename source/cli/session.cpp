@@ -54,8 +54,7 @@ int Session::Open(int index, Zolt& zolt, bool needReady) {
     if (index >= count)
         return Fail(Result::CommunicationError, "there is no Qel Zolt with index " + std::to_string(index) +
                                                     " (" + std::to_string(count) + " connected)");
-    zolt.deviceIndex = index;
-    zolt.usbSerial = CommandChannel.slots[index].serial;
+    zolt.placeAt(index);
     if (const std::string blocked = AccessProblemMessage(index); !blocked.empty())
         return Fail(Result::CommunicationError, blocked);
     ResultCode result = LoadStatus(zolt);

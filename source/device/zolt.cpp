@@ -17,6 +17,11 @@ constexpr uint8_t ServiceModes[] = {'S', 'U', '['};
 
 }  // namespace
 
+void Zolt::placeAt(int index) {
+    deviceIndex = index;
+    usbSerial = index >= 0 && index < MaxDevices ? CommandChannel.slots[index].serial : 0;
+}
+
 bool IsLightOnlyModel(int productCode) {
     return productCode == 0x1701 || productCode == 0x2701;
 }

@@ -68,6 +68,10 @@ public:
     Zolt(const Zolt&) = delete;
     Zolt& operator=(const Zolt&) = delete;
 
+    // Stands for the device discovered at this index (0 to 4): its slot and
+    // the serial number the slot was found with.
+    void placeAt(int index);
+
     ZoltStatus status;
     int deviceIndex = -1;
     int32_t usbSerial = 0;

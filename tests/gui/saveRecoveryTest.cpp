@@ -282,8 +282,7 @@ TEST_F(SaveRecovery, AHalfLoadedZoltIsLeftWithoutAskingOrWriting) {
 
         // Where the settings answer comes in a load of this device.
         Zolt probe;
-        probe.deviceIndex = 0;
-        probe.usbSerial = f.CurrentZolt().usbSerial;
+        probe.placeAt(0);
         flaky.requests.clear();
         ASSERT_EQ(LoadConfiguration(probe), Result::Success);
         auto settingsAt =

@@ -88,12 +88,6 @@ class HidrawTest : public ::testing::Test {
     void TearDown() override { CloseAllDevices(); }
 
     static ZoltsimProcess& zoltsim() { return Environment->zoltsim(); }
-
-    // Points a Zolt at a device index, with the serial discovery found there.
-    static void place(Zolt& z, int index) {
-        z.deviceIndex = index;
-        z.usbSerial = CommandChannel.slots[index].serial;
-    }
 };
 
 TEST_F(HidrawTest, DiscoveryFindsTwoZoltsWithFiveCollectionsEach) {
@@ -121,7 +115,7 @@ TEST_F(HidrawTest, DiscoveryFindsTwoZoltsWithFiveCollectionsEach) {
     // commands arrive.
     for (int d = 0; d < 2; ++d) {
         Zolt z;
-        place(z, d);
+        z.placeAt(d);
         ASSERT_EQ(QueryVersion(z), Result::Success);
         EXPECT_EQ(zoltsim().count(d, Cmd::Version), (std::array<int, 5>{0, 1, 0, 0, 0})) << "device " << d;
     }
@@ -157,7 +151,7 @@ TEST_F(HidrawTest, TransactRoundTripsReachTheRightDevice) {
     ASSERT_EQ(DiscoverDevices(), 2);
     for (int d = 0; d < 2; ++d) {
         Zolt z;
-        place(z, d);
+        z.placeAt(d);
         ASSERT_EQ(QueryVersion(z), Result::Success);
         ASSERT_EQ(Identify(z), Result::Success);
         const sim::SimConfig& c = ConfigOf(d);
@@ -201,15 +195,15 @@ TEST_F(HidrawTest, TransactRoundTripsReachTheRightDevice) {
     EXPECT_EQ(Transact(refused), Result::CommunicationError);
     // The channel is still in step afterwards.
     Zolt z;
-    place(z, 1);
+    z.placeAt(1);
     EXPECT_EQ(CheckPresence(z), Result::Success);
 }
 
 TEST_F(HidrawTest, PresenceCheckFailsWhenTheDeviceIsUnplugged) {
     ASSERT_EQ(DiscoverDevices(), 2);
     Zolt left, right;
-    place(left, 0);
-    place(right, 1);
+    left.placeAt(0);
+    right.placeAt(1);
     ASSERT_EQ(CheckPresence(left), Result::Success);
     ASSERT_EQ(CheckPresence(right), Result::Success);
 
@@ -231,7 +225,7 @@ TEST_F(HidrawTest, PresenceCheckFailsWhenTheDeviceIsUnplugged) {
     ASSERT_TRUE(WaitForCollections(10));
     ASSERT_EQ(DiscoverDevices(), 2);
     EXPECT_EQ(CommandChannel.slots[1].serial, SerialOf(1));
-    place(right, 1);
+    right.placeAt(1);
     EXPECT_EQ(CheckPresence(right), Result::Success);
 }
 
@@ -258,7 +252,7 @@ TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
     Zolt zolts[2];
     for (const Case& c : cases) {
         Zolt& zolt = zolts[c.device];
-        place(zolt, c.device);
+        zolt.placeAt(c.device);
         ASSERT_EQ(LoadStatus(zolt), Result::Success);
         FileStore& store = zolt.fileStore;
         ASSERT_EQ(store.channelCount, MaxDataChannels) << "device " << c.device;
@@ -325,7 +319,7 @@ TEST_F(HidrawTest, LoadEditSaveRetrieveAndPresenceCheck) {
     for (int d = 0; d < 2; ++d) {
         SCOPED_TRACE(testing::Message() << "device " << d);
         Zolt zolt;
-        place(zolt, d);
+        zolt.placeAt(d);
         ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
         ASSERT_EQ(zolt.fileStore.channelCount, MaxDataChannels);
 
@@ -342,7 +336,7 @@ TEST_F(HidrawTest, LoadEditSaveRetrieveAndPresenceCheck) {
         EXPECT_TRUE(zolt.deviceConfig.equals(zolt.workingConfig));
 
         Zolt again;
-        place(again, d);
+        again.placeAt(d);
         ASSERT_EQ(LoadConfiguration(again), Result::Success);
         EXPECT_EQ(again.workingConfig.actions.at(0, 5 + d).command, command);
         const FileRecord* record = again.workingConfig.findRecord(id);
@@ -380,7 +374,7 @@ TEST_F(HidrawTest, FirmwareTransferIsCheckedAndActiveAfterTheRestart) {
     std::string good = save(image, "qel-kernel-good"), bad = save(damaged, "qel-kernel-bad");
 
     Zolt zolt;
-    place(zolt, 1);
+    zolt.placeAt(1);
     // One flipped bit: the whole image travels, and the device's check refuses it.
     EXPECT_EQ(LoadFirmware(zolt, bad), Result::InvalidFirmware);
 
@@ -399,7 +393,7 @@ TEST_F(HidrawTest, FirmwareTransferIsCheckedAndActiveAfterTheRestart) {
     ASSERT_TRUE(WaitForCollections(10)) << "the device did not come back";
     ASSERT_EQ(DiscoverDevices(), 2);
     Zolt restarted;
-    place(restarted, 1);
+    restarted.placeAt(1);
     ASSERT_EQ(QueryVersion(restarted), Result::Success);
     ASSERT_EQ(Identify(restarted), Result::Success);
     EXPECT_EQ(restarted.status.serialNumber, ConfigOf(1).serialNumber);

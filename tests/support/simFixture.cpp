@@ -13,8 +13,7 @@ RecordingSleeper::~RecordingSleeper() { SetSleeper(previous_); }
 unsigned RecordingSleeper::total() const { return std::accumulate(waits.begin(), waits.end(), 0u); }
 
 void Place(Zolt& zolt, int index) {
-    zolt.deviceIndex = index;
-    zolt.usbSerial = CommandChannel.slots[index].serial;
+    zolt.placeAt(index);
 }
 
 SimTest::SimTest() { CloseAllDevices(); }

@@ -27,31 +27,30 @@
 
 namespace test {
 
+// Sends the command event a control sends after the user changed it.
+inline void SendCommand(wxWindow* control, wxEventType type, int value) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetInt(value);
+    event.SetEventObject(control);
+    control->HandleWindowEvent(event);
+}
+
 // Picks an entry of a choice as the user would: the selection, then its event.
 inline void Choose(wxChoice* choice, int index) {
     choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetInt(index);
-    event.SetEventObject(choice);
-    choice->HandleWindowEvent(event);
+    SendCommand(choice, wxEVT_CHOICE, index);
 }
 
 // Picks a radio button as the user would: the button, then its event.
 inline void Choose(wxRadioButton* radio) {
     radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetInt(1);
-    event.SetEventObject(radio);
-    radio->HandleWindowEvent(event);
+    SendCommand(radio, wxEVT_RADIOBUTTON, 1);
 }
 
 // Ticks or clears a check box as the user would: the value, then its event.
 inline void Check(wxCheckBox* box, bool checked) {
     box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(checked);
-    event.SetEventObject(box);
-    box->HandleWindowEvent(event);
+    SendCommand(box, wxEVT_CHECKBOX, checked);
 }
 
 // Types a value into a spin field: the field reports it as its arrows do, or

@@ -1,5 +1,5 @@
 // Shared main of the GUI test programs: initialises GoogleTest, then wx (which
-// needs an X display: the tests run under xvfb-run), runs the tests and shuts wx
+// needs an X display: each test process gets one of its own), runs the tests and shuts wx
 // down again. Listing the tests needs no display.
 #include <gtest/gtest.h>
 #include <wx/app.h>

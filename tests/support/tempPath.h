@@ -1,19 +1,18 @@
 // Scratch file names for tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 
-#include <gtest/gtest.h>
+#include "support/scratchDirectory.h"
 
 namespace test {
 
-// A path in the test temporary folder that no other test process uses at the
-// same time: ctest runs the cases of one fixture side by side, each in a
-// process of its own.
+// A path in a folder made for this test process alone (mkdtemp under TMPDIR)
+// and removed when it ends: ctest runs the cases of one fixture side by side,
+// each in a process of its own, and two runs may share a machine.
 inline std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "qel-" + std::to_string(::getpid()) + "-" + name;
+    static const ScratchDirectory processFolder;
+    return processFolder.file(name);
 }
 
 }  // namespace test

@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "device/configFileIO.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 
 class ConfigFileIOTest : public ::testing::Test {
   protected:
+    test::ScratchDirectory scratch;
     std::string path;
     std::vector<uint8_t> content;
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "qel-io-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path = pattern;
+        path = scratch.file("io.qelconfig");
         content.resize(3 * 1024 * 1024 + 17);
         uint32_t x = 1;
         for (auto& b : content) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
@@ -31,7 +29,6 @@ class ConfigFileIOTest : public ::testing::Test {
         ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
         std::fclose(f);
     }
-    void TearDown() override { std::remove(path.c_str()); }
 };
 
 TEST_F(ConfigFileIOTest, AppendedRunsMatchTheFileAcrossRefills) {

@@ -14,6 +14,7 @@
 #include "device/progress.h"
 #include "device/zolt.h"
 #include "simulator/simFirmware.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 
 namespace {
@@ -57,17 +58,8 @@ class FirmwareTest : public test::SimTest {
   protected:
     FirmwareTest() {
         Progress::Current = &progress;
-        // A parameterised test's name holds a '/': keep the directory one level deep.
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir = fs::temp_directory_path() / ("qel-fw-" + std::to_string(::getpid()) + "-" + name);
-        fs::create_directories(dir);
     }
-    ~FirmwareTest() override {
-        Progress::Current = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    ~FirmwareTest() override { Progress::Current = nullptr; }
 
     // Adds one device and opens it as device index 0.
     sim::SimulatedZolt& plugIn(sim::SimConfig config = {}) {
@@ -86,7 +78,8 @@ class FirmwareTest : public test::SimTest {
 
     size_t sent(uint8_t command) { return bus.device(0).requestsFor(command).size(); }
 
-    fs::path dir;
+    test::ScratchDirectory scratch;  // the images of one test
+    fs::path dir = scratch.path();
     RecordingProgress progress;
     Zolt zolt;
 };

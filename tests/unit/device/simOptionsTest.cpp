@@ -122,15 +122,15 @@ TEST(SimulateOptions, RejectsWhatItDoesNotUnderstand) {
 #include "device/operations.h"
 #include "device/zolt.h"
 #include "simulator/simPersistence.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 
 namespace {
 
 class SimulationStart : public test::SimTest {
   protected:
-    ~SimulationStart() override { std::remove(statePath.c_str()); }
-    std::string statePath = ::testing::TempDir() + "qel-sim-state-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    test::ScratchDirectory scratch;  // the state files of one test
+    std::string statePath = scratch.file("sim-state");
 };
 
 TEST_F(SimulationStart, DefaultDeviceHoldsSampleFilesAndActionsTheApplicationReads) {

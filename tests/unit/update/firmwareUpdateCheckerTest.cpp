@@ -14,6 +14,7 @@
 #include "device/zolt.h"
 #include "simulator/simFirmware.h"
 #include "support/httpsServer.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 #include "update/firmwareUpdateChecker.h"
 #include "update/updateSettings.h"
@@ -49,18 +50,11 @@ class UpdateCheckTest : public testing::Test {
     UpdateCheckTest() {
         UpdateSettings::SetCaFile(test::HttpsServer::caFile());
         UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
-        // A parameterised test's name holds a '/': keep the directory one level deep.
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir = fs::temp_directory_path() / ("qel-update-" + std::to_string(::getpid()) + "-" + name);
-        fs::create_directories(dir);
     }
     ~UpdateCheckTest() override {
         UpdateSettings::SetCaFile("");
         UpdateSettings::SetFirmwareAppcastUrl("");
         UpdateSettings::Limits() = {};
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void SetUp() override { ASSERT_EQ(server.error(), ""); }
 
@@ -73,7 +67,8 @@ class UpdateCheckTest : public testing::Test {
     }
 
     test::HttpsServer server;
-    fs::path dir;
+    test::ScratchDirectory scratch;  // the downloads of one test
+    fs::path dir = scratch.path();
 };
 
 struct AppcastCase {
@@ -437,9 +432,8 @@ TEST_F(UpdateToDeviceTest, DownloadedImageIsInstalled) {
     check.currentBuild = static_cast<unsigned>(zolt.status.firmwareBuild);
     check.forceDownload = true;
     check.appcastUrl = server.url("/firmwarecast.xml");
-    fs::path dir = fs::temp_directory_path() / ("qel-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    check.downloadPath = (dir / "fwtmp.img").string();
+    test::ScratchDirectory scratch;
+    check.downloadPath = scratch.file("fwtmp.img");
     ASSERT_EQ(check.CheckForUpdate(), 1);
     ASSERT_EQ(check.DownloadUpdate(), 0);
 
@@ -453,7 +447,6 @@ TEST_F(UpdateToDeviceTest, DownloadedImageIsInstalled) {
     ASSERT_EQ(Identify(restarted), 0);
     EXPECT_EQ(restarted.status.firmwareMinor, 0x0A);
     EXPECT_EQ(restarted.status.firmwareBuild, 0x0200);
-    fs::remove_all(dir);
 }
 
 }  // namespace

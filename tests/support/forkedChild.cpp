@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace test {
 
@@ -82,6 +83,13 @@ void ForkedChild::WaitForParent() {
     char c;
     while (::read(toChild_, &c, 1) < 0 && errno == EINTR) {
     }
+}
+
+std::string ProcessName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
 }
 
 ScopedRuntimeFolder::ScopedRuntimeFolder() {

@@ -44,6 +44,9 @@ class ForkedChild {
     std::string buffered_;
 };
 
+// The name the system gives a running process (what /proc shows as its comm).
+std::string ProcessName(pid_t pid);
+
 // Points $XDG_RUNTIME_DIR at a fresh private folder for one test and puts
 // everything back afterwards.
 class ScopedRuntimeFolder {

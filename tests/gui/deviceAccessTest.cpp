@@ -10,6 +10,7 @@
 #include "simulator/simPersistence.h"
 #include "simulator/simSettings.h"
 #include "support/forkedChild.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 

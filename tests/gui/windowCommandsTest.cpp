@@ -526,7 +526,7 @@ TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
 // permissions kept, a folder refused and left alone.
 TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
     bus.addDevice(test::NamedZolt("Outputs"));
-    QELUIApp& f = Open();
+    Open();
     ScratchDirectory dir;
     for (int command : {ID_EXPORT_CONFIGURATION, ID_QUICK_REFERENCE}) {
         SCOPED_TRACE(command);

@@ -90,7 +90,8 @@ int Pull(Session& session, const Options& options) {
     const ExportStatus written = ExportConfiguration(*zolt, options.file, &why);
     progress.stop();
     if (written != ExportStatus::Written)
-        return Fail(Result::UnknownError, OutputName(options.file) + ": " + ToNarrow(ExportStatusMessage(written)) +
+        return Fail(Result::UnknownError, OutputName(options.file) + ": " +
+                                              ToNarrow(ExportStatusMessage(written)) +
                                               (why.empty() ? "" : " (" + why + ")"));
     return 0;
 }

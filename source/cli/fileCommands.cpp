@@ -224,9 +224,9 @@ int QuickRef(const Options& options) {
     std::string why;
     QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig, &why);
     if (status != QuickReferenceStatus::Written)
-        return Fail(Result::UnknownError,
-                    OutputName(options.output) + ": " + ToNarrow(QuickReferenceStatusMessage(status)) +
-                        (why.empty() ? "" : " (" + why + ")"));
+        return Fail(Result::UnknownError, OutputName(options.output) + ": " +
+                                              ToNarrow(QuickReferenceStatusMessage(status)) +
+                                              (why.empty() ? "" : " (" + why + ")"));
     return 0;
 }
 
@@ -243,7 +243,8 @@ int Convert(const Options& options) {
     const bool written = CopyToOutput(temporary, options.output, why);
     std::remove(temporary.c_str());
     if (!written)
-        return Fail(Result::UnknownError, OutputName(options.output) + ": the file could not be written (" + why + ")");
+        return Fail(Result::UnknownError,
+                    OutputName(options.output) + ": the file could not be written (" + why + ")");
     return 0;
 }
 

@@ -1,6 +1,5 @@
 // qelctl: what the window does without a window, for terminals and scripts.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +134,8 @@ int main(int argc, char** argv) {
     const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int flushError = errno;
     if (std::fclose(stdout) != 0 || !flushed) {
-        cli::Fail(1, std::string("cannot write standard output: ") + std::strerror(flushed ? errno : flushError));
+        cli::Fail(
+            1, std::string("cannot write standard output: ") + std::strerror(flushed ? errno : flushError));
         if (status == 0) status = 1;
     }
     return status;

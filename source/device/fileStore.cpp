@@ -39,7 +39,8 @@ bool ReadRegularFile(int fd, uint64_t maxSize, std::vector<uint8_t>& bytes, std:
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        const ssize_t n =
+            ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = std::strerror(errno);
@@ -55,7 +56,8 @@ bool ReadRegularFile(int fd, uint64_t maxSize, std::vector<uint8_t>& bytes, std:
     return true;
 }
 
-bool ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& error) {
+bool ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes,
+                     std::string& error) {
     // O_NONBLOCK: a FIFO put in the file's place after a check would
     // otherwise block the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -116,7 +116,8 @@ bool OutputFile::openTemporary(const std::string& directory, const std::string& 
         fd_ = fd;
         temporary_ = name;
         kind_ = Kind::File;
-        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail("cannot set its permissions: " + errorText(errno));
+        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+            return fail("cannot set its permissions: " + errorText(errno));
         return true;
     }
     return fail("cannot find a free name for a file beside it");

@@ -60,8 +60,8 @@ class OutputFile {
 
     std::string path_;
     Options options_;
-    int folder_ = -1;      // the folder variant: where name_ lives
-    std::string target_;   // what the temporary file is renamed to
+    int folder_ = -1;     // the folder variant: where name_ lives
+    std::string target_;  // what the temporary file is renamed to
     std::string temporary_;
     int fd_ = -1;
     Kind kind_ = Kind::None;

@@ -90,7 +90,8 @@ std::string QuickReferenceDocument(const ZoltConfig& config) {
     return doc;
 }
 
-QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config, std::string* why) {
+QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,
+                                         std::string* why) {
     const std::string doc = QuickReferenceDocument(config);
     ConfigFileWriter writer(path);
     QuickReferenceStatus status = QuickReferenceStatus::Written;

@@ -19,7 +19,7 @@ class SimBus;
 // this program before the first of them is opened, and lets them go once the
 // last is closed.
 class DeviceKeeper {
-public:
+  public:
     virtual ~DeviceKeeper() = default;
     virtual DeviceLock::Result take(SimBus& bus) = 0;
     // False with a message for the user when what had to be kept was not.
@@ -65,7 +65,7 @@ public:
     DeviceLock::Result lock(const std::string& path) override;
     bool unlock(const std::string& name, std::string& error) override;
 
-private:
+  private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;
     std::vector<hid::Device*> handles_;  // every open handle, in opening order
     int takenCount_ = 0;                 // locks given out on the keeper's behalf

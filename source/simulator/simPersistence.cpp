@@ -190,7 +190,8 @@ bool readDevice(Reader& r, uint32_t& serial, SimSettings& settings, SimActionMem
 }
 
 // The largest state file: 64 devices, each with a full file memory.
-constexpr uint64_t MaxDeviceBytes = 4 + 1 + 24 + 52 + 64 * 16 + 4 + 60 * (1 + 32 + 2 + 4) + LargestFileCapacity;
+constexpr uint64_t MaxDeviceBytes =
+    4 + 1 + 24 + 52 + 64 * 16 + 4 + 60 * (1 + 32 + 2 + 4) + LargestFileCapacity;
 constexpr uint64_t MaxStateBytes = 8 + 4 + 64 * MaxDeviceBytes;
 
 std::vector<uint8_t> encodeDevice(const SimulatedZolt& zolt) {
@@ -237,7 +238,8 @@ bool readState(int fd, const std::string& path, std::vector<SavedDevice>& device
         const size_t start = r.at();
         ok = readDevice(r, device.serial, device.settings, device.actions, device.files);
         if (ok) {
-            device.bytes.assign(bytes.begin() + static_cast<long>(start), bytes.begin() + static_cast<long>(r.at()));
+            device.bytes.assign(bytes.begin() + static_cast<long>(start),
+                                bytes.begin() + static_cast<long>(r.at()));
             devices.push_back(std::move(device));
         }
     }
@@ -409,7 +411,8 @@ DeviceLock::Result StateKeeper::take(SimBus& bus) {
         int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
             // The first program on a new state: an empty file is the lock.
-            fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0666);
             if (fd < 0 && errno == EEXIST) continue;
         }
         if (fd < 0) {

@@ -312,7 +312,8 @@ int FirmwareUpdateChecker::DownloadUpdate() {
         // directory is in the way or written into.
         const std::string& folder = downloadFolder_.Create();
         if (folder.empty()) {
-            std::fprintf(stderr, "DownloadUpdate: opening a temporary file to store the firmware image failed\n");
+            std::fprintf(stderr,
+                         "DownloadUpdate: opening a temporary file to store the firmware image failed\n");
             return DownloadFailed;
         }
         downloadPath = (std::filesystem::path(folder) / DownloadFileName).string();

@@ -9,13 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -91,7 +90,9 @@ class QelctlFiles : public ::testing::Test {
     // otherwise where their documents differ.
     std::string Difference(const std::string& a, const std::string& b) {
         if (test::ReadBytes(dir.file(a)) == test::ReadBytes(dir.file(b))) return {};
-        const auto doc = [&](const std::string& f) { return nlohmann::json::parse(run({"inspect", "--json", f}).out); };
+        const auto doc = [&](const std::string& f) {
+            return nlohmann::json::parse(run({"inspect", "--json", f}).out);
+        };
         return nlohmann::json::diff(doc(a), doc(b)).dump(1).substr(0, 2000);
     }
     std::string simulate(const std::string& devices = "empty") const {
@@ -108,16 +109,20 @@ struct Writer {
 };
 
 const Writer Writers[] = {
-    {"quickref", [](const std::string&, const std::string& out) {
+    {"quickref",
+     [](const std::string&, const std::string& out) {
          return std::vector<std::string>{"quickref", "in.qelconfig", out};
      }},
-    {"compose", [](const std::string&, const std::string& out) {
+    {"compose",
+     [](const std::string&, const std::string& out) {
          return std::vector<std::string>{"compose", "in.json", out};
      }},
-    {"pull", [](const std::string& simulate, const std::string& out) {
+    {"pull",
+     [](const std::string& simulate, const std::string& out) {
          return std::vector<std::string>{simulate, "pull", out};
      }},
-    {"convert", [](const std::string&, const std::string& out) {
+    {"convert",
+     [](const std::string&, const std::string& out) {
          return std::vector<std::string>{"convert", "tone.wav", out, "--quality", "0"};
      }},
 };
@@ -180,7 +185,8 @@ TEST_F(QelctlFiles, EveryWriterTreatsTheOutputForWhatItIs) {
     }
     // No temporary file was left anywhere.
     for (const std::string& name : dir.entries())
-        EXPECT_TRUE(name == "in.qelconfig" || name == "in.json" || name == "tone.wav" || name == "zolts.state")
+        EXPECT_TRUE(name == "in.qelconfig" || name == "in.json" || name == "tone.wav" ||
+                    name == "zolts.state")
             << name;
 }
 
@@ -194,17 +200,20 @@ struct Planted {
 TEST_F(QelctlFiles, InspectFilesNeverWritesThroughALink) {
     WriteConfiguration(dir.file("mine.qelconfig"), 3000, 9);
     const Planted cases[] = {
-        {"entry", [](const ScratchDirectory& d) {
+        {"entry",
+         [](const ScratchDirectory& d) {
              fs::create_directory(d.file("clips"));
              fs::create_symlink(d.file("victim"), d.file("clips/00-clip9.wav"));
          },
          "it is a symbolic link"},
-        {"folder", [](const ScratchDirectory& d) {
+        {"folder",
+         [](const ScratchDirectory& d) {
              fs::create_directory(d.file("elsewhere"));
              fs::create_symlink(d.file("elsewhere"), d.file("clips"));
          },
          "the folder clips is a symbolic link"},
-        {"on the way", [](const ScratchDirectory& d) {
+        {"on the way",
+         [](const ScratchDirectory& d) {
              fs::create_directories(d.file("elsewhere/clips"));
              fs::create_symlink(d.file("elsewhere"), d.file("data"));
          },
@@ -240,8 +249,8 @@ TEST_F(QelctlFiles, WhatCannotReachStandardOutputFailsTheCommand) {
     const RunResult json = run({"inspect", "--json", "in.qelconfig"});
     test::WriteBytes(dir.file("in.json"), std::vector<uint8_t>(json.out.begin(), json.out.end()));
     const std::vector<std::vector<std::string>> commands = {
-        {simulate(), "show", "--json"},   {simulate(), "show"},          {simulate(), "devices"},
-        {simulate(), "devices", "--json"}, {"inspect", "in.qelconfig"},  {"inspect", "--json", "in.qelconfig"},
+        {simulate(), "show", "--json"},    {simulate(), "show"},        {simulate(), "devices"},
+        {simulate(), "devices", "--json"}, {"inspect", "in.qelconfig"}, {"inspect", "--json", "in.qelconfig"},
         {"quickref", "in.qelconfig", "-"}, {"compose", "in.json", "-"}, {simulate(), "pull", "-"},
     };
     RunOptions full;
@@ -290,7 +299,8 @@ TEST_F(QelctlFiles, InputsThatAreNotRegularFilesAreRefused) {
 
 TEST_F(QelctlFiles, StateFileKeepsWhatNoRunChangedAndItsPermissions) {
     const std::string both = simulate("serial=1,empty+serial=2,empty");
-    for (uint32_t seed : {21u, 22u, 23u}) WriteConfiguration(dir.file("c" + std::to_string(seed)), 5000, seed);
+    for (uint32_t seed : {21u, 22u, 23u})
+        WriteConfiguration(dir.file("c" + std::to_string(seed)), 5000, seed);
     ASSERT_EQ(run({both, "push", "c21"}).status, 0);
     ASSERT_EQ(run({both, "--device", "1", "push", "c22"}).status, 0);
     ASSERT_EQ(::chmod(dir.file("zolts.state").c_str(), 0600), 0);
@@ -306,8 +316,10 @@ TEST_F(QelctlFiles, StateFileKeepsWhatNoRunChangedAndItsPermissions) {
     // Commands that only read write nothing: the file is the very same.
     const std::vector<uint8_t> bytes = test::ReadBytes(dir.file("zolts.state"));
     const ino_t inode = InodeOf(dir.file("zolts.state"));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{both, "devices"}, {both, "show", "--json"}, {both, "--device", "1", "pull", "p2"},
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{both, "devices"},
+             {both, "show", "--json"},
+             {both, "--device", "1", "pull", "p2"},
          }) {
         run(args);
         EXPECT_EQ(InodeOf(dir.file("zolts.state")), inode) << args[1];
@@ -333,9 +345,10 @@ TEST_F(QelctlFiles, StateThatCannotBeWrittenFailsThePush) {
     limited.shellSetup = "ulimit -f 64";  // blocks of 512 bytes: far less than the state
     std::vector<Case> cases = {{"file size limit", limited, [] {}, [] {}, "File too large"}};
     if (::geteuid() != 0) {  // permissions do not stop the superuser
-        cases.push_back({"read-only folder", RunOptions{},
-                         [&] { fs::permissions(dir.file("state"), fs::perms::owner_read | fs::perms::owner_exec); },
-                         [&] { fs::permissions(dir.file("state"), fs::perms::owner_all); }, "Permission denied"});
+        cases.push_back(
+            {"read-only folder", RunOptions{},
+             [&] { fs::permissions(dir.file("state"), fs::perms::owner_read | fs::perms::owner_exec); },
+             [&] { fs::permissions(dir.file("state"), fs::perms::owner_all); }, "Permission denied"});
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +357,8 @@ TEST_F(QelctlFiles, StateThatCannotBeWrittenFailsThePush) {
         const RunResult pushed = run({zolt, "push", "in.qelconfig"}, c.options);
         c.unblock();
         EXPECT_EQ(pushed.status, 1);
-        EXPECT_NE(pushed.err.find("qelctl: cannot write the simulation state file " + state), std::string::npos)
+        EXPECT_NE(pushed.err.find("qelctl: cannot write the simulation state file " + state),
+                  std::string::npos)
             << pushed.err;
         EXPECT_NE(pushed.err.find(c.reason), std::string::npos) << pushed.err;
         EXPECT_EQ(test::ReadBytes(state), before);
@@ -393,13 +407,14 @@ TEST_F(QelctlFiles, PushThatSucceededIsNeverUndoneByAnotherProgram) {
             EXPECT_EQ(result.status, Result::CommunicationError) << result.err;
             EXPECT_NE(result.err.find("in use by another program"), std::string::npos) << result.err;
             ++pushRefused;
-            EXPECT_EQ(after, test::ReadBytes(dir.file("current.qelconfig"))) << "a refused push changed the Zolt";
+            EXPECT_EQ(after, test::ReadBytes(dir.file("current.qelconfig")))
+                << "a refused push changed the Zolt";
         }
         fs::remove(dir.file(file));
     }
-    std::cout << "[ figures  ] rounds " << roundCount << ", pushes that exited 0 " << pushed << ", refused as in use "
-              << pushRefused << ", lost " << lost << "; concurrent opens " << opened << ", refused as in use "
-              << openRefused << std::endl;
+    std::cout << "[ figures  ] rounds " << roundCount << ", pushes that exited 0 " << pushed
+              << ", refused as in use " << pushRefused << ", lost " << lost << "; concurrent opens " << opened
+              << ", refused as in use " << openRefused << std::endl;
     EXPECT_EQ(lost, 0);
     EXPECT_GT(pushed, 0);
     // The other program did meet the push: the rounds tested what they claim.

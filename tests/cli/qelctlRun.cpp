@@ -24,15 +24,17 @@ std::string ReadText(const std::string& path) {
 // Names for one run's captured output, distinct for runs side by side.
 std::string CapturePath(const std::string& directory, const char* what) {
     static std::atomic<int> counter{0};
-    return directory + "/.qelctl-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return directory + "/.qelctl-" + what + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
 }
 
 // Starts qelctl under `timeout`, optionally through a shell; -1 when it could not start.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& directory, const RunOptions& options,
-            const std::string& outPath, const std::string& errPath, int terminal) {
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& directory,
+            const RunOptions& options, const std::string& outPath, const std::string& errPath, int terminal) {
     std::vector<std::string> all{"timeout", "-s", "KILL", std::to_string(options.timeoutSeconds)};
     if (!options.shellSetup.empty())
-        all.insert(all.end(), {"/bin/sh", "-c", "trap '' XFSZ; " + options.shellSetup + "; exec \"$0\" \"$@\""});
+        all.insert(all.end(),
+                   {"/bin/sh", "-c", "trap '' XFSZ; " + options.shellSetup + "; exec \"$0\" \"$@\""});
     all.push_back(QELCTL_PROGRAM);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -1,13 +1,11 @@
 // qelctl as a user runs it: a separate process, its exit status, its output
 // and the files it writes, against simulated Zolts kept in a state file.
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -80,7 +80,8 @@ TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
         self.WaitForParent();
         // The other program renames the Zolt before it lets go.
         std::array<uint8_t, 24> name{};
-        name[0] = 'R', name[1] = 'e', name[2] = 'n', name[3] = 'a', name[4] = 'm', name[5] = 'e', name[6] = 'd';
+        name[0] = 'R', name[1] = 'e', name[2] = 'n', name[3] = 'a', name[4] = 'm', name[5] = 'e',
+        name[6] = 'd';
         bus.device(0).settings.name = name;
         CloseAllDevices();
     });
@@ -90,9 +91,9 @@ TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::InUse);
     EXPECT_EQ(f.m_deviceList->GetString(0), "Qel Zolt 5A01 (in use)");
     wxString text = f.m_messageText->GetLabel();
-    EXPECT_TRUE(text.StartsWith("This Qel Zolt is in use by another program: " +
-                                wxString(test::ProcessName(other.pid())) +
-                                wxString::Format(" (process %d).", static_cast<int>(other.pid()))))
+    EXPECT_TRUE(text.StartsWith(
+        "This Qel Zolt is in use by another program: " + wxString(test::ProcessName(other.pid())) +
+        wxString::Format(" (process %d).", static_cast<int>(other.pid()))))
         << text;
     EXPECT_TRUE(f.m_messagePanel->IsShown());
     EXPECT_FALSE(f.m_devicePanel->IsShown());
@@ -118,10 +119,11 @@ TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {
         DiscoverDevices();
         self.Tell(ToNarrow(AccessProblemText(0)));
     });
-    EXPECT_EQ(later.Hear().rfind("This Qel Zolt is in use by another program: " + test::ProcessName(::getpid()) +
-                                     " (process " + std::to_string(::getpid()) + ").",
-                                 0),
-              0u);
+    EXPECT_EQ(
+        later.Hear().rfind("This Qel Zolt is in use by another program: " + test::ProcessName(::getpid()) +
+                               " (process " + std::to_string(::getpid()) + ").",
+                           0),
+        0u);
 }
 
 TEST_F(DeviceAccess, StateThatCannotBeWrittenIsToldAsTheWindowLetsTheZoltGo) {
@@ -137,8 +139,8 @@ TEST_F(DeviceAccess, StateThatCannotBeWrittenIsToldAsTheWindowLetsTheZoltGo) {
     test::SeenMessage seen;
     wxTEST_DIALOG(CloseWindow(), test::ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_TRUE(seen.message.StartsWith("Cannot write the simulation state file " + stateFolder.file("zolts.state") +
-                                        ": "))
+    EXPECT_TRUE(seen.message.StartsWith("Cannot write the simulation state file " +
+                                        stateFolder.file("zolts.state") + ": "))
         << seen.message;
     EXPECT_TRUE(seen.message.EndsWith(".")) << seen.message;
     bus.keeper = nullptr;

@@ -537,9 +537,8 @@ TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
 
         const std::string fifo = dir.file("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        test::ForkedChild reader([&](test::ForkedChild& self) {
-            self.Tell(ReadBytes(fifo) == expected ? "same" : "different");
-        });
+        test::ForkedChild reader(
+            [&](test::ForkedChild& self) { self.Tell(ReadBytes(fifo) == expected ? "same" : "different"); });
         EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(fifo)));
         EXPECT_EQ(reader.Hear(), "same");
         EXPECT_TRUE(fs::is_fifo(fifo));

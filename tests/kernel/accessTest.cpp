@@ -187,8 +187,8 @@ TEST_F(KernelAccessTest, ProgramLocksOnlyTheZoltItWorksOn) {
         self.WaitForParent();
         CloseAllDevices();
     });
-    EXPECT_EQ(other.Hear(), "2 0 open 0  / " + std::to_string(static_cast<int>(SlotProblem::NotOpened)) +
-                                " closed 0 ");
+    EXPECT_EQ(other.Hear(),
+              "2 0 open 0  / " + std::to_string(static_cast<int>(SlotProblem::NotOpened)) + " closed 0 ");
 
     // This one asks for Zolt 1, as "qelctl --device 1 show" does, and gets it.
     ASSERT_EQ(DiscoverDevices(1), 2);

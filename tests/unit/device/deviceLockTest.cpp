@@ -80,7 +80,8 @@ TEST_P(HolderEnding, SecondProgramSeesTheHolderThenGetsTheLock) {
     ASSERT_EQ(mine.outcome, Outcome::Acquired) << mine.error;
     EXPECT_TRUE(DeviceLock::Holds(mine.name));
     // Now the other way round: this program is named to the next one.
-    EXPECT_EQ(OutcomeElsewhere(node), "held " + std::to_string(::getpid()) + " " + test::ProcessName(::getpid()));
+    EXPECT_EQ(OutcomeElsewhere(node),
+              "held " + std::to_string(::getpid()) + " " + test::ProcessName(::getpid()));
     DeviceLock::Release(mine.name);
     EXPECT_FALSE(DeviceLock::Holds(mine.name));
     EXPECT_EQ(OutcomeElsewhere(node), "acquired");

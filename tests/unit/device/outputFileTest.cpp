@@ -2,6 +2,7 @@
 // is (a file is replaced whole, a stream written in place, a folder or a
 // socket refused), the temporary file beside a target is never one somebody
 // planted, and a failed write leaves the target as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,8 +11,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,7 +90,8 @@ TEST_P(OutputTarget, IsTreatedForWhatItIs) {
     c.check(dir, path);
     // No temporary file is left behind, whatever happened.
     std::vector<std::string> after = dir.entries();
-    if (before.empty() && !c.refusal) after.erase(std::remove(after.begin(), after.end(), "out"), after.end());
+    if (before.empty() && !c.refusal)
+        after.erase(std::remove(after.begin(), after.end(), "out"), after.end());
     std::sort(after.begin(), after.end());
     std::vector<std::string> expected = before;
     std::sort(expected.begin(), expected.end());
@@ -101,7 +101,8 @@ TEST_P(OutputTarget, IsTreatedForWhatItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OutputTarget,
     ::testing::Values(
-        TargetCase{"newFileGetsTheUmasksMode", [](test::ScratchDirectory& d) { return d.file("out"); }, nullptr,
+        TargetCase{"newFileGetsTheUmasksMode", [](test::ScratchDirectory& d) { return d.file("out"); },
+                   nullptr,
                    [](test::ScratchDirectory&, const std::string& p) {
                        EXPECT_EQ(Read(p), Text);
                        EXPECT_EQ(ModeOf(p), S_IFREG | 0640);
@@ -262,7 +263,7 @@ TEST(OutputFile, StateFilesTakeRegularFilesOnly) {
 struct FolderCase {
     const char* name;
     std::function<void(test::ScratchDirectory&)> plant;
-    const char* folder;      // relative to the scratch directory
+    const char* folder;       // relative to the scratch directory
     const char* folderError;  // nullptr: the folder opens
     const char* entryError;   // nullptr: "00-Horn" is written
 };
@@ -326,8 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_symlink(d.file("elsewhere"), d.file("up"));
                    },
                    "up/sub", "is a symbolic link", nullptr},
-        FolderCase{"fileInTheWayIsRefused", [](test::ScratchDirectory& d) { Write(d.file("clips"), ""); }, "clips",
-                   "is not a folder", nullptr}),
+        FolderCase{"fileInTheWayIsRefused", [](test::ScratchDirectory& d) { Write(d.file("clips"), ""); },
+                   "clips", "is not a folder", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

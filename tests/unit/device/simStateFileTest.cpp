@@ -48,7 +48,8 @@ class StateFileTest : public ::testing::Test {
     void SetUp() override {
         sim::SimBus all;
         std::string error;
-        ASSERT_TRUE(sim::StartSimulation(Options("serial=1+serial=2+serial=3,state=" + state), all, error)) << error;
+        ASSERT_TRUE(sim::StartSimulation(Options("serial=1+serial=2+serial=3,state=" + state), all, error))
+            << error;
         all.device(2).settings.treble = 0x33;
         ASSERT_TRUE(sim::SaveSimulation(Options("serial=1+serial=2+serial=3,state=" + state), all, error));
         ASSERT_EQ(::chmod(state.c_str(), 0600), 0);
@@ -109,7 +110,8 @@ TEST_F(StateFileTest, TakingReloadsAndLettingGoWritesOnlyWhatChanged) {
     EXPECT_EQ(after[2].bytes, before[2].bytes);
     EXPECT_EQ(after[2].settings.treble, 0x33);
     // The file keeps its permissions.
-    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"zolts.state"});
 }
 
@@ -216,22 +218,24 @@ TEST_P(StateFileThatIsNotAFile, IsRefusedWithAMessage) {
     CloseAllDevices();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, StateFileThatIsNotAFile,
-    ::testing::Values(NotAFile{"folder",
-                               [](const test::ScratchDirectory& d) {
-                                   fs::create_directory(d.file("state"));
-                                   return d.file("state");
-                               },
-                               "it is a folder"},
-                      NotAFile{"device", [](const test::ScratchDirectory&) { return std::string("/dev/zero"); },
-                               "it is not a regular file"},
-                      NotAFile{"fifo",
-                               [](const test::ScratchDirectory& d) {
-                                   ::mkfifo(d.file("state").c_str(), 0600);
-                                   return d.file("state");
-                               },
-                               "it is not a regular file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, StateFileThatIsNotAFile,
+                         ::testing::Values(NotAFile{"folder",
+                                                    [](const test::ScratchDirectory& d) {
+                                                        fs::create_directory(d.file("state"));
+                                                        return d.file("state");
+                                                    },
+                                                    "it is a folder"},
+                                           NotAFile{"device",
+                                                    [](const test::ScratchDirectory&) {
+                                                        return std::string("/dev/zero");
+                                                    },
+                                                    "it is not a regular file"},
+                                           NotAFile{"fifo",
+                                                    [](const test::ScratchDirectory& d) {
+                                                        ::mkfifo(d.file("state").c_str(), 0600);
+                                                        return d.file("state");
+                                                    },
+                                                    "it is not a regular file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

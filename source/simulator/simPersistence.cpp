@@ -413,6 +413,11 @@ DeviceLock::Result StateKeeper::take(SimBus& bus) {
             // The first program on a new state: an empty file is the lock.
             fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                         0666);
+            struct stat link {};
+            if (fd < 0 && errno == EEXIST && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                result.error = "the simulation state file " + path_ + " is a link to nothing";
+                return result;
+            }
             if (fd < 0 && errno == EEXIST) continue;
         }
         if (fd < 0) {

@@ -179,6 +179,18 @@ TEST_F(StateFileTest, NewStateFileIsMadeAsTheLockAndFilledOnlyByAChange) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].serial, 2u);
     EXPECT_EQ(saved[0].settings.bass, 0x66);
+
+    // A link to nothing is not followed to make the file somewhere else.
+    fs::create_symlink(dir.file("elsewhere"), dir.file("dangling.state"));
+    sim::StateKeeper dangling{dir.file("dangling.state")};
+    bus.keeper = &dangling;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(DiscoverDevices(), 2);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AccessProblem(0), SlotProblem::OpenFailed);
+    EXPECT_NE(told.find("is a link to nothing"), std::string::npos) << told;
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+    CloseAllDevices();
     bus.keeper = &keeper;
 }
 

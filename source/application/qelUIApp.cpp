@@ -229,6 +229,7 @@ void QELUIApp::RefreshDevices() {
         m_deviceList->SetSelection(0);
     }
     UpdateView();
+    ShowReleaseProblem();
 }
 
 bool QELUIApp::AccessBlocked(int index) const {
@@ -467,6 +468,16 @@ void QELUIApp::ShowMessage(const wxString& text) {
     wxMessageBox(text, "Message", wxOK | wxCENTRE, this);
 }
 
+void QELUIApp::ShowReleaseProblem() {
+    // Simulated Zolts write their state as they are let go; what did not
+    // reach the state file is lost, and the user hears of it.
+    const std::string problem = TakeReleaseProblem();
+    if (problem.empty()) return;
+    wxString text = wxString::FromUTF8(problem);
+    text[0] = wxToupper(text[0]);
+    ShowMessage(text + ".");
+}
+
 void QELUIApp::KeepUnsavedWork() {
     // Only the Zolt on show has a working configuration of the user's; the
     // others hold what the device list read.
@@ -522,6 +533,7 @@ void QELUIApp::OnClose(wxCloseEvent& event) {
     // of each Zolt included.
     for (Zolt& zolt : zolts_) zolt.fileStore.CloseDataChannels();
     CloseAllDevices();
+    ShowReleaseProblem();
     hid::backend().exit();
     Destroy();
 }

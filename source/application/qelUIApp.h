@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/commandChannel.h"
-#include "application/privateFolder.h"
+#include "device/privateFolder.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
@@ -60,6 +60,8 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void ShowCommunicationError(ResultCode code);
     // A plain notice: the text in a "Message" box with OK.
     void ShowMessage(const wxString& text);
+    // Tells what went wrong while Zolts were let go, if anything did.
+    void ShowReleaseProblem();
 
     // Texts and pictures of the main window.
     static wxString UiMessage(int code);

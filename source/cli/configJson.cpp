@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "device/fileStore.h"
+#include "device/outputFile.h"
 #include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
@@ -345,14 +346,10 @@ Json ActionsJson(const ZoltConfig& config) {
 bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& content, Json& files,
                std::string& error) {
     files = Json::array();
-    if (!content.extractDir.empty()) {
-        std::error_code ec;
-        fs::create_directories(content.extractDir, ec);
-        if (ec) {
-            error = "cannot create the folder " + content.extractDir + ": " + ec.message();
-            return false;
-        }
-    }
+    // The contents are written through the folder held open, never through a
+    // link planted in it or on the way to it.
+    OutputFolder folder;
+    if (!content.extractDir.empty() && !folder.open(content.extractDir, error)) return false;
     for (int i = 0; i < entryCount; ++i) {
         const FileRecord& r = config.files[i];
         Json entry = {{"index", i}, {"id", r.id}};
@@ -371,12 +368,10 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                     entry["content"] = {{"base64", ToBase64(r.data->data(), r.data->size())}};
                 } else {
                     const std::string name = ExtractName(i, r);
-                    std::ofstream out(fs::path(content.extractDir) / name, std::ios::binary | std::ios::trunc);
-                    out.write(reinterpret_cast<const char*>(r.data->data()),
-                              static_cast<std::streamsize>(r.data->size()));
-                    out.close();
-                    if (!out) {
-                        error = "cannot write " + (fs::path(content.extractDir) / name).string();
+                    OutputFile out(folder.descriptor(), name);
+                    if (!out.open() || !out.write(r.data->data(), r.data->size()) || !out.commit()) {
+                        error = "cannot write " + (fs::path(content.extractDir) / name).string() + ": " +
+                                out.error();
                         return false;
                     }
                     entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()}};
@@ -443,7 +438,7 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 }
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
-                          std::string& error) {
+                          std::string& error, bool* outputFailed) {
     try {
         const Json& header = doc.at("header");
         const std::string magic = header.value("magic", std::string("QEL0002"));
@@ -599,7 +594,9 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
 
         ConfigFileWriter writer(outPath);
         if (!writer.create(magic.c_str())) {
-            error = ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate));
+            error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate)) + " (" +
+                    writer.error() + ")";
+            if (outputFailed) *outputFailed = true;
             return false;
         }
         writer.writeByte(version.major);
@@ -623,7 +620,9 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
         writer.writeBytes(table.data(), table.size());
         if (!trailing.empty()) writer.writeBytes(trailing.data(), trailing.size());
         if (!writer.commit()) {
-            error = ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed));
+            error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed)) + " (" +
+                    writer.error() + ")";
+            if (outputFailed) *outputFailed = true;
             return false;
         }
         return true;

@@ -53,9 +53,11 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 // Writes the configuration file a document describes to `outPath`. File
 // contents given by path are looked up relative to `baseDir` and must stay
 // inside it. False with a message for the user when the document is not
-// understood; the target is then left as it was.
+// understood; the target is then left as it was. When the document was
+// understood but the output could not be written, `outputFailed` (if given)
+// is set and the message names the output.
 bool ComposeConfiguration(const Json& document, const std::string& baseDir, const std::string& outPath,
-                          std::string& error);
+                          std::string& error, bool* outputFailed = nullptr);
 
 // Hex text of bytes, and back (false on anything but pairs of hex digits).
 std::string ToHex(const uint8_t* bytes, size_t count);

@@ -86,10 +86,13 @@ int Pull(Session& session, const Options& options) {
     ResultCode result = LoadConfiguration(*zolt);
     if (result == Result::Success) result = RetrieveFiles(*zolt);
     if (result != Result::Success) return FailWith(result);
-    const ExportStatus written = ExportConfiguration(*zolt, options.file);
+    std::string why;
+    const ExportStatus written = ExportConfiguration(*zolt, options.file, &why);
     progress.stop();
     if (written != ExportStatus::Written)
-        return Fail(Result::UnknownError, options.file + ": " + ToNarrow(ExportStatusMessage(written)));
+        return Fail(Result::UnknownError, OutputName(options.file) + ": " +
+                                              ToNarrow(ExportStatusMessage(written)) +
+                                              (why.empty() ? "" : " (" + why + ")"));
     return 0;
 }
 
@@ -163,9 +166,9 @@ int Firmware(Session& session, const Options& options) {
     CloseAllDevices();
     for (int attempt = 0; attempt < RestartAttempts; ++attempt) {
         SleepMs(RestartPollMs);
-        const int count = DiscoverDevices();
+        const int count = DiscoverDevices(ListOnly);
         for (int i = 0; i < count; ++i) {
-            if (CommandChannel.slots[i].serial != zolt->usbSerial || !CommandHandle(i)) continue;
+            if (CommandChannel.slots[i].serial != zolt->usbSerial || !ReopenDevice(i)) continue;
             auto back = std::make_unique<Zolt>();
             back->deviceIndex = i;
             back->usbSerial = zolt->usbSerial;

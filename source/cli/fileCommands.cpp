@@ -1,6 +1,11 @@
 // The commands that work on files alone: inspect, compose, quickref, convert.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -10,6 +15,8 @@
 #include "cli/commands.h"
 #include "cli/configJson.h"
 #include "cli/configText.h"
+#include "device/fileStore.h"
+#include "device/outputFile.h"
 #include "device/protocol.h"
 #include "device/text.h"
 #include "device/zolt.h"
@@ -21,6 +28,10 @@
 namespace cli {
 namespace {
 namespace fs = std::filesystem;
+
+// The largest document compose reads: more than inspect writes for a
+// configuration whose every entry and tail hold the most a file may, in base64.
+constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 
 // Reads a configuration file into a Zolt that holds any amount of files, so
 // that nothing is left out. Also keeps the bytes the decoded form may not
@@ -60,6 +71,33 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     if (!in) return FailWith(Result::InvalidConfigFile, path);
     image.magic.assign(magic, sizeof magic);
     return 0;
+}
+
+// Copies a file into an output, which may be standard output or a stream.
+bool CopyToOutput(const std::string& from, const std::string& to, std::string& why) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    OutputFile out(to);
+    bool ok = out.open();
+    std::vector<char> buffer(1 << 16);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(in);
+            return false;
+        }
+        if (n == 0) break;
+        ok = out.write(buffer.data(), static_cast<size_t>(n));
+    }
+    ::close(in);
+    if (ok) ok = out.commit();
+    if (!ok) why = out.error();
+    return ok;
 }
 
 bool ParseProductCode(const std::string& text, int& code) {
@@ -158,18 +196,24 @@ int Inspect(const Options& options) {
 }
 
 int Compose(const Options& options) {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) return Fail(Result::UnknownError, "cannot open " + options.file);
+    // Only a regular file is read (a pipe or a device could block or never
+    // end), and only as much as the largest document inspect writes.
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!ReadRegularFile(options.file, MaxDocumentBytes, text, error))
+        return Fail(Result::UnknownError, "cannot read " + options.file + ": " + error);
     Json document;
     try {
-        document = Json::parse(in);
+        document = Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
         return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
     }
-    std::string error;
+    text = {};
     const std::string baseDir = fs::path(options.file).parent_path().string();
-    if (!ComposeConfiguration(document, baseDir, options.output, error))
-        return Fail(Result::InvalidConfigFile, options.file + ": " + error);
+    bool outputFailed = false;
+    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed))
+        return outputFailed ? Fail(Result::UnknownError, error)
+                            : Fail(Result::InvalidConfigFile, options.file + ": " + error);
     return 0;
 }
 
@@ -177,9 +221,12 @@ int QuickRef(const Options& options) {
     auto zolt = std::make_unique<Zolt>();
     FileImage image;
     if (int status = ReadFile(options.file, *zolt, image)) return status;
-    QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig);
+    std::string why;
+    QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig, &why);
     if (status != QuickReferenceStatus::Written)
-        return Fail(Result::UnknownError, options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
+        return Fail(Result::UnknownError, OutputName(options.output) + ": " +
+                                              ToNarrow(QuickReferenceStatusMessage(status)) +
+                                              (why.empty() ? "" : " (" + why + ")"));
     return 0;
 }
 
@@ -189,16 +236,15 @@ int Convert(const Options& options) {
     std::wstring converted;
     if (!ConvertAudioFile(ToWide(options.file), options.quality, converted))
         return Fail(Result::UnknownError, options.file + ": the audio file could not be converted");
+    // The converted file is copied into the output like every other written
+    // file, and then goes.
     const std::string temporary = ToNarrow(converted);
-    fs::rename(temporary, options.output, ec);
-    if (ec) {
-        // Another file system: copy, then drop the temporary file.
-        ec.clear();
-        fs::copy_file(temporary, options.output, fs::copy_options::overwrite_existing, ec);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        if (ec) return Fail(Result::UnknownError, options.output + ": " + ec.message());
-    }
+    std::string why;
+    const bool written = CopyToOutput(temporary, options.output, why);
+    std::remove(temporary.c_str());
+    if (!written)
+        return Fail(Result::UnknownError,
+                    OutputName(options.output) + ": the file could not be written (" + why + ")");
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // qelctl: what the window does without a window, for terminals and scripts.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
     devices->add_flag("--json", o.json, "print one JSON document");
     auto* pull = app.add_subcommand("pull", "read the configuration and every file off the Zolt into FILE");
-    pull->add_option("FILE", o.file, "the .qelconfig file to write")->required();
+    pull->add_option("FILE", o.file, "the .qelconfig file to write ('-': standard output)")->required();
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
     push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
@@ -71,13 +72,13 @@ int main(int argc, char** argv) {
                         "report whether its files fit");
     auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
-    compose->add_option("OUT", o.output, "the .qelconfig file to write")->required();
+    compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
     auto* quickref = app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
-    quickref->add_option("OUT", o.output, "the XML file to write")->required();
+    quickref->add_option("OUT", o.output, "the XML file to write ('-': standard output)")->required();
     auto* convert = app.add_subcommand("convert", "convert an audio file into the Zolt's WAV format");
     convert->add_option("IN", o.file, "any audio file SoX reads")->required();
-    convert->add_option("OUT", o.output, "the WAV file to write")->required();
+    convert->add_option("OUT", o.output, "the WAV file to write ('-': standard output)")->required();
     convert->add_option("--quality", o.quality,
                         "0: 11025 Hz 8 bits, 1: 11025 Hz 16 bits, 2: 22050 Hz 8 bits, 3: 22050 Hz 16 bits")
         ->check(CLI::Range(0, 3))
@@ -102,21 +103,40 @@ int main(int argc, char** argv) {
         return cli::UsageError;
     }
 
-    cli::Session session;
-    if (simulate) {
+    int status = cli::UsageError;
+    {
+        cli::Session session;
         std::string error;
-        // The option's messages name it already.
-        if (!session.Simulate(simulateText, error)) return cli::Fail(cli::UsageError, error);
+        if (simulate && !session.Simulate(simulateText, error)) {
+            // The option's messages name it already.
+            status = cli::Fail(cli::UsageError, error);
+        } else {
+            if (devices->parsed()) status = cli::Devices(session, o);
+            if (pull->parsed()) status = cli::Pull(session, o);
+            if (push->parsed()) status = cli::Push(session, o);
+            if (show->parsed()) status = cli::Show(session, o);
+            if (firmware->parsed()) status = cli::Firmware(session, o);
+            if (checkFirmware->parsed()) status = cli::CheckFirmware(session, o);
+            if (inspect->parsed()) status = cli::Inspect(o);
+            if (compose->parsed()) status = cli::Compose(o);
+            if (quickref->parsed()) status = cli::QuickRef(o);
+            if (convert->parsed()) status = cli::Convert(o);
+        }
+        // The Zolts are let go; simulated ones write what changed on them,
+        // and a command whose result could not be kept has failed.
+        if (!session.Close(error)) {
+            cli::Fail(1, error);
+            if (status == 0) status = 1;
+        }
     }
-    if (devices->parsed()) return cli::Devices(session, o);
-    if (pull->parsed()) return cli::Pull(session, o);
-    if (push->parsed()) return cli::Push(session, o);
-    if (show->parsed()) return cli::Show(session, o);
-    if (firmware->parsed()) return cli::Firmware(session, o);
-    if (checkFirmware->parsed()) return cli::CheckFirmware(session, o);
-    if (inspect->parsed()) return cli::Inspect(o);
-    if (compose->parsed()) return cli::Compose(o);
-    if (quickref->parsed()) return cli::QuickRef(o);
-    if (convert->parsed()) return cli::Convert(o);
-    return cli::UsageError;
+    // What went to standard output must have arrived: a full disk or a
+    // closed file is a failure, not a half document reported as success.
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int flushError = errno;
+    if (std::fclose(stdout) != 0 || !flushed) {
+        cli::Fail(
+            1, std::string("cannot write standard output: ") + std::strerror(flushed ? errno : flushError));
+        if (status == 0) status = 1;
+    }
+    return status;
 }

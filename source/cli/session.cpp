@@ -18,6 +18,10 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+std::string OutputName(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
 int FailWith(ResultCode code, const std::string& what) {
     std::string message = ToNarrow(ResultMessage(code));
     for (size_t at = 0; (at = message.find("\n\n", at)) != std::string::npos;) message.replace(at, 2, " ");
@@ -37,9 +41,18 @@ std::string AccessProblemMessage(int index) {
 Session::Session() = default;
 
 Session::~Session() {
-    CloseAllDevices();
     std::string error;
-    if (!simulation_.Stop(error)) Fail(1, error);
+    if (!Close(error)) Fail(1, error);
+}
+
+bool Session::Close(std::string& error) {
+    error.clear();
+    CloseAllDevices();
+    std::string released = TakeReleaseProblem();
+    std::string stopped;
+    const bool stop = simulation_.Stop(stopped);
+    error = !released.empty() ? released : stopped;
+    return released.empty() && stop;
 }
 
 bool Session::Simulate(const std::string& text, std::string& error) {
@@ -49,7 +62,8 @@ bool Session::Simulate(const std::string& text, std::string& error) {
 }
 
 int Session::Open(int index, Zolt& zolt, bool needReady) {
-    const int count = DiscoverDevices();
+    // Only the Zolt asked for is opened, and so kept from other programs.
+    const int count = DiscoverDevices(index);
     if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
     if (index >= count)
         return Fail(Result::CommunicationError, "there is no Qel Zolt with index " + std::to_string(index) +

@@ -17,6 +17,8 @@ constexpr int UsageError = 64;
 
 // Writes "qelctl: message" to stderr and returns code.
 int Fail(int code, const std::string& message);
+// An output path as messages name it: "-" is standard output.
+std::string OutputName(const std::string& path);
 // The message of a result code, on stderr; returns the code.
 int FailWith(ResultCode code, const std::string& what = {});
 
@@ -27,7 +29,12 @@ std::string AccessProblemMessage(int index);
 class Session {
   public:
     Session();
-    ~Session();  // closes the devices; a simulated bus saves its state
+    ~Session();  // closes what Close has not
+
+    // Closes the devices and ends the simulation: simulated Zolts write what
+    // changed on them into their state file. False with a message when that
+    // failed.
+    bool Close(std::string& error);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

@@ -17,11 +17,14 @@ hid::DeviceList enumerateZolts(uint16_t vendorId, uint16_t productId) {
     return list;
 }
 
-// The lock programs share for one Zolt: by backend and serial number.
-std::string lockNameOf(int32_t serial) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(serial));
-    return hid::backend().lockScope() + "-zolt-" + text;
+// What letting Zolts go left to tell.
+std::string releaseProblem;
+
+void release(bool locked, const std::string& name) {
+    if (!locked) return;
+    std::string error;
+    if (!hid::backend().unlock(name, error) && !error.empty())
+        releaseProblem += (releaseProblem.empty() ? "" : "\n") + error;
 }
 
 // Opens a slot's command interface unless another program has the Zolt, and
@@ -29,28 +32,33 @@ std::string lockNameOf(int32_t serial) {
 void openSlot(DeviceSlot& slot) {
     slot.problem = SlotProblem::None;
     slot.holder = {};
-    std::string name = lockNameOf(slot.serial);
-    DeviceLock::Result lock = DeviceLock::Acquire(name);
+    DeviceLock::Result lock = hid::backend().lock(slot.path);
     if (lock.outcome == DeviceLock::Outcome::HeldByOther) {
         slot.problem = SlotProblem::InUse;
         slot.holder = lock.holder;
         return;
     }
-    if (lock.outcome == DeviceLock::Outcome::Unavailable) {
-        // Without a lock the device is still usable; say once why others are not kept off.
-        static bool told = false;
-        if (!told)
-            std::fprintf(stderr, "%s: other programs are not kept off the Zolts: %s\n",
-                         DeviceLock::ProgramName().c_str(), lock.error.c_str());
-        told = true;
-    }
-    slot.handle = hid::backend().openPath(slot.path);
-    bool locked = lock.outcome == DeviceLock::Outcome::Acquired;
-    if (slot.handle) {
-        if (locked) slot.lockName = name;
+    if (lock.outcome == DeviceLock::Outcome::Refused) {
+        std::fprintf(stderr, "%s: %s\n", DeviceLock::ProgramName().c_str(), lock.error.c_str());
+        slot.problem = SlotProblem::OpenFailed;
         return;
     }
-    if (locked) DeviceLock::Release(name);
+    const bool locked = lock.outcome == DeviceLock::Outcome::Acquired;
+    slot.handle = hid::backend().openPath(slot.path);
+    if (slot.handle) {
+        if (!locked) {
+            // Without a lock the device is still usable; say once why others are not kept off.
+            static bool told = false;
+            if (!told)
+                std::fprintf(stderr, "%s: other programs are not kept off the Zolts: %s\n",
+                             DeviceLock::ProgramName().c_str(), lock.error.c_str());
+            told = true;
+        }
+        slot.locked = locked;
+        slot.lockName = locked ? lock.name : std::string();
+        return;
+    }
+    release(locked, lock.name);
     slot.problem = hid::backend().openFailure(slot.path) == hid::OpenError::AccessDenied
                        ? SlotProblem::AccessDenied
                        : SlotProblem::OpenFailed;
@@ -74,19 +82,31 @@ void CloseAllDevices() {
     for (DeviceSlot& slot : CommandChannel.slots) {
         if (slot.handle) hid::backend().close(slot.handle);
         slot.handle = nullptr;
-        if (!slot.lockName.empty()) DeviceLock::Release(slot.lockName);
+        release(slot.locked, slot.lockName);
+        slot.locked = false;
         slot.lockName.clear();
     }
     CommandChannel.enumeration.clear();
     CommandChannel.enumeration.shrink_to_fit();
 }
 
+std::string TakeReleaseProblem() {
+    std::string problem;
+    problem.swap(releaseProblem);
+    return problem;
+}
+
 int DiscoverDevices() {
+    return DiscoverDevices(MaxDevices);
+}
+
+int DiscoverDevices(int onlyIndex) {
     // The Zolts this program has stay locked until they are open again, so
     // that no other program slips in between.
     std::vector<std::string> previousLocks;
     for (DeviceSlot& slot : CommandChannel.slots) {
-        if (!slot.lockName.empty()) previousLocks.push_back(slot.lockName);
+        if (slot.locked) previousLocks.push_back(slot.lockName);
+        slot.locked = false;
         slot.lockName.clear();
     }
     CloseAllDevices();
@@ -98,13 +118,17 @@ int DiscoverDevices() {
     for (const hid::DeviceInfo& info : CommandChannel.enumeration) {
         if (count >= MaxDevices) break;
         if (info.usagePage != usb::UsagePage || info.usage != usb::CommandUsage) continue;
-        DeviceSlot& slot = CommandChannel.slots[count++];
+        const int index = count++;
+        DeviceSlot& slot = CommandChannel.slots[index];
         slot.serial = ParseSerial(info.serialNumber);
         slot.path = info.path;
-        openSlot(slot);
+        if (onlyIndex == MaxDevices || onlyIndex == index)
+            openSlot(slot);
+        else
+            slot.problem = SlotProblem::NotOpened;
     }
     CommandChannel.deviceCount = count;
-    for (const std::string& name : previousLocks) DeviceLock::Release(name);
+    for (const std::string& name : previousLocks) release(true, name);
     return count;
 }
 
@@ -145,7 +169,9 @@ bool ReopenDevice(int deviceIndex) {
     DeviceSlot* slot = deviceIndex < CommandChannel.deviceCount ? slotAt(deviceIndex) : nullptr;
     if (!slot) return false;
     if (slot->handle) return true;
-    if (slot->problem != SlotProblem::InUse && slot->problem != SlotProblem::AccessDenied) return false;
+    if (slot->problem != SlotProblem::InUse && slot->problem != SlotProblem::AccessDenied &&
+        slot->problem != SlotProblem::NotOpened)
+        return false;
     openSlot(*slot);
     return slot->handle != nullptr;
 }

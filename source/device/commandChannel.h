@@ -27,6 +27,7 @@ enum class SlotProblem {
     OpenFailed,    // the open failed for another reason
     AccessDenied,  // the user may not open the device node
     InUse,         // another program has this Zolt open
+    NotOpened,     // listed only: this program did not ask for it
 };
 
 struct DeviceSlot {
@@ -35,7 +36,8 @@ struct DeviceSlot {
     SlotProblem problem = SlotProblem::None;
     std::string path;           // the command interface's path (device node)
     DeviceLock::Holder holder;  // the program that has it, for InUse
-    std::string lockName;       // the lock this program holds for it; empty: none
+    bool locked = false;        // this program holds the Zolt's lock
+    std::string lockName;       // ...under this name
 };
 
 struct CommandChannelTable {
@@ -53,6 +55,15 @@ void CloseAllDevices();
 
 // Finds up to five Zolts and opens their command interfaces; returns the count.
 int DiscoverDevices();
+// The same, but opens only the command interface at onlyIndex (none for
+// ListOnly): a program locks only the Zolts it works on, and the others stay
+// free for other programs. The slots left closed say NotOpened.
+constexpr int ListOnly = -1;
+int DiscoverDevices(int onlyIndex);
+
+// What went wrong while Zolts were let go (closed), since the last call:
+// simulated Zolts write their state then. Empty when nothing did.
+std::string TakeReleaseProblem();
 
 // Command handle of a device index, or null for an index outside 0..4.
 hid::Device* CommandHandle(int deviceIndex);
@@ -62,8 +73,8 @@ SlotProblem AccessProblem(int deviceIndex);
 // What the user is told about it, naming the device node or the program that
 // has the Zolt; empty when there is no such problem.
 std::wstring AccessProblemText(int deviceIndex);
-// Tries again to open a device index that was in use or not accessible, as
-// discovery does; true when its command interface is open now.
+// Tries again to open a device index that was in use, not accessible or not
+// opened, as discovery does; true when its command interface is open now.
 bool ReopenDevice(int deviceIndex);
 
 // Reads a USB serial number string as a hexadecimal number: leading white

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/outputFile.h"
+
 namespace {
 constexpr size_t BlockSize = 1 << 20;
 // Bytes appended to a caller's vector pass through the buffer in pieces that
@@ -16,37 +18,11 @@ constexpr size_t AppendPiece = 256 << 10;
 
 ConfigFileWriter::ConfigFileWriter(std::string path) : path_(std::move(path)) {}
 
-ConfigFileWriter::~ConfigFileWriter() {
-    if (file_) {
-        std::fclose(file_);
-        std::remove(tempPath_.c_str());
-    }
-}
+ConfigFileWriter::~ConfigFileWriter() = default;
 
 bool ConfigFileWriter::create(const char* magic) {
-    tempPath_ = path_ + ".XXXXXX";
-    std::vector<char> name(tempPath_.begin(), tempPath_.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        failed_ = true;
-        return false;
-    }
-    tempPath_ = name.data();
-    // The file keeps the permissions of the one it replaces, or gets those of a
-    // newly created file.
-    struct stat existing;
-    if (stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        fchmod(fd, existing.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        std::remove(tempPath_.c_str());
+    out_ = std::make_unique<OutputFile>(path_);
+    if (!out_->open()) {
         failed_ = true;
         return false;
     }
@@ -55,9 +31,13 @@ bool ConfigFileWriter::create(const char* magic) {
     return true;
 }
 
+std::string ConfigFileWriter::error() const {
+    return out_ ? out_->error() : std::string();
+}
+
 void ConfigFileWriter::flushBuffer() {
-    if (!file_ || buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    if (!out_ || buffer_.empty()) return;
+    if (!out_->write(buffer_.data(), buffer_.size())) failed_ = true;
     buffer_.clear();
 }
 
@@ -75,7 +55,7 @@ void ConfigFileWriter::writeBytes(const void* data, size_t count) {
     if (buffer_.size() + count > BlockSize) {
         flushBuffer();
         if (count >= BlockSize) {
-            if (file_ && std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
+            if (out_ && !out_->write(bytes, count)) failed_ = true;
             return;
         }
     }
@@ -83,13 +63,9 @@ void ConfigFileWriter::writeBytes(const void* data, size_t count) {
 }
 
 bool ConfigFileWriter::commit() {
-    if (!file_) return false;
+    if (!out_ || out_->kind() == OutputFile::Kind::None) return false;
     flushBuffer();
-    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    if (!failed_ && std::rename(tempPath_.c_str(), path_.c_str()) != 0) failed_ = true;
-    if (failed_) std::remove(tempPath_.c_str());
+    if (!out_->commit()) failed_ = true;
     return !failed_;
 }
 

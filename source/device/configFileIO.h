@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "device/protocol.h"
+
+class OutputFile;
 
 // The fixed start of a configuration file: magic "QEL" plus four digits, the
 // interface version of the writer, the product code and the files' memory use.
@@ -25,9 +28,10 @@ struct ConfigFileHeader {
 // character that is not a digit; characters that do not begin a number give 0.
 int formatNumber(const uint8_t* magic);
 
-// Writes into a temporary file beside the target; commit() renames it over the
-// target only when every write succeeded, so a failed export never replaces a
-// file the user already had.
+// Writes through OutputFile: a regular file is written into a temporary file
+// beside it and replaced only when every write succeeded, so a failed export
+// never replaces a file the user already had; a stream is written in place,
+// "-" is standard output, and a folder or a socket is refused.
 class ConfigFileWriter {
   public:
     explicit ConfigFileWriter(std::string path);
@@ -35,8 +39,8 @@ class ConfigFileWriter {
     ConfigFileWriter(const ConfigFileWriter&) = delete;
     ConfigFileWriter& operator=(const ConfigFileWriter&) = delete;
 
-    // Creates the temporary file and writes the 7-byte magic. False if the
-    // file cannot be created.
+    // Opens the output and writes the 7-byte magic. False if the file cannot
+    // be created.
     bool create(const char* magic = "QEL0002");
 
     void writeByte(uint8_t value);
@@ -47,13 +51,14 @@ class ConfigFileWriter {
     // failed; the target is then untouched and the temporary file removed.
     bool commit();
     bool failed() const { return failed_; }
+    // Why creating or writing failed, for the user; empty otherwise.
+    std::string error() const;
 
   private:
     void flushBuffer();
 
     std::string path_;
-    std::string tempPath_;
-    FILE* file_ = nullptr;
+    std::unique_ptr<OutputFile> out_;
     std::vector<uint8_t> buffer_;
     bool failed_ = false;
 };

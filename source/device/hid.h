@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/deviceLock.h"
+
 namespace hid {
 
 // One HID top-level collection as enumeration reports it.
@@ -55,9 +57,22 @@ public:
         (void)path;
         return OpenError::Other;
     }
-    // Programs that find a device under the same scope and serial number
-    // agree that only one of them has it open at a time.
-    virtual std::string lockScope() const { return "usb"; }
+    // Keeps other programs off the device whose command interface is at
+    // path, taken before it is opened and held while it is (DeviceLock).
+    // Without a lock of its own a backend's devices belong to this program.
+    virtual DeviceLock::Result lock(const std::string& path) {
+        (void)path;
+        DeviceLock::Result result;
+        result.outcome = DeviceLock::Outcome::Acquired;
+        return result;
+    }
+    // Gives back what lock() took. False with a message for the user when
+    // what has to happen as the device is let go failed.
+    virtual bool unlock(const std::string& name, std::string& error) {
+        (void)name;
+        error.clear();
+        return true;
+    }
 };
 
 // The active backend. hidapi unless something else was installed.

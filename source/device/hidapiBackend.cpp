@@ -73,6 +73,16 @@ OpenError HidapiBackend::openFailure(const std::string& path) {
     return OpenError::Other;
 }
 
+DeviceLock::Result HidapiBackend::lock(const std::string& path) {
+    return DeviceLock::Acquire(path);
+}
+
+bool HidapiBackend::unlock(const std::string& name, std::string& error) {
+    error.clear();
+    DeviceLock::Release(name);
+    return true;
+}
+
 HidapiBackend& hidapiBackend() {
     static HidapiBackend instance;
     return instance;

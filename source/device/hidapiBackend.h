@@ -15,6 +15,9 @@ public:
     int read(Device* device, uint8_t* data, size_t length, int timeoutMs) override;
     void close(Device* device) override;
     OpenError openFailure(const std::string& path) override;
+    // A flock on the hidraw node itself.
+    DeviceLock::Result lock(const std::string& path) override;
+    bool unlock(const std::string& name, std::string& error) override;
 };
 
 HidapiBackend& hidapiBackend();

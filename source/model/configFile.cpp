@@ -55,9 +55,13 @@ std::wstring ExportStatusMessage(ExportStatus status) {
 // ---------------------------------------------------------------------------
 // Export
 
-ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode) {
+ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
+                                    std::string* why) {
     ConfigFileWriter writer(path);
-    if (!writer.create("QEL0002")) return ExportStatus::CannotCreate;
+    if (!writer.create("QEL0002")) {
+        if (why) *why = writer.error();
+        return ExportStatus::CannotCreate;
+    }
     writer.writeByte(Icd::Application.major);
     writer.writeByte(Icd::Application.minor);
     writer.writeNumber(static_cast<uint32_t>(productCode), 2);
@@ -67,10 +71,12 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
     config.WriteSettingsRecord(writer);
     for (const FileRecord& record : config.files) record.WriteFileRecord(writer);
     config.actions.writeToFile(writer);
-    return writer.commit() ? ExportStatus::Written : ExportStatus::WriteFailed;
+    const bool written = writer.commit();
+    if (why) *why = writer.error();
+    return written ? ExportStatus::Written : ExportStatus::WriteFailed;
 }
 
-ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path) {
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why) {
     Progress::Begin("Export Configuration");
     ExportStatus status;
     ResultCode retrieved;
@@ -81,7 +87,7 @@ ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path) {
     if (retrieved != Result::Success)
         status = ExportStatus::FilesNotRetrieved;
     else
-        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode);
+        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode, why);
     if (Progress::Current) Progress::Current->End();
     return status;
 }

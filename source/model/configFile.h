@@ -33,14 +33,17 @@ enum class ExportStatus {
 std::wstring ExportStatusMessage(ExportStatus status);
 
 // Writes the configuration with the files' contents as they are in memory; a
-// record without its content gets zero bytes of its size. The file appears
-// under `path` only once it is completely written.
-ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode);
+// record without its content gets zero bytes of its size. A file appears
+// under `path` only once it is completely written ("-" is standard output, a
+// stream is written in place). When given, `why` receives the reason of a
+// failure to create or write.
+ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
+                                    std::string* why = nullptr);
 
 // Export of a Zolt's working configuration: fetches the contents of the files
 // that are only on the device (under the device-access lock), then writes the
 // file. Reports its progress under the title "Export Configuration".
-ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path);
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why = nullptr);
 
 // Reads the body that follows a header into `config`. The file is read
 // completely into a scratch configuration first: a damaged or truncated body

@@ -90,12 +90,19 @@ std::string QuickReferenceDocument(const ZoltConfig& config) {
     return doc;
 }
 
-QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config) {
+QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,
+                                         std::string* why) {
     const std::string doc = QuickReferenceDocument(config);
     ConfigFileWriter writer(path);
-    if (!writer.create("")) return QuickReferenceStatus::CannotCreate;
-    writer.writeBytes(doc.data(), doc.size());
-    return writer.commit() ? QuickReferenceStatus::Written : QuickReferenceStatus::WriteFailed;
+    QuickReferenceStatus status = QuickReferenceStatus::Written;
+    if (!writer.create("")) {
+        status = QuickReferenceStatus::CannotCreate;
+    } else {
+        writer.writeBytes(doc.data(), doc.size());
+        if (!writer.commit()) status = QuickReferenceStatus::WriteFailed;
+    }
+    if (why) *why = writer.error();
+    return status;
 }
 
 std::wstring QuickReferenceStatusMessage(QuickReferenceStatus status) {

@@ -17,8 +17,11 @@ enum class QuickReferenceStatus {
     WriteFailed,   // writing failed part way; the target is left as it was
 };
 
-// Writes the document; it appears under `path` only once completely written.
-QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config);
+// Writes the document; a file appears under `path` only once completely
+// written ("-" is standard output, a stream is written in place). When given,
+// `why` receives the reason of a failure.
+QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,
+                                         std::string* why = nullptr);
 
 // The message box text of a failed write; empty for Written.
 std::wstring QuickReferenceStatusMessage(QuickReferenceStatus status);

@@ -40,8 +40,37 @@ std::string pathOf(size_t device, int usage) {
 
 }  // namespace
 
-SimBus::SimBus() : lockScopeName("sim-" + std::to_string(::getpid())) {}
+SimBus::SimBus() = default;
 SimBus::~SimBus() = default;
+
+bool SimBus::taken() const {
+    return takenCount_ > 0 && takenBy_ == ::getpid();
+}
+
+DeviceLock::Result SimBus::lock(const std::string& path) {
+    DeviceLock::Result result;
+    result.outcome = DeviceLock::Outcome::Acquired;
+    if (!keeper) return result;
+    result.name = "simulated";
+    if (takenBy_ != ::getpid()) takenCount_ = 0;  // a forked copy starts empty-handed
+    if (takenCount_ == 0) {
+        result = keeper->take(*this);
+        if (result.outcome != DeviceLock::Outcome::Acquired) return result;
+        result.name = "simulated";
+        takenBy_ = ::getpid();
+    }
+    (void)path;
+    ++takenCount_;
+    return result;
+}
+
+bool SimBus::unlock(const std::string& name, std::string& error) {
+    (void)name;
+    error.clear();
+    if (!keeper || !taken()) return true;
+    if (--takenCount_ > 0) return true;
+    return keeper->letGo(*this, error);
+}
 
 SimulatedZolt& SimBus::addDevice(SimConfig config) {
     devices_.push_back(std::make_unique<SimulatedZolt>(std::move(config)));

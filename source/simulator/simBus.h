@@ -1,6 +1,8 @@
 // A USB bus of simulated Zolts behind the HID seam.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,6 +12,19 @@
 #include "simulator/simulatedZolt.h"
 
 namespace sim {
+
+class SimBus;
+
+// Keeps a bus's devices between programs (their state file): takes them for
+// this program before the first of them is opened, and lets them go once the
+// last is closed.
+class DeviceKeeper {
+  public:
+    virtual ~DeviceKeeper() = default;
+    virtual DeviceLock::Result take(SimBus& bus) = 0;
+    // False with a message for the user when what had to be kept was not.
+    virtual bool letGo(SimBus& bus, std::string& error) = 0;
+};
 
 class SimBus : public hid::Backend {
 public:
@@ -30,9 +45,10 @@ public:
     // collection for this long; collections work in parallel. 0 turns it off.
     std::chrono::microseconds frameTime{0};
 
-    // Programs share a device's lock only under the same scope. Each bus has
-    // its own unless told otherwise (two programs on one saved state share one).
-    std::string lockScopeName;
+    // Without a keeper the devices belong to this program alone.
+    DeviceKeeper* keeper = nullptr;
+    // True while this program has taken the devices from the keeper.
+    bool taken() const;
 
     int initCalls = 0;
     int exitCalls = 0;
@@ -46,11 +62,14 @@ public:
     int read(hid::Device* device, uint8_t* data, size_t length, int timeoutMs) override;
     void close(hid::Device* device) override;
     hid::OpenError openFailure(const std::string& path) override;
-    std::string lockScope() const override { return lockScopeName; }
+    DeviceLock::Result lock(const std::string& path) override;
+    bool unlock(const std::string& name, std::string& error) override;
 
-private:
+  private:
     std::vector<std::unique_ptr<SimulatedZolt>> devices_;
     std::vector<hid::Device*> handles_;  // every open handle, in opening order
+    int takenCount_ = 0;                 // locks given out on the keeper's behalf
+    pid_t takenBy_ = 0;                  // a forked child has not taken them
 };
 
 // Installs a backend for the lifetime of the object.

@@ -1,14 +1,19 @@
 #include "simulator/simPersistence.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iterator>
-#include <map>
 #include <set>
 
 #include "device/fileStore.h"
+#include "device/outputFile.h"
 #include "device/zolt.h"
 #include "model/actionTable.h"
 
@@ -104,6 +109,7 @@ class Reader {
         return true;
     }
     bool atEnd() const { return at_ == b_.size(); }
+    size_t at() const { return at_; }
 
   private:
     const std::vector<uint8_t>& b_;
@@ -183,6 +189,108 @@ bool readDevice(Reader& r, uint32_t& serial, SimSettings& settings, SimActionMem
     return r.ok();
 }
 
+// The largest state file: 64 devices, each with a full file memory.
+constexpr uint64_t MaxDeviceBytes =
+    4 + 1 + 24 + 52 + 64 * 16 + 4 + 60 * (1 + 32 + 2 + 4) + LargestFileCapacity;
+constexpr uint64_t MaxStateBytes = 8 + 4 + 64 * MaxDeviceBytes;
+
+std::vector<uint8_t> encodeDevice(const SimulatedZolt& zolt) {
+    Writer w;
+    writeDevice(w, zolt);
+    return std::move(w.bytes);
+}
+
+const SavedDevice* findSaved(const std::vector<SavedDevice>& saved, uint32_t serial) {
+    for (const SavedDevice& device : saved)
+        if (device.serial == serial) return &device;
+    return nullptr;
+}
+
+void applySaved(SimulatedZolt& zolt, const SavedDevice& saved) {
+    zolt.settings = saved.settings;
+    zolt.actions = saved.actions;
+    for (const SimFile& file : saved.files) {
+        // A state saved by a device with more memory keeps what fits.
+        if (zolt.flash.usedBytes() + file.bytes.size() > zolt.config.fileCapacity) continue;
+        SimFile& stored = zolt.flash.store(file.id, "", file.bytes, file.attributes);
+        stored.name = file.name;
+    }
+}
+
+// Reads and checks a whole state file; everything is checked before anything is kept.
+bool readState(int fd, const std::string& path, std::vector<SavedDevice>& devices, std::string& error) {
+    devices.clear();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadRegularFile(fd, MaxStateBytes, bytes, why)) {
+        error = "cannot read the simulation state file " + path + ": " + why;
+        return false;
+    }
+    if (bytes.empty()) return true;  // made as a lock, nothing saved yet
+    Reader r(bytes);
+    std::array<uint8_t, 8> magic{};
+    r.raw(magic);
+    bool ok = r.ok() && std::equal(magic.begin(), magic.end(), Magic);
+    uint32_t count = ok ? r.u32() : 0;
+    ok = ok && r.ok() && count <= 64;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        SavedDevice device;
+        const size_t start = r.at();
+        ok = readDevice(r, device.serial, device.settings, device.actions, device.files);
+        if (ok) {
+            device.bytes.assign(bytes.begin() + static_cast<long>(start),
+                                bytes.begin() + static_cast<long>(r.at()));
+            devices.push_back(std::move(device));
+        }
+    }
+    if (!ok || !r.atEnd()) {
+        devices.clear();
+        error = "the simulation state file " + path + " is damaged; move it away to start afresh";
+        return false;
+    }
+    return true;
+}
+
+// Writes the file: the saved devices in their order, each replaced by the
+// device of the same serial number when one is given, then the given devices
+// the file did not hold yet.
+bool writeStateFile(const std::string& path, const std::vector<SavedDevice>& saved,
+                    const std::vector<const SimulatedZolt*>& devices, std::string& error) {
+    Writer w;
+    for (size_t i = 0; i < sizeof Magic - 1; ++i) w.u8(static_cast<uint8_t>(Magic[i]));
+    std::vector<const SimulatedZolt*> added = devices;
+    uint32_t count = 0;
+    Writer body;
+    for (const SavedDevice& device : saved) {
+        auto replacing = std::find_if(added.begin(), added.end(), [&](const SimulatedZolt* zolt) {
+            return zolt && zolt->config.serialNumber == device.serial;
+        });
+        if (replacing != added.end()) {
+            writeDevice(body, **replacing);
+            *replacing = nullptr;
+        } else {
+            body.raw(device.bytes);
+        }
+        ++count;
+    }
+    for (const SimulatedZolt* zolt : added) {
+        if (!zolt) continue;
+        writeDevice(body, *zolt);
+        ++count;
+    }
+    w.u32(count);
+    w.raw(body.bytes);
+
+    // Written like every other file: beside the old one, then renamed over
+    // it, keeping its permissions.
+    OutputFile out(path, OutputFile::Options{false, true});
+    if (!out.open() || !out.write(w.bytes.data(), w.bytes.size()) || !out.commit()) {
+        error = "cannot write the simulation state file " + path + ": " + out.error();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void PreloadActions(SimulatedZolt& zolt) {
@@ -233,62 +341,12 @@ void PreloadFiles(SimulatedZolt& zolt) {
 
 bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& error) {
     error.clear();
-    if (!options.stateFile.empty()) {
-        // Programs started on one saved state simulate the same devices, so
-        // they share their locks.
-        std::error_code ec;
-        std::filesystem::path where = std::filesystem::weakly_canonical(options.stateFile, ec);
-        if (ec) where = std::filesystem::absolute(options.stateFile, ec).lexically_normal();
-        uint32_t hash = 2166136261u;
-        for (char c : where.string()) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        char scope[16];
-        std::snprintf(scope, sizeof scope, "sim-%08x", hash);
-        bus.lockScopeName = scope;
-    }
-    // Saved states by serial number.
-    struct Saved {
-        SimSettings settings;
-        SimActionMemory actions;
-        std::vector<SimFile> files;
-    };
-    std::map<uint32_t, Saved> saved;
-    if (!options.stateFile.empty()) {
-        std::ifstream in(options.stateFile, std::ios::binary);
-        if (in) {
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-            Reader r(bytes);
-            std::array<uint8_t, 8> magic{};
-            r.raw(magic);
-            bool ok = r.ok() && std::equal(magic.begin(), magic.end(), Magic);
-            uint32_t count = ok ? r.u32() : 0;
-            ok = ok && r.ok() && count <= 64;
-            for (uint32_t i = 0; ok && i < count; ++i) {
-                uint32_t serial = 0;
-                Saved s;
-                ok = readDevice(r, serial, s.settings, s.actions, s.files);
-                if (ok) saved[serial] = std::move(s);
-            }
-            if (!ok || !r.atEnd()) {
-                error = "the simulation state file " + options.stateFile +
-                        " is damaged; move it away to start afresh";
-                return false;
-            }
-        }
-    }
-
+    std::vector<SavedDevice> saved;
+    if (!options.stateFile.empty() && !ReadStateFile(options.stateFile, saved, error)) return false;
     for (size_t i = 0; i < options.devices.size(); ++i) {
         SimulatedZolt& zolt = bus.addDevice(options.devices[i]);
-        auto found = saved.find(zolt.config.serialNumber);
-        if (found != saved.end()) {
-            zolt.settings = found->second.settings;
-            zolt.actions = found->second.actions;
-            for (SimFile& file : found->second.files) {
-                // A state saved by a device with more memory keeps what fits.
-                if (zolt.flash.usedBytes() + file.bytes.size() > zolt.config.fileCapacity) continue;
-                SimFile& stored = zolt.flash.store(file.id, "", std::move(file.bytes), file.attributes);
-                stored.name = file.name;
-            }
+        if (const SavedDevice* found = findSaved(saved, zolt.config.serialNumber)) {
+            applySaved(zolt, *found);
             continue;
         }
         DevicePreload preload = i < options.preload.size() ? options.preload[i] : DevicePreload{};
@@ -302,29 +360,135 @@ bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& e
 bool SaveSimulation(const SimulateOptions& options, const SimBus& bus, std::string& error) {
     error.clear();
     if (options.stateFile.empty()) return true;
-    Writer w;
-    for (size_t i = 0; i < sizeof Magic - 1; ++i) w.u8(static_cast<uint8_t>(Magic[i]));
-    w.u32(static_cast<uint32_t>(bus.deviceCount()));
-    for (size_t i = 0; i < bus.deviceCount(); ++i) writeDevice(w, const_cast<SimBus&>(bus).device(i));
+    // Devices the file holds besides these are kept as they are.
+    std::vector<SavedDevice> saved;
+    std::string ignored;
+    if (!ReadStateFile(options.stateFile, saved, ignored)) saved.clear();
+    std::vector<const SimulatedZolt*> devices;
+    for (size_t i = 0; i < bus.deviceCount(); ++i) devices.push_back(&const_cast<SimBus&>(bus).device(i));
+    return writeStateFile(options.stateFile, saved, devices, error);
+}
 
-    std::string temporary = options.stateFile + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(w.bytes.data()),
-                  static_cast<std::streamsize>(w.bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            error = "cannot write the simulation state file " + options.stateFile;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), options.stateFile.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot replace the simulation state file " + options.stateFile;
+bool ReadStateFile(const std::string& path, std::vector<SavedDevice>& devices, std::string& error) {
+    devices.clear();
+    // Without blocking: a pipe or a device in the file's place is refused,
+    // never waited for or read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;  // nothing saved yet
+        error = "cannot read the simulation state file " + path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    const bool read = readState(fd, path, devices, error);
+    ::close(fd);
+    return read;
+}
+
+// ---------------------------------------------------------------------------
+// The state file as the lock of its devices
+
+StateKeeper::StateKeeper(std::string path) : path_(std::move(path)) {}
+
+StateKeeper::~StateKeeper() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DeviceLock::Result StateKeeper::take(SimBus& bus) {
+    DeviceLock::Result result;
+    if (fd_ >= 0 && owner_ != ::getpid()) {
+        // Inherited through fork: closing this copy leaves the parent's lock.
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0) {
+        result.outcome = DeviceLock::Outcome::Acquired;
+        return result;
+    }
+    result.outcome = DeviceLock::Outcome::Refused;
+    // The file is replaced whole by whoever writes it: a lock taken on a file
+    // that was replaced meanwhile is no lock, so the open starts again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // The first program on a new state: an empty file is the lock.
+            fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0666);
+            struct stat link {};
+            if (fd < 0 && errno == EEXIST && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                result.error = "the simulation state file " + path_ + " is a link to nothing";
+                return result;
+            }
+            if (fd < 0 && errno == EEXIST) continue;
+        }
+        if (fd < 0) {
+            result.error = "cannot open the simulation state file " + path_ + ": " + std::strerror(errno);
+            return result;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            result.error = "the simulation state file " + path_ + " is not a regular file";
+            return result;
+        }
+        std::string error;
+        if (!DeviceLock::LockFile(fd, result.holder, error)) {
+            ::close(fd);
+            if (error.empty()) {
+                result.outcome = DeviceLock::Outcome::HeldByOther;
+            } else {
+                result.error = "cannot lock the simulation state file " + path_ + ": " + error;
+            }
+            return result;
+        }
+        struct stat now {};
+        if (::stat(path_.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // What the file holds now is what the devices start from.
+        std::vector<SavedDevice> saved;
+        if (!readState(fd, path_, saved, result.error)) {
+            ::close(fd);
+            return result;
+        }
+        fd_ = fd;
+        owner_ = ::getpid();
+        saved_ = std::move(saved);
+        baselines_.clear();
+        for (size_t i = 0; i < bus.deviceCount(); ++i) {
+            SimulatedZolt& zolt = bus.device(i);
+            if (const SavedDevice* found = findSaved(saved_, zolt.config.serialNumber)) {
+                const int writes = zolt.settings.writes;
+                zolt.flash.files.clear();
+                applySaved(zolt, *found);
+                zolt.settings.writes = writes;
+            }
+            baselines_.push_back(encodeDevice(zolt));
+        }
+        result.outcome = DeviceLock::Outcome::Acquired;
+        result.error.clear();
+        return result;
+    }
+    result.error = "the simulation state file " + path_ + " keeps being replaced";
+    return result;
+}
+
+bool StateKeeper::letGo(SimBus& bus, std::string& error) {
+    error.clear();
+    if (fd_ < 0 || owner_ != ::getpid()) return true;
+    // Only devices that changed while they were taken are written; the
+    // others, and devices of the file this program does not simulate, stay
+    // as the file holds them.
+    std::vector<const SimulatedZolt*> changed;
+    for (size_t i = 0; i < bus.deviceCount() && i < baselines_.size(); ++i)
+        if (encodeDevice(bus.device(i)) != baselines_[i]) changed.push_back(&bus.device(i));
+    bool written = true;
+    if (!changed.empty()) written = writeStateFile(path_, saved_, changed, error);
+    ::close(fd_);
+    fd_ = -1;
+    saved_.clear();
+    baselines_.clear();
+    return written;
 }
 
 }  // namespace sim

@@ -20,6 +20,10 @@ bool Simulation::Start(const std::string& text, std::string& error, std::functio
         return false;
     }
     if (!ParseSimulateOptions(text, options_, error) || !StartSimulation(options_, bus_, error)) return false;
+    if (!options_.stateFile.empty()) {
+        keeper_ = std::make_unique<StateKeeper>(options_.stateFile);
+        bus_.keeper = keeper_.get();
+    }
     hid::setBackend(&bus_);
     SetSleeper(ClockedSleeper(bus_, std::move(wait)));
     running_ = true;
@@ -30,7 +34,7 @@ bool Simulation::Stop(std::string& error) {
     error.clear();
     if (!running_) return true;
     running_ = false;
-    const bool saved = SaveSimulation(options_, bus_, error);
+    const bool saved = !keeper_ || !bus_.taken() || keeper_->letGo(bus_, error);
     SetSleeper({});
     hid::setBackend(nullptr);
     return saved;

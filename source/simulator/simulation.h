@@ -1,9 +1,12 @@
 // A program running on simulated devices: the --simulate option's devices on
-// a bus of their own, the HID calls and the program's waits routed to them,
-// and their state file written when the simulation ends.
+// a bus of their own, the HID calls and the program's waits routed to them.
+// With a state file, that file is their lock between programs: they are
+// reloaded from it when this program takes them and what changed on them is
+// written back when it lets them go.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "simulator/simBus.h"
@@ -25,9 +28,10 @@ class Simulation {
     // nothing is routed then.
     bool Start(const std::string& text, std::string& error, std::function<void(unsigned)> wait = {});
 
-    // Writes the state file (when the options name one) and gives the HID
-    // calls and the sleep seam back. False with a message when the state
-    // could not be written. Does nothing when not started.
+    // Lets the devices go if this program still has them (writing what
+    // changed on them into the state file) and gives the HID calls and the
+    // sleep seam back. False with a message when the state could not be
+    // written. Does nothing when not started.
     bool Stop(std::string& error);
 
     bool running() const { return running_; }
@@ -36,6 +40,7 @@ class Simulation {
   private:
     SimulateOptions options_;
     SimBus bus_;
+    std::unique_ptr<DeviceKeeper> keeper_;
     bool running_ = false;
 };
 

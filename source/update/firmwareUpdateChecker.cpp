@@ -241,12 +241,7 @@ FirmwareUpdateChecker::FirmwareUpdateChecker(int product, int currentMajor, int 
     : product(product),
       currentMajor(static_cast<unsigned>(currentMajor)),
       currentMinor(static_cast<unsigned>(currentMinor)),
-      appcastUrl(UpdateSettings::FirmwareAppcastUrl()) {
-    std::error_code ec;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    downloadPath = (temp / DownloadFileName).string();
-}
+      appcastUrl(UpdateSettings::FirmwareAppcastUrl()) {}
 
 int FirmwareUpdateChecker::compare() const {
     auto latest = std::tie(latestMajor, latestMinor, latestBuild);
@@ -312,6 +307,17 @@ int FirmwareUpdateChecker::DownloadUpdate() {
     EasyHandle curl;
     if (!curl.handle) return DownloadFailed;
 
+    if (downloadPath.empty()) {
+        // A name of its own: nothing another user made in the temporary
+        // directory is in the way or written into.
+        const std::string& folder = downloadFolder_.Create();
+        if (folder.empty()) {
+            std::fprintf(stderr,
+                         "DownloadUpdate: opening a temporary file to store the firmware image failed\n");
+            return DownloadFailed;
+        }
+        downloadPath = (std::filesystem::path(folder) / DownloadFileName).string();
+    }
     std::string temporary;
     int fd = createTemporaryBeside(downloadPath, temporary);
     std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;

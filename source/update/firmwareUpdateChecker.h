@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "device/privateFolder.h"
+
 namespace FirmwareUpdate {
 
 // Results of a check.
@@ -37,7 +39,8 @@ struct AppcastEntry {
 // text is not well-formed or nested too deeply; the entry is then not found.
 bool ParseAppcast(const std::string& text, unsigned product, AppcastEntry& entry);
 
-// Name of the downloaded image in the temporary directory.
+// Name of the downloaded image, in a folder of its own that the checker
+// makes in the temporary directory and removes when it goes.
 constexpr const char* DownloadFileName = "fwtmp.img";
 
 }  // namespace FirmwareUpdate
@@ -53,7 +56,10 @@ class FirmwareUpdateChecker {
 
     // Downloads the image of the matching entry to downloadPath: 0 done, 1
     // nothing to download (no connection is made), -1 failure (an entry
-    // without a URL included). The file is replaced only by a complete download.
+    // without a URL included). The file is replaced only by a complete
+    // download. Without a downloadPath set, the image goes to "fwtmp.img" in
+    // a private folder of a unique name that only this user may enter, which
+    // lives as long as the checker.
     int DownloadUpdate();
 
     // The text for the user about the last check.
@@ -71,9 +77,10 @@ class FirmwareUpdateChecker {
     int status = FirmwareUpdate::StatusNoEntry;
     std::string appcastUrl;
     std::string downloadUrl;
-    std::string downloadPath;
+    std::string downloadPath;  // empty: chosen by DownloadUpdate
 
   private:
+    PrivateFolder downloadFolder_{"qel-firmware-"};
     bool latestFound() const { return latestMajor != 0 || latestMinor != 0; }
     int compare() const;  // latest against current: -1, 0, 1
 };

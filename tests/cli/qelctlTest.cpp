@@ -1,13 +1,11 @@
 // qelctl as a user runs it: a separate process, its exit status, its output
 // and the files it writes, against simulated Zolts kept in a state file.
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "simulator/simFirmware.h"
 #include "simulator/simOptions.h"
 #include "simulator/simPersistence.h"
+#include "support/forkedChild.h"
 #include "support/httpsServer.h"
 
 namespace {
@@ -275,11 +274,14 @@ TEST_F(QelctlTest, AZoltAnotherProgramHoldsIsListedAndLeftAlone) {
         std::string error;
         ASSERT_TRUE(sim::ParseSimulateOptions(text, options, error)) << error;
         ASSERT_TRUE(sim::StartSimulation(options, bus, error)) << error;
+        sim::StateKeeper keeper(options.stateFile);
+        bus.keeper = &keeper;
         sim::ScopedBackend installed(bus);
         ASSERT_EQ(DiscoverDevices(), 1);
         ASSERT_NE(CommandHandle(0), nullptr);
 
-        const std::string holder = "test_qelctl (process " + std::to_string(::getpid()) + ")";
+        const std::string holder =
+            test::ProcessName(::getpid()) + " (process " + std::to_string(::getpid()) + ")";
         RunResult listed = run({"--simulate=" + text, "devices"});
         EXPECT_EQ(listed.status, Result::CommunicationError);
         EXPECT_NE(listed.out.find("0  Qel Zolt"), std::string::npos) << listed.out;

@@ -1,7 +1,8 @@
 // The window's own commands against simulated Zolts: renaming from either
 // name field, offline mode with its virtual Zolts, restoring factory defaults,
-// the About box, and configuration files imported and exported through the
-// File menu.
+// the About box, configuration files imported and exported through the File
+// menu, and what the written files' paths name.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filedlg.h>
 #include <wx/utils.h>
@@ -16,6 +17,7 @@
 #include "model/configFile.h"
 #include "model/sizeText.h"
 #include "simulator/simSettings.h"
+#include "support/forkedChild.h"
 #include "unwritableFolder.h"
 
 namespace {
@@ -516,6 +518,46 @@ TEST_F(WindowCommands, ExportIntoAnUnwritableFolderSaysSoAndLeavesNothing) {
     EXPECT_FALSE(fs::exists(path));
     if (unwritable.folder == unwritable.dir.path()) {
         EXPECT_TRUE(unwritable.dir.entries().empty());
+    }
+}
+
+// Export and the quick reference write what the chosen path names: a FIFO in
+// place (for the program reading it), an existing file replaced with its
+// permissions kept, a folder refused and left alone.
+TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
+    bus.addDevice(test::NamedZolt("Outputs"));
+    Open();
+    ScratchDirectory dir;
+    for (int command : {ID_EXPORT_CONFIGURATION, ID_QUICK_REFERENCE}) {
+        SCOPED_TRACE(command);
+        const std::string reference = dir.file("reference");
+        EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(reference)));
+        const std::vector<uint8_t> expected = ReadBytes(reference);
+        ASSERT_FALSE(expected.empty());
+
+        const std::string fifo = dir.file("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        test::ForkedChild reader(
+            [&](test::ForkedChild& self) { self.Tell(ReadBytes(fifo) == expected ? "same" : "different"); });
+        EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(fifo)));
+        EXPECT_EQ(reader.Hear(), "same");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+
+        const std::string mine = dir.file("mine");
+        WriteBytes(mine, {'o', 'l', 'd'});
+        fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(mine)));
+        EXPECT_EQ(ReadBytes(mine), expected);
+        EXPECT_EQ(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        const std::string folder = dir.file("folder");
+        fs::create_directory(folder);
+        SeenMessage seen;
+        wxTEST_DIALOG(Menu(command), ExpectFile(folder), ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.message, "The file could not be opened for writing.");
+        EXPECT_TRUE(fs::is_empty(folder));
+        for (const std::string& name : {reference, fifo, mine, folder}) fs::remove(name);
+        EXPECT_TRUE(dir.entries().empty());
     }
 }
 

@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
+#include <fstream>
 
 namespace test {
 
@@ -84,23 +83,11 @@ void ForkedChild::WaitForParent() {
     }
 }
 
-ScopedRuntimeFolder::ScopedRuntimeFolder() {
-    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
-        hadPrevious_ = true;
-        previous_ = previous;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "qel-runtime-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-}
-
-ScopedRuntimeFolder::~ScopedRuntimeFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    if (hadPrevious_)
-        ::setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
+std::string ProcessName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
 }
 
 }  // namespace test

@@ -1,6 +1,5 @@
 // A second program for tests of what two programs do to each other: a forked
-// child that runs a piece of the test and talks to the test over two pipes,
-// and a private runtime folder for the locks they take.
+// child that runs a piece of the test and talks to the test over two pipes.
 #pragma once
 
 #include <sys/types.h>
@@ -44,21 +43,7 @@ class ForkedChild {
     std::string buffered_;
 };
 
-// Points $XDG_RUNTIME_DIR at a fresh private folder for one test and puts
-// everything back afterwards.
-class ScopedRuntimeFolder {
-  public:
-    ScopedRuntimeFolder();
-    ~ScopedRuntimeFolder();
-    ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
-    ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    bool hadPrevious_ = false;
-    std::string previous_;
-};
+// The name the system gives a running process (what /proc shows as its comm).
+std::string ProcessName(pid_t pid);
 
 }  // namespace test

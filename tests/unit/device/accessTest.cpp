@@ -1,7 +1,10 @@
 // Discovery of Zolts this program may not or should not open: a device node
-// the user has no access to, and a Zolt another program has open. Neither is
-// touched; each slot says why, and the user is told what to do.
+// the user has no access to, a Zolt another program has open, and Zolts this
+// program did not ask for. None is touched; each slot says why, and the user
+// is told what to do.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
@@ -9,6 +12,7 @@
 #include "device/text.h"
 #include "device/zolt.h"
 #include "support/forkedChild.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 
 namespace {
@@ -19,12 +23,29 @@ sim::SimConfig withSerial(uint32_t serial) {
     return c;
 }
 
-// A bus on which one path cannot be opened for a reason other than access.
+// A bus whose command interfaces are locked like hidraw nodes (each path has
+// a file of its own that stands in for the node) and on which one path
+// cannot be opened for a reason other than access.
 class RefusingBus : public sim::SimBus {
   public:
     std::string refused;
+    test::ScratchDirectory nodes;
+
     hid::Device* openPath(const std::string& path) override {
         return path == refused ? nullptr : sim::SimBus::openPath(path);
+    }
+    DeviceLock::Result lock(const std::string& path) override {
+        std::string node = path;
+        for (char& c : node)
+            if (c == ':') c = '_';
+        node = nodes.file(node);
+        std::ofstream(node, std::ios::app).close();
+        return DeviceLock::Acquire(node);
+    }
+    bool unlock(const std::string& name, std::string& error) override {
+        error.clear();
+        DeviceLock::Release(name);
+        return true;
     }
 };
 
@@ -40,7 +61,6 @@ class AccessTest : public ::testing::Test {
         return LoadStatus(z);
     }
 
-    test::ScopedRuntimeFolder runtime;
     RefusingBus bus;
     sim::ScopedBackend installed{bus};
     test::RecordingSleeper sleeper;
@@ -69,7 +89,8 @@ TEST_P(FailedOpenTest, SlotSaysWhyAndTheDeviceIsNotTouched) {
     EXPECT_EQ(CommandChannel.slots[1].serial, 0x22);
     EXPECT_EQ(CommandChannel.slots[1].path, "sim:1:1");
     // A Zolt this program did not open is not kept from others either.
-    EXPECT_TRUE(CommandChannel.slots[1].lockName.empty());
+    EXPECT_FALSE(CommandChannel.slots[1].locked);
+    EXPECT_TRUE(CommandChannel.slots[0].locked);
     EXPECT_TRUE(DeviceLock::Holds(CommandChannel.slots[0].lockName));
 
     EXPECT_EQ(statusOf(1), Result::CommunicationError);
@@ -109,7 +130,6 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
     bus.addDevice(withSerial(0x22));
     // The other program sees only the second Zolt and keeps it open.
     test::ForkedChild other([&](test::ForkedChild& self) {
-        DeviceLock::SetProgramName("qelctl");
         bus.device(0).plugged = false;
         int found = DiscoverDevices();
         self.Tell(std::to_string(found) + (CommandHandle(0) ? " open" : " closed"));
@@ -122,14 +142,16 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
     EXPECT_NE(CommandHandle(0), nullptr);
     EXPECT_EQ(CommandHandle(1), nullptr);
     EXPECT_EQ(AccessProblem(1), SlotProblem::InUse);
-    EXPECT_EQ(CommandChannel.slots[1].holder.program, "qelctl");
+    const std::string otherName = test::ProcessName(other.pid());
+    EXPECT_EQ(CommandChannel.slots[1].holder.program, otherName);
     EXPECT_EQ(CommandChannel.slots[1].holder.pid, other.pid());
     EXPECT_EQ(bus.openHandles(), 1);  // the second Zolt was never opened here
     EXPECT_EQ(statusOf(1), Result::CommunicationError);
     EXPECT_TRUE(bus.device(1).requests.empty());
 
     std::wstring text = AccessProblemText(1);
-    EXPECT_NE(text.find(L"in use by another program: qelctl (process " + std::to_wstring(other.pid()) + L")"),
+    EXPECT_NE(text.find(L"in use by another program: " + ToWide(otherName) + L" (process " +
+                        std::to_wstring(other.pid()) + L")"),
               std::wstring::npos)
         << ToNarrow(text);
 
@@ -145,7 +167,6 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
     // Now this program holds both, through rediscovery too, and lets go on close.
     DiscoverDevices();
     test::ForkedChild later([&](test::ForkedChild& self) {
-        DeviceLock::SetProgramName("qelctl");
         DiscoverDevices();
         self.Tell(std::to_string(static_cast<int>(AccessProblem(0))) + " " +
                   std::to_string(static_cast<int>(AccessProblem(1))));
@@ -161,6 +182,46 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
     CloseAllDevices();
     later.Release();
     EXPECT_EQ(later.Hear(), "both open");
+}
+
+TEST_F(AccessTest, OnlyTheZoltAskedForIsOpenedAndKeptFromOthers) {
+    bus.addDevice(withSerial(0x11));
+    bus.addDevice(withSerial(0x22));
+    // Another program works on Zolt 0 alone.
+    test::ForkedChild other([&](test::ForkedChild& self) {
+        const int found = DiscoverDevices(0);
+        self.Tell(std::to_string(found) + (CommandHandle(0) ? " open" : " closed") +
+                  (CommandHandle(1) ? " open" : " closed"));
+        self.WaitForParent();
+        CloseAllDevices();
+    });
+    ASSERT_EQ(other.Hear(), "2 open closed");
+
+    // This one asks for Zolt 1: it gets it, and Zolt 0 is only listed.
+    ASSERT_EQ(DiscoverDevices(1), 2);
+    EXPECT_EQ(CommandHandle(0), nullptr);
+    EXPECT_EQ(AccessProblem(0), SlotProblem::NotOpened);
+    EXPECT_EQ(AccessProblemText(0), L"");
+    EXPECT_NE(CommandHandle(1), nullptr);
+    EXPECT_TRUE(CommandChannel.slots[1].locked);
+    EXPECT_FALSE(CommandChannel.slots[0].locked);
+    EXPECT_EQ(statusOf(1), Result::Success);
+    EXPECT_EQ(bus.openHandles(), 1);
+    EXPECT_TRUE(bus.device(0).requests.empty());
+
+    // Listing alone opens and locks nothing; asking for Zolt 0 then finds
+    // it in use by the other program.
+    ASSERT_EQ(DiscoverDevices(ListOnly), 2);
+    EXPECT_EQ(AccessProblem(0), SlotProblem::NotOpened);
+    EXPECT_EQ(AccessProblem(1), SlotProblem::NotOpened);
+    EXPECT_EQ(bus.openHandles(), 0);
+    EXPECT_FALSE(ReopenDevice(0));
+    EXPECT_EQ(AccessProblem(0), SlotProblem::InUse);
+    EXPECT_EQ(CommandChannel.slots[0].holder.pid, other.pid());
+    EXPECT_TRUE(ReopenDevice(1));
+    other.Release();
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(ReopenDevice(0));
 }
 
 TEST_F(AccessTest, UnknownHolderIsStillNamedAsAnotherProgram) {

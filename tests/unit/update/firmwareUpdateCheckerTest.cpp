@@ -262,7 +262,7 @@ TEST(UpdateSettingsTest, AppcastUrlHasADefaultAndRunTimeOverrides) {
     EXPECT_EQ(UpdateSettings::FirmwareAppcastUrl(), standard);
 
     FirmwareUpdateChecker check(0xA216, 3, 9);
-    EXPECT_EQ(check.downloadPath, (fs::temp_directory_path() / "fwtmp.img").string());
+    EXPECT_EQ(check.downloadPath, "");  // chosen by the download
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.latestMajor + check.latestMinor + check.latestBuild, 0u);
     EXPECT_FALSE(check.forceDownload);
@@ -299,6 +299,40 @@ TEST_F(DownloadTest, WritesTheServedBytes) {
     EXPECT_EQ(check.DownloadUpdate(), 0);
     EXPECT_EQ(readFile(check.downloadPath), image);
     EXPECT_EQ(imageRequests(), 1u);
+    EXPECT_EQ(files(), std::vector<fs::path>{"fwtmp.img"});
+}
+
+TEST_F(DownloadTest, WithoutAPathTheImageGoesIntoAPrivateFolderThatGoesWithTheChecker) {
+    // What another user could have put at the fixed name in the temporary
+    // directory is neither in the way nor written through.
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    fs::create_directory(dir / "fwtmp.img");
+    fs::path folder;
+    {
+        FirmwareUpdateChecker check = checked("0A");
+        check.downloadPath.clear();
+        EXPECT_EQ(check.DownloadUpdate(), 0);
+        folder = fs::path(check.downloadPath).parent_path();
+        EXPECT_EQ(fs::path(check.downloadPath).filename(), "fwtmp.img");
+        EXPECT_EQ(folder.parent_path(), dir);
+        EXPECT_EQ(folder.filename().string().rfind("qel-firmware-", 0), 0u) << folder;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(readFile(check.downloadPath), image);
+        // A second checker gets a folder of its own.
+        FirmwareUpdateChecker second = checked("0A");
+        second.downloadPath.clear();
+        EXPECT_EQ(second.DownloadUpdate(), 0);
+        EXPECT_NE(fs::path(second.downloadPath).parent_path(), folder);
+    }
+    if (previous)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::is_directory(dir / "fwtmp.img"));
+    EXPECT_TRUE(fs::is_empty(dir / "fwtmp.img"));
     EXPECT_EQ(files(), std::vector<fs::path>{"fwtmp.img"});
 }
 

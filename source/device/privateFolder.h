@@ -11,6 +11,9 @@ class PrivateFolder {
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
+    // The folder moves to its new owner, which removes it.
+    PrivateFolder(PrivateFolder&& other) noexcept;
+    PrivateFolder& operator=(PrivateFolder&& other) noexcept;
 
     // The folder, created now if it does not exist yet; "" when it cannot be made.
     const std::string& Create();

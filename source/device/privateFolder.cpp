@@ -1,4 +1,4 @@
-#include "application/privateFolder.h"
+#include "device/privateFolder.h"
 
 #include <sys/stat.h>
 
@@ -9,6 +9,24 @@ PrivateFolder::~PrivateFolder() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
+    : prefix_(std::move(other.prefix_)), path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
+    if (this != &other) {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+        prefix_ = std::move(other.prefix_);
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
 }
 
 const std::string& PrivateFolder::Create() {

@@ -216,10 +216,13 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
                         ConfigFileFilter, wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         DeviceOperation operation(*this);
-        std::wstring warning;
-        ResultCode result = ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning);
+        std::wstring warning, problem;
+        ResultCode result =
+            ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning, &problem);
         if (!warning.empty()) ShowMessage(wxString(warning));
-        if (result != Result::Success) ShowMessage(wxString(ResultMessage(result)));
+        // A refused file names what is wrong with it below the result's message.
+        if (result != Result::Success)
+            ShowMessage(wxString(ResultMessage(result) + (problem.empty() ? L"" : L"\n\n" + problem)));
     }
     ShowMotor(true);
     ShowSettings();
@@ -241,9 +244,8 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
             break;
         case ID_INFO: {
             const ZoltStatus& s = CurrentZolt().status;
-            ShowMessage("Application ICD version: " + versionText(Icd::Application) +
-                        "\nZolt ICD version: " + versionText(s.icd()) +
-                        "\nFirmware version: " + versionText(s.firmware()) +
+            ShowMessage("Application ICD version: " + versionText(Icd::Application) + "\nZolt ICD version: " +
+                        versionText(s.icd()) + "\nFirmware version: " + versionText(s.firmware()) +
                         "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
             break;
         }

@@ -15,6 +15,7 @@
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"
+#include "model/configValidation.h"
 #include "model/quickReference.h"
 #include "model/sizeText.h"
 
@@ -26,14 +27,17 @@ namespace fs = std::filesystem;
 // that nothing is left out. Also keeps the bytes the decoded form may not
 // reproduce: the magic, the settings run, the action records and whatever
 // follows them.
+// The files are not checked against what a Zolt takes: inspect shows such a
+// file and then says what is wrong with it.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     ConfigFileReader reader(path);
     ResultCode result = reader.readHeader(image.header);
     if (result != Result::Success) return FailWith(result, path);
     zolt.workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
     bool changed = false;
-    result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed);
-    if (result != Result::Success) return FailWith(result, path);
+    std::wstring problem;
+    result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed, &problem, false);
+    if (result != Result::Success) return FailWithProblem(result, path, problem);
     // The reader stands just past the action table. What follows is kept as
     // it is, so that compose gives back the very same file.
     // A tail larger than any file a Zolt holds is only counted: its bytes
@@ -82,6 +86,12 @@ std::string ModelList() {
 
 }  // namespace
 
+int FailWithProblem(ResultCode result, const std::string& path, const std::wstring& problem) {
+    FailWith(result, path);
+    if (!problem.empty()) Fail(result, path + ": " + ToNarrow(problem));
+    return result;
+}
+
 int Inspect(const Options& options) {
     const ProductInfo* model = nullptr;
     if (!options.model.empty()) {
@@ -94,8 +104,10 @@ int Inspect(const Options& options) {
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(UsageError, "--files needs a folder relative to the one the JSON document is kept in, "
-                                    "and inside it: " + options.filesDir);
+            return Fail(UsageError,
+                        "--files needs a folder relative to the one the JSON document is kept in, "
+                        "and inside it: " +
+                            options.filesDir);
     }
     auto zolt = std::make_unique<Zolt>();
     FileImage image;
@@ -147,6 +159,15 @@ int Inspect(const Options& options) {
             std::printf("Fits into a %s (%s of file memory)\n", ToNarrow(model->name).c_str(),
                         ToNarrow(FormatSize(model->fileCapacity)).c_str());
     }
+    // What a Zolt could not take, after what the file holds.
+    const std::vector<FileProblem> problems =
+        CheckFileRecords(std::span<const FileRecord>(c.files.data(), ConfigEntryCount(h.version)));
+    if (!problems.empty()) {
+        FailWith(Result::InvalidConfigFile, options.file);
+        for (const FileProblem& problem : problems)
+            Fail(Result::InvalidConfigFile, options.file + ": " + ToNarrow(FileProblemText(problem)));
+        return Result::InvalidConfigFile;
+    }
     if (model && fit != Result::Success) {
         std::string which;
         for (const auto& i : removed) which += (which.empty() ? "" : ", ") + std::to_string(i.get<int>());
@@ -179,7 +200,8 @@ int QuickRef(const Options& options) {
     if (int status = ReadFile(options.file, *zolt, image)) return status;
     QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig);
     if (status != QuickReferenceStatus::Written)
-        return Fail(Result::UnknownError, options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
+        return Fail(Result::UnknownError,
+                    options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
     return 0;
 }
 

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/configFileIO.h"
 #include "device/progress.h"
 #include "device/sleep.h"
 #include "device/text.h"
-#include "device/configFileIO.h"
 
 std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path) {
     // O_NONBLOCK: a FIFO put in the file's place after a check would
@@ -149,11 +149,13 @@ void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
     }
 }
 
-bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize) {
+bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize,
+                                uint32_t* storedSize) {
     reset();
     id = reader.readByte();
     if (id == EmptyFileId) return true;
     size = reader.readNumber(4);
+    if (storedSize) *storedSize = size;
     sampleRate = static_cast<int>(reader.readNumber(2));
     bits = reader.readByte();
     notAudio = reader.readByte() != 0;

@@ -144,7 +144,7 @@ void FillRich(ZoltConfig& c) {
         r.reset();
         r.id = 59 - i;
         r.setName(i == 6 ? std::string(FileNameLength, 'n') : "file" + std::to_string(i));
-        const uint32_t size = i == 9 ? 0 : 37 * i + 5;
+        const uint32_t size = i == 9 ? 1 : 37 * i + 5;  // the smallest file a Zolt takes, too
         r.SetFileData(Pattern(size, i).data(), size);
         r.sampleRate = i % 2 ? 11025 : 22050;
         r.bits = i % 2 ? 8 : 16;

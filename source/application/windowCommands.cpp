@@ -244,8 +244,9 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
             break;
         case ID_INFO: {
             const ZoltStatus& s = CurrentZolt().status;
-            ShowMessage("Application ICD version: " + versionText(Icd::Application) + "\nZolt ICD version: " +
-                        versionText(s.icd()) + "\nFirmware version: " + versionText(s.firmware()) +
+            ShowMessage("Application ICD version: " + versionText(Icd::Application) +
+                        "\nZolt ICD version: " + versionText(s.icd()) +
+                        "\nFirmware version: " + versionText(s.firmware()) +
                         "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
             break;
         }

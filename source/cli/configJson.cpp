@@ -279,8 +279,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                     entry["content"] = {{"base64", ToBase64(r.data->data(), r.data->size())}};
                 } else {
                     const std::string name = ExtractName(i, r);
-                    std::ofstream out(fs::path(content.extractDir) / name,
-                                      std::ios::binary | std::ios::trunc);
+                    std::ofstream out(fs::path(content.extractDir) / name, std::ios::binary | std::ios::trunc);
                     out.write(reinterpret_cast<const char*>(r.data->data()),
                               static_cast<std::streamsize>(r.data->size()));
                     out.close();
@@ -299,25 +298,22 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
 
 Json StatusJson(const ZoltStatus& s, int index) {
     const bool legacyName = s.productCode == 0x1200;
-    return {
-        {"index", index},
-        {"model", ToNarrow(s.productName)},
-        {"productCode", s.productCode},
-        {"name", nullptr},
-        {"icd", {{"major", s.icdMajor}, {"minor", s.icdMinor}, {"text", ToNarrow(FormatVersion(s.icd()))}}},
-        {"firmware",
-         {{"major", s.firmwareMajor},
-          {"minor", s.firmwareMinor},
-          {"build", s.firmwareBuild},
-          {"text", ToNarrow(FormatVersion(s.firmware()))}}},
-        {"serialNumber", legacyName ? 0u : s.serialNumber},
-        {"mode", s.ready()         ? "normal"
-                 : s.serviceMode() ? "service"
-                                   : "unknown"},
-        {"modeByte", s.mode},
-        {"compatible", !s.incompatible()},
-        {"vendorId", s.vendorId},
-        {"productId", s.productId}};
+    return {{"index", index},
+            {"model", ToNarrow(s.productName)},
+            {"productCode", s.productCode},
+            {"name", nullptr},
+            {"icd", {{"major", s.icdMajor}, {"minor", s.icdMinor}, {"text", ToNarrow(FormatVersion(s.icd()))}}},
+            {"firmware",
+             {{"major", s.firmwareMajor},
+              {"minor", s.firmwareMinor},
+              {"build", s.firmwareBuild},
+              {"text", ToNarrow(FormatVersion(s.firmware()))}}},
+            {"serialNumber", legacyName ? 0u : s.serialNumber},
+            {"mode", s.ready() ? "normal" : s.serviceMode() ? "service" : "unknown"},
+            {"modeByte", s.mode},
+            {"compatible", !s.incompatible()},
+            {"vendorId", s.vendorId},
+            {"productId", s.productId}};
 }
 
 bool InspectJson(const FileImage& image, const ZoltConfig& config, const ContentOptions& content, Json& out,

@@ -20,8 +20,8 @@ using Json = nlohmann::ordered_json;
 
 // What the JSON form of the files carries of their contents.
 struct ContentOptions {
-    bool include = false;    // false: no "content" member (a device's files, show)
-    std::string extractDir;  // non-empty: write each content there and refer to it by path
+    bool include = false;      // false: no "content" member (a device's files, show)
+    std::string extractDir;    // non-empty: write each content there and refer to it by path
 };
 
 // Writes the document to stdout, indented; text that is not UTF-8 is

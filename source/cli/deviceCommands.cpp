@@ -148,11 +148,12 @@ int Show(Session& session, const Options& options) {
     const ZoltStatus& s = zolt->status;
     std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
                 ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
-                Printable(ToNarrow(c.displayName())).c_str(), ToNarrow(FormatVersion(s.icd())).c_str(),
-                ToNarrow(FormatVersion(s.firmware())).c_str(), s.firmwareBuild, s.serialNumber);
-    std::printf("File memory: %s\n", ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity),
-                                                          static_cast<int64_t>(c.MemoryUsed())))
-                                         .c_str());
+                Printable(ToNarrow(c.displayName())).c_str(),
+                ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
+                s.firmwareBuild, s.serialNumber);
+    std::printf("File memory: %s\n",
+                ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity), static_cast<int64_t>(c.MemoryUsed())))
+                    .c_str());
     PrintConfiguration(stdout, c, MaxFiles);
     return 0;
 }

@@ -104,10 +104,8 @@ int Inspect(const Options& options) {
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(UsageError,
-                        "--files needs a folder relative to the one the JSON document is kept in, "
-                        "and inside it: " +
-                            options.filesDir);
+            return Fail(UsageError, "--files needs a folder relative to the one the JSON document is kept in, "
+                                    "and inside it: " + options.filesDir);
     }
     auto zolt = std::make_unique<Zolt>();
     FileImage image;
@@ -200,8 +198,7 @@ int QuickRef(const Options& options) {
     if (int status = ReadFile(options.file, *zolt, image)) return status;
     QuickReferenceStatus status = WriteQuickReference(options.output, zolt->workingConfig);
     if (status != QuickReferenceStatus::Written)
-        return Fail(Result::UnknownError,
-                    options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
+        return Fail(Result::UnknownError, options.output + ": " + ToNarrow(QuickReferenceStatusMessage(status)));
     return 0;
 }
 
@@ -209,8 +206,11 @@ int Convert(const Options& options) {
     std::error_code ec;
     if (!fs::is_regular_file(options.file, ec)) return FailWith(Result::AudioFileNotFound, options.file);
     std::wstring converted;
-    if (!ConvertAudioFile(ToWide(options.file), options.quality, converted))
-        return Fail(Result::UnknownError, options.file + ": the audio file could not be converted");
+    ConversionProblem problem = ConversionProblem::None;
+    if (!ConvertAudioFile(ToWide(options.file), options.quality, converted, ConversionCaller::Drop, nullptr,
+                          LargestConvertedFile, &problem))
+        return Fail(Result::UnknownError, options.file + ": the audio file could not be converted. " +
+                                              ToNarrow(ConversionProblemText(problem)));
     const std::string temporary = ToNarrow(converted);
     fs::rename(temporary, options.output, ec);
     if (ec) {

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/configFileIO.h"
 #include "device/progress.h"
 #include "device/sleep.h"
 #include "device/text.h"
+#include "device/configFileIO.h"
 
 std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path) {
     // O_NONBLOCK: a FIFO put in the file's place after a check would

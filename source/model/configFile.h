@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "device/configFileIO.h"
 #include "device/protocol.h"
+#include "device/configFileIO.h"
 
 class Zolt;
 class ZoltConfig;

@@ -86,11 +86,36 @@ std::string CreateTemporaryFile() {
     return name;
 }
 
+uint32_t LittleEndian32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Whether the header of a Sun/NeXT (.au) file fits into the file. The
+// reader of the audio library allocates the header size such a file states
+// before it reads a byte of it: a damaged header would have it ask for up to
+// 4 GB. Other files pass.
+bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[8];
+    const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!whole) return true;
+    const bool bigEndian = std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, "\0ds.", 4) == 0;
+    const bool littleEndian = std::memcmp(head, "dns.", 4) == 0 || std::memcmp(head, ".sd\0", 4) == 0;
+    if (!bigEndian && !littleEndian) return true;
+    const uint32_t headerSize =
+        bigEndian ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | head[6] << 8 | head[7]
+                  : LittleEndian32(head + 4);
+    return headerSize <= fileSize;
+}
+
 // Opens the source and lets SoX detect its format. Only regular files are
 // handed over: a FIFO or device would block or never end.
 sox_format_t* OpenSource(const std::string& path) {
     struct stat info;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (!AuHeaderFits(path, static_cast<uint64_t>(info.st_size))) return nullptr;
     return sox_open_read(path.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -181,10 +206,6 @@ bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::str
 // fails.
 bool SourceReadUsably(const sox_format_t* source) {
     return source->sox_errno == SOX_SUCCESS && source->olength > 0;
-}
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // Whether the written file carries a data chunk of exactly dataBytes and the

@@ -399,6 +399,11 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& ou
             if (role != r.role()) r.setRole(static_cast<int>(Integer(*v, path + ".role", 0, RoleCount - 1)));
         }
         if (const Json* v = Optional(f, "roleName")) Text(*v, path + ".roleName");
+        // Files of format 1 have no place for attributes, nor so for a role.
+        if (out.formatNumber < 2 && r.attributes != 0)
+            Refuse(path + ".attributes",
+                   std::to_string(r.attributes) + " cannot be written: a file of format " +
+                       std::to_string(out.formatNumber) + " carries no attributes (only 0)");
         ReadName(f, path, r);
 
         const std::vector<uint8_t> bytes = ReadContent(f, path, baseDir);

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t ActionTableBytes = UsedActionSlots * sizeof(ActionRecord);
-
 // A file in the temporary directory that exists as long as the object.
 class ScratchFile {
   public:

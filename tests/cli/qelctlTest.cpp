@@ -557,6 +557,17 @@ TEST_F(QelctlTest, ComposeKeepsWhatNobodyEditedAndPlacesActionsByRowAndSlot) {
     EXPECT_NE(refused.err.find("settings.notchCount: a file of version v.3.14 does not carry this setting"),
               std::string::npos)
         << refused.err;
+    // Nor attributes a file of format 1 has no place for.
+    old = Json::parse(run({"inspect", "--json", "old.qelconfig"}).out);
+    old["files"][1]["attributes"] = 4;
+    const std::string attributes = old.dump();
+    test::WriteBytes(dir.file("old.json"), std::vector<uint8_t>(attributes.begin(), attributes.end()));
+    refused = run({"compose", "old.json", "old-out.qelconfig"});
+    EXPECT_EQ(refused.status, Result::InvalidConfigFile);
+    EXPECT_NE(refused.err.find(
+                  "files[1].attributes: 4 cannot be written: a file of format 1 carries no attributes"),
+              std::string::npos)
+        << refused.err;
 }
 
 // Files a Zolt cannot take are reported by inspect and refused by push and

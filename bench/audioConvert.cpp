@@ -4,8 +4,16 @@
 //
 // Reported per preset: library_ms (ConvertAudioFile), sox_cli_ms (the sox
 // program, process start included) and ratio = library / sox program.
+//
+// Then the memory a conversion takes whatever its source promises: the peak
+// resident size of a process converting a source whose output would grow to
+// 17.6 MB (seven minutes at 1000 Hz, which the conversion stops at the
+// largest file a Zolt holds), against one converting the minute above.
+// Reported: stopped_peak_mb, minute_peak_mb and ratio = stopped / minute.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -102,6 +110,48 @@ BENCHMARK(ConvertMinute)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The peak resident size, in MB, of a child process that runs one conversion;
+// negative when the child did not get through it as expected.
+double ConversionPeakMb(const std::string& source, bool expectConverted) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::wstring output;
+        const bool converted = ConvertAudioFile(ToWide(source), 3, output);
+        if (converted) std::filesystem::remove(ToNarrow(output));
+        _exit(converted == expectConverted ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ConversionMemory(benchmark::State& state) {
+    Workspace& work = workspace();
+    const std::string slow = (work.directory / "slow.wav").string();
+    if (!work.ready || !test::RunProgram({"sox", "-q", "-n", "-r", "1000", "-c", "1", "-b", "8", slow,
+                                          "synth", "420", "sine", "50-400"})) {
+        state.SkipWithError("the sox program could not make the source files");
+        return;
+    }
+    double stopped = 0, minute = 0;
+    for (auto _ : state) {
+        stopped = ConversionPeakMb(slow, false);
+        minute = ConversionPeakMb(work.source, true);
+        if (stopped < 0 || minute < 0) {
+            state.SkipWithError("a conversion did not end as expected");
+            break;
+        }
+    }
+    state.counters["stopped_peak_mb"] = stopped;
+    state.counters["minute_peak_mb"] = minute;
+    if (minute > 0) state.counters["ratio"] = stopped / minute;
+}
+
+BENCHMARK(ConversionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/configJson.h"
 #include "device/operations.h"
+#include "device/zoltConfig.h"
 #include "fuzzSupport.h"
 #include "model/actionTable.h"
 #include "model/configFile.h"
@@ -167,6 +169,143 @@ void HostileSeeds() {
     Put("hostileDevice", "unplugged", late);
 }
 
+// Documents as `qelctl inspect --json` prints them, kept small: the empty
+// actions carry their record alone.
+std::string ComposeDocument(const ZoltConfig& config, Version version, bool withBytes, bool withRecords) {
+    cli::Json doc;
+    doc["header"] = {{"magic", "QEL0002"},
+                     {"version", {{"major", version.major}, {"minor", version.minor}}},
+                     {"productCode", 0xA216}};
+    cli::Json settings = cli::SettingsJson(config);
+    if (withBytes) {
+        std::vector<uint8_t> run;
+        if (!cli::EncodeSettingsRun(config, run)) fuzz::Fail("no settings run");
+        run.resize(static_cast<size_t>(ZoltConfig::SettingsRecordLength(version)));
+        settings["bytes"] = cli::ToHex(run.data(), run.size());
+    }
+    doc["settings"] = settings;
+    cli::Json files;
+    std::string error;
+    if (!cli::FilesJson(config, ConfigEntryCount(version), cli::ContentOptions{true, ""}, files, error))
+        fuzz::Fail("no file entries");
+    for (cli::Json& f : files) {
+        f.erase("roleName");
+        f.erase("nameHex");
+    }
+    doc["files"] = files;
+    cli::Json actions = cli::ActionsJson(config);
+    for (cli::Json& a : actions) {
+        for (const char* key : {"channel", "event", "summary"}) a.erase(key);
+        if (a["empty"].get<bool>()) a.erase("parts");
+        a.erase("empty");
+        if (!withRecords && a.contains("parts")) a.erase("record");
+    }
+    doc["actions"] = actions;
+    return doc.dump();
+}
+
+void ComposeSeeds() {
+    auto config = std::make_unique<ZoltConfig>();
+    ApplyFactoryDefaults(*config);
+    FileRecord horn;
+    horn.setName("horn.wav");
+    const std::vector<uint8_t> hornBytes = Bytes(60, 9);
+    horn.SetFileData(hornBytes.data(), hornBytes.size());
+    config->AddFile(horn);
+    FileRecord script;
+    script.setName("blink.txt");
+    script.attributes = 0x1080;
+    const std::vector<uint8_t> scriptBytes = Bytes(20, 3);
+    script.SetFileData(scriptBytes.data(), scriptBytes.size());
+    config->AddFile(script);
+    Action& play = config->actions.at(0, 1);
+    play.setSoundAction(1);
+    play.soundFile = 0;
+    config->actions.at(1, 4).setMotorAction(4);
+    config->actions.at(1, 4).motorParams[1].value = 3;
+    Action& lights = config->actions.at(2, 8);
+    lights.lightAction = LightIndividual;
+    lights.setLightEffect(4);
+    lights.lights[2] = 1;
+    lights.lightParams[3].value = 0x53;
+    Action& flashers = config->actions.startup(3);
+    flashers.lightAction = LightCombination;
+    flashers.setLightEffect(AlternatingFlashersEffect);
+    flashers.lights[0] = flashers.lights[5] = 1;
+    Action& indexed = config->actions.at(3, 12);
+    indexed.setSoundAction(8);
+    indexed.soundParams[1].value = 2;
+    config->actions.startup(8).command = RunScriptCommand;
+    config->actions.startup(8).scriptFile = 1;
+
+    PutText("compose", "current", ComposeDocument(*config, {3, 0x37}, true, true));
+    PutText("compose", "parts-only", ComposeDocument(*config, {3, 0x37}, false, false));
+    PutText("compose", "version-3.14", ComposeDocument(*config, {3, 0x14}, true, true));
+}
+
+// Small audio files of the kinds the audio library recognises by their
+// first bytes; the first byte of each seed is the quality preset.
+void AudioSeeds() {
+    auto le = [](std::vector<uint8_t>& b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto be = [](std::vector<uint8_t>& b, uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto wav = [&](uint8_t preset, uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
+                   size_t frames) {
+        std::vector<uint8_t> w{preset};
+        const uint32_t block = channels * bits / 8u, data = static_cast<uint32_t>(frames * block);
+        w.insert(w.end(), {'R', 'I', 'F', 'F'});
+        le(w, 36 + data, 4);
+        w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        le(w, 16, 4);
+        le(w, format, 2);
+        le(w, channels, 2);
+        le(w, rate, 4);
+        le(w, rate * block, 4);
+        le(w, block, 2);
+        le(w, bits, 2);
+        w.insert(w.end(), {'d', 'a', 't', 'a'});
+        le(w, data, 4);
+        for (uint8_t b : Bytes(data, 7)) w.push_back(b);
+        return w;
+    };
+    Put("audioHeader", "wav-mono-8", wav(0, 1, 1, 11025, 8, 40));
+    Put("audioHeader", "wav-stereo-16", wav(3, 1, 2, 44100, 16, 30));
+    Put("audioHeader", "wav-float-32", wav(2, 3, 1, 48000, 32, 20));
+    Put("audioHeader", "wav-24", wav(1, 1, 3, 8000, 24, 10));
+
+    std::vector<uint8_t> au{3, '.', 's', 'n', 'd'};
+    be(au, 24, 4);
+    be(au, 64, 4);
+    be(au, 3, 4);  // 16-bit linear
+    be(au, 8000, 4);
+    be(au, 1, 4);
+    for (uint8_t b : Bytes(64, 2)) au.push_back(b);
+    Put("audioHeader", "au", au);
+    // A header that says it is 3.4 GB long, in a file of 89 bytes.
+    std::vector<uint8_t> hugeHeader = au;
+    hugeHeader[5] = 0xC8;
+    Put("audioHeader", "au-header-beyond-the-file", hugeHeader);
+
+    std::vector<uint8_t> aiff{1, 'F', 'O', 'R', 'M'};
+    be(aiff, 4 + 26 + 8 + 8 + 40, 4);
+    aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
+    be(aiff, 18, 4);
+    be(aiff, 1, 2);   // channels
+    be(aiff, 20, 4);  // frames
+    be(aiff, 16, 2);  // bits
+    // 22050 as an 80-bit extended number
+    for (uint8_t b : {0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}) aiff.push_back(b);
+    aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
+    be(aiff, 8 + 40, 4);
+    be(aiff, 0, 4);
+    be(aiff, 0, 4);
+    for (uint8_t b : Bytes(40, 4)) aiff.push_back(b);
+    Put("audioHeader", "aiff", aiff);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,5 +323,7 @@ int main(int argc, char** argv) {
     SimulateOptionSeeds();
     HostileSeeds();
     RawCommandSeeds();
+    ComposeSeeds();
+    AudioSeeds();
     return 0;
 }

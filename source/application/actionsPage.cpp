@@ -114,6 +114,7 @@ std::array<Action, 3> QuickConfiguration(int id) {
         default:
             break;
     }
+    for (Action& a : actions) a.clearUnusedParameters();
     return actions;
 }
 

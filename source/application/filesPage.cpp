@@ -95,14 +95,23 @@ std::string RecordNameOf(const wxString& path) {
 }
 
 // The record a dropped file becomes: converted to the device format when the
-// converter takes it, byte for byte otherwise. False when the file cannot be
-// read completely (half a file would reach the device as if it were whole).
-bool PrepareDroppedFile(const wxString& path, FileRecord& record) {
+// converter takes it, byte for byte otherwise. Audio whose conversion would
+// not fit into `room` bytes is not added (tooLarge). False when the file
+// cannot be read completely (half a file would reach the device as if it
+// were whole) or does not fit.
+bool PrepareDroppedFile(const wxString& path, uint64_t room, FileRecord& record, bool& tooLarge) {
     const std::wstring source = path.ToStdWstring();
     std::string chosen = ToNarrow(source);
     std::wstring converted;
-    if (ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop) &&
-        IsWavFile(converted)) {
+    ConversionProblem problem = ConversionProblem::None;
+    tooLarge = false;
+    const bool wasConverted = ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop,
+                                               nullptr, room, &problem);
+    if (problem == ConversionProblem::TooLarge) {
+        tooLarge = true;
+        return false;
+    }
+    if (wasConverted && IsWavFile(converted)) {
         const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
         chosen = ToNarrow(converted);
         record.sampleRate = static_cast<int>(preset.sampleRate);
@@ -414,17 +423,21 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
             wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
                          "Replace Existing File", wxYES_NO, this) != wxYES)
             continue;
-        FileRecord record;
-        if (!PrepareDroppedFile(path, record)) {
-            unread += "\n" + path;
-            continue;
-        }
         // Converted audio can take more room than its source: a file that
         // then does not fit is not added, as the Add File dialog refuses it.
         uint64_t room =
             config.fileCapacity > config.MemoryUsed() ? config.fileCapacity - config.MemoryUsed() : 0;
         if (const FileRecord* old = existing >= 0 ? config.findRecord(existing) : nullptr)
             room += RoundToBlocks(old->size);
+        FileRecord record;
+        bool grewTooLarge = false;
+        if (!PrepareDroppedFile(path, room, record, grewTooLarge)) {
+            if (grewTooLarge)
+                tooLarge = true;
+            else
+                unread += "\n" + path;
+            continue;
+        }
         if (RoundToBlocks(record.size) > room) {
             tooLarge = true;
             continue;

@@ -216,10 +216,13 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
                         ConfigFileFilter, wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         DeviceOperation operation(*this);
-        std::wstring warning;
-        ResultCode result = ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning);
+        std::wstring warning, problem;
+        ResultCode result =
+            ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning, &problem);
         if (!warning.empty()) ShowMessage(wxString(warning));
-        if (result != Result::Success) ShowMessage(wxString(ResultMessage(result)));
+        // A refused file names what is wrong with it below the result's message.
+        if (result != Result::Success)
+            ShowMessage(wxString(ResultMessage(result) + (problem.empty() ? L"" : L"\n\n" + problem)));
     }
     ShowMotor(true);
     ShowSettings();

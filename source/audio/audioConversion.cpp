@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "audio/soxSession.h"
 #include "device/log.h"
 #include "device/text.h"
+#include "model/sizeText.h"
 
 namespace {
 
@@ -84,11 +86,36 @@ std::string CreateTemporaryFile() {
     return name;
 }
 
+uint32_t LittleEndian32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Whether the header of a Sun/NeXT (.au) file fits into the file. The
+// reader of the audio library allocates the header size such a file states
+// before it reads a byte of it: a damaged header would have it ask for up to
+// 4 GB. Other files pass.
+bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[8];
+    const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!whole) return true;
+    const bool bigEndian = std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, "\0ds.", 4) == 0;
+    const bool littleEndian = std::memcmp(head, "dns.", 4) == 0 || std::memcmp(head, ".sd\0", 4) == 0;
+    if (!bigEndian && !littleEndian) return true;
+    const uint32_t headerSize =
+        bigEndian ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | head[6] << 8 | head[7]
+                  : LittleEndian32(head + 4);
+    return headerSize <= fileSize;
+}
+
 // Opens the source and lets SoX detect its format. Only regular files are
 // handed over: a FIFO or device would block or never end.
 sox_format_t* OpenSource(const std::string& path) {
     struct stat info;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (!AuHeaderFits(path, static_cast<uint64_t>(info.st_size))) return nullptr;
     return sox_open_read(path.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -127,9 +154,38 @@ bool AddEffect(sox_effects_chain_t* chain, const char* name, sox_format_t* forma
     return added;
 }
 
+// The WAV writer puts a 44-byte header before the samples of a mono PCM file.
+constexpr uint64_t WavHeaderBytes = 44;
+
+// How large the converted file has grown, checked after every buffer the
+// chain writes: the flow stops once the file passes its limit.
+struct OutputLimit {
+    const sox_format_t* output;
+    uint64_t bytesPerSample;
+    uint64_t maxBytes;
+    bool passed = false;
+
+    bool holds() const { return WavHeaderBytes + output->olength * bytesPerSample <= maxBytes; }
+};
+
+int StopAtTheLimit(sox_bool, void* data) {
+    auto* limit = static_cast<OutputLimit*>(data);
+    if (limit->holds()) return SOX_SUCCESS;
+    limit->passed = true;
+    return SOX_EOF;
+}
+
+// Whether the source has what an audio file has: a few channels and a sample
+// rate in the audible range's neighbourhood.
+bool UsableSource(const sox_signalinfo_t& signal) {
+    return signal.channels >= 1 && signal.channels <= MaxSourceChannels && signal.rate >= MinSourceRate &&
+           signal.rate <= MaxSourceRate;
+}
+
 // Runs input -> [rate] -> [channels] -> output. Nothing else touches the
 // samples: the WAV writer itself reduces the sample width.
-bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::string>* used) {
+bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::string>* used,
+                OutputLimit& limit) {
     sox_effects_chain_t* chain = sox_create_effects_chain(&source->encoding, &output->encoding);
     if (!chain) return false;
     sox_signalinfo_t signal = source->signal;
@@ -139,7 +195,7 @@ bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::str
     if (built && source->signal.channels != output->signal.channels)
         built = AddEffect(chain, "channels", nullptr, &signal, &output->signal, used);
     if (built) built = AddEffect(chain, "output", output, &signal, &output->signal, used);
-    bool flowed = built && sox_flow_effects(chain, nullptr, nullptr) == SOX_SUCCESS;
+    bool flowed = built && sox_flow_effects(chain, StopAtTheLimit, &limit) == SOX_SUCCESS;
     sox_delete_effects_chain(chain);
     return flowed;
 }
@@ -150,10 +206,6 @@ bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::str
 // fails.
 bool SourceReadUsably(const sox_format_t* source) {
     return source->sox_errno == SOX_SUCCESS && source->olength > 0;
-}
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // Whether the written file carries a data chunk of exactly dataBytes and the
@@ -194,11 +246,40 @@ std::wstring QualityPresetLabel(int index) {
     return index >= 0 && index < AudioQualityPresetCount ? PresetLabels[index] : L"Unknown";
 }
 
+std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit) {
+    switch (problem) {
+        case ConversionProblem::None:
+            return {};
+        case ConversionProblem::SourceUnreadable:
+            return L"The file is not an audio file this program can read.";
+        case ConversionProblem::OutputUnwritable:
+            return L"The converted file could not be written.";
+        case ConversionProblem::UnusableSource:
+            return L"Its header gives a channel count or sample rate no audio file has (1 to " +
+                   std::to_wstring(MaxSourceChannels) + L" channels, " +
+                   std::to_wstring(static_cast<unsigned>(MinSourceRate)) + L" to " +
+                   std::to_wstring(static_cast<unsigned>(MaxSourceRate)) + L" samples per second).";
+        case ConversionProblem::TooLarge:
+            return L"Converted, it would take more than " + FormatSize(static_cast<int64_t>(limit)) +
+                   L", more than the zolt has room for.";
+        case ConversionProblem::NoSamples:
+            return L"It holds no sound to convert.";
+        case ConversionProblem::Failed:
+            return L"It could not be read and converted to its end.";
+    }
+    return {};
+}
+
 bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
-                      ConversionCaller caller, std::vector<std::string>* effectsUsed) {
+                      ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
+                      ConversionProblem* problem) {
     const bool logSteps = caller == ConversionCaller::Dialog;
     const AudioQualityPreset format = QualityPreset(preset);
     if (effectsUsed) effectsUsed->clear();
+    ConversionProblem ignored;
+    ConversionProblem& why = problem ? *problem : ignored;
+    why = ConversionProblem::None;
+    maxOutputBytes = std::min(maxOutputBytes, LargestConvertedFile);
 
     if (logSteps) Log::LogHeading("Converting Audio File");
     SoxSession session;
@@ -207,6 +288,16 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     if (logSteps) Log::LogMessage("Source File: " + DisplayPath(sourcePath));
     if (!source) {
         if (logSteps) Log::LogMessage("ERROR: Failed to open source file.");
+        why = ConversionProblem::SourceUnreadable;
+        return false;
+    }
+    // A header with thousands of channels or a rate of a few samples a
+    // second would make the chain hold, or write, far more than a Zolt takes.
+    if (!UsableSource(source->signal)) {
+        if (logSteps)
+            Log::LogMessage("ERROR: The source's channels or sample rate are not those of an audio file.");
+        sox_close(source);
+        why = ConversionProblem::UnusableSource;
         return false;
     }
 
@@ -216,19 +307,30 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
         if (logSteps) Log::LogMessage("ERROR: Failed to open output file.");
         sox_close(source);
         if (!temporary.empty()) unlink(temporary.c_str());
+        why = ConversionProblem::OutputUnwritable;
         return false;
     }
     if (logSteps) Log::LogMessage("Output File: " + temporary);
 
-    bool converted = RunEffects(source, output, effectsUsed) && SourceReadUsably(source) &&
+    OutputLimit limit{output, format.bitsPerSample / 8, maxOutputBytes};
+    bool converted = RunEffects(source, output, effectsUsed, limit) && SourceReadUsably(source) &&
                      output->sox_errno == SOX_SUCCESS;
+    const bool passed = limit.passed || !limit.holds();
+    const bool someSamples = output->olength > 0 && source->olength > 0;
     const uint64_t dataBytes = output->olength * (format.bitsPerSample / 8);
-    converted = sox_close(output) == SOX_SUCCESS && converted;
+    const bool closed = sox_close(output) == SOX_SUCCESS;
+    converted = closed && converted && !passed && someSamples;
     sox_close(source);
     converted = converted && WavDataComplete(temporary, dataBytes);
 
     if (!converted) {
         unlink(temporary.c_str());
+        why = passed         ? ConversionProblem::TooLarge
+              : !someSamples ? ConversionProblem::NoSamples
+              : !closed      ? ConversionProblem::OutputUnwritable
+                             : ConversionProblem::Failed;
+        if (logSteps && passed)
+            Log::LogMessage("ERROR: The converted file would be larger than the zolt can hold.");
         return false;
     }
     outputFileName = ToWide(temporary);

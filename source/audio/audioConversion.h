@@ -3,6 +3,7 @@
 // 16-bit signed samples.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,30 @@ std::wstring QualityPresetLabel(int index);
 // the command log, a file dropped onto the file list is converted silently.
 enum class ConversionCaller { Dialog, Drop };
 
+// The largest converted file: the largest file a Zolt holds.
+constexpr uint64_t LargestConvertedFile = 16773120;
+
+// Channel counts and sample rates of the sources taken: what audio files
+// have. Anything else is a damaged header, which would make the conversion
+// hold or write far more than any Zolt takes.
+constexpr unsigned MaxSourceChannels = 64;
+constexpr double MinSourceRate = 1000;
+constexpr double MaxSourceRate = 768000;
+
+// Why a conversion failed.
+enum class ConversionProblem {
+    None,
+    SourceUnreadable,  // no file, or not one the audio library reads
+    OutputUnwritable,  // the temporary file could not be made or written
+    UnusableSource,    // a channel count or sample rate no audio file has
+    TooLarge,          // the converted file would pass the limit
+    NoSamples,         // there is nothing to convert, or it converts to nothing
+    Failed,            // reading, converting or writing failed on the way
+};
+
+// A sentence for the user, the limit given in bytes for TooLarge; empty for None.
+std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit = LargestConvertedFile);
+
 // Converts sourcePath into a new temporary WAV file in the user's temporary
 // directory (TMPDIR, or /tmp), using the given quality preset.
 //
@@ -40,9 +65,18 @@ enum class ConversionCaller { Dialog, Drop };
 //
 // When effectsUsed is given it receives the names of the effects in the
 // chain that ran, in order ("input", ["rate"], ["channels"], "output").
+//
+// The converted file is at most maxOutputBytes long, header included: the
+// largest file a Zolt holds, or less where the caller knows how much room
+// the Zolt has left. A conversion stops as soon as its output would pass
+// that, so neither the disk nor the memory it uses grow with a source whose
+// header promises more. Sources with a channel count or rate outside the
+// limits above are not converted, and a conversion that gives no sample
+// fails. `problem`, when given, says why a conversion failed.
 bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
                       ConversionCaller caller = ConversionCaller::Drop,
-                      std::vector<std::string>* effectsUsed = nullptr);
+                      std::vector<std::string>* effectsUsed = nullptr,
+                      uint64_t maxOutputBytes = LargestConvertedFile, ConversionProblem* problem = nullptr);
 
 // True when the file exists, is at least 128 bytes long, starts with "RIFF"
 // and holds "data" somewhere within its first 128 bytes.

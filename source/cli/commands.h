@@ -24,6 +24,10 @@ int Show(Session& session, const Options& options);
 int Firmware(Session& session, const Options& options);
 int CheckFirmware(Session& session, const Options& options);
 
+// The result's message for a configuration file, then what is wrong with it
+// when that is known; returns the result.
+int FailWithProblem(ResultCode result, const std::string& path, const std::wstring& problem);
+
 int Inspect(const Options& options);
 int Compose(const Options& options);
 int QuickRef(const Options& options);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/composeDocument.h"
 #include "device/fileStore.h"
 #include "device/outputFile.h"
 #include "device/text.h"
@@ -23,8 +24,6 @@ namespace cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t ActionTableBytes = UsedActionSlots * sizeof(ActionRecord);
 
 // A file in the temporary directory that exists as long as the object.
 class ScratchFile {
@@ -48,6 +47,40 @@ class ScratchFile {
   private:
     std::string path_;
 };
+
+Json ParamsJson(const ActionParameter* params, size_t count) {
+    Json list = Json::array();
+    for (size_t i = 0; i < count; ++i) list.push_back({{"value", params[i].value}, {"kind", params[i].kind}});
+    return list;
+}
+
+template <typename T>
+Json FieldJson(const T& field) {
+    return field;
+}
+template <size_t N>
+Json FieldJson(const std::array<ActionParameter, N>& params) {
+    return ParamsJson(params.data(), params.size());
+}
+
+Json MotorJson(const MotorConfig& m) {
+    Json motor = Json::object();
+    VisitMotor(m, [&](const char* key, const auto& field) { motor[key] = field; });
+    return motor;
+}
+
+// A name for an extracted file content that cannot leave its folder.
+std::string ExtractName(int index, const FileRecord& record) {
+    std::string name = record.nameText();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    while (!name.empty() && name.front() == '.') name.erase(name.begin());
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", index);
+    return prefix + (name.empty() ? std::string("file") : name);
+}
+
+}  // namespace
 
 // The 52-byte settings run the configuration writes.
 bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run) {
@@ -80,135 +113,10 @@ bool DecodeSettingsRun(const std::vector<uint8_t>& run, Version version, ZoltCon
     return !reader.truncated();
 }
 
-Json ParamsJson(const ActionParameter* params, size_t count) {
-    Json list = Json::array();
-    for (size_t i = 0; i < count; ++i) list.push_back({{"value", params[i].value}, {"kind", params[i].kind}});
-    return list;
-}
-
-template <size_t N>
-void ParamsFromJson(const Json& list, std::array<ActionParameter, N>& params) {
-    if (!list.is_array() || list.size() != N) throw std::runtime_error("a parameter list has the wrong length");
-    for (size_t i = 0; i < N; ++i) {
-        params[i].value = list[i].at("value").get<int32_t>();
-        params[i].kind = list[i].at("kind").get<int32_t>();
-    }
-}
-
-// The members of an action, of a motor and of the settings under their JSON
-// keys, in document order: one list for writing the document and reading it.
-template <typename A, typename Visit>
-void VisitParts(A& a, Visit&& visit) {
-    visit("command", a.command);
-    visit("motorAction", a.motorAction);
-    visit("motorOutput", a.motorOutput);
-    visit("motorParams", a.motorParams);
-    visit("lightAction", a.lightAction);
-    visit("lightEffect", a.lightEffect);
-    visit("lights", a.lights);
-    visit("motorLights", a.motorLights);
-    visit("lightParams", a.lightParams);
-    visit("soundAction", a.soundAction);
-    visit("soundFile", a.soundFile);
-    visit("scriptFile", a.scriptFile);
-    visit("soundParams", a.soundParams);
-}
-
-template <typename M, typename Visit>
-void VisitMotor(M& m, Visit&& visit) {
-    visit("invertDirection", m.invertDirection);
-    visit("torqueCompensation", m.torqueCompensation);
-    visit("powerFunctionsMode", m.powerFunctionsMode);
-    visit("minSpeed", m.minSpeed);
-    visit("midSpeed", m.midSpeed);
-    visit("maxSpeed", m.maxSpeed);
-    visit("acceleration", m.acceleration);
-    visit("deceleration", m.deceleration);
-}
-
-// Without the motors, which follow as a list.
-template <typename C, typename Visit>
-void VisitSettings(C& c, Visit&& visit) {
-    visit("bassLevel", c.bassLevel);
-    visit("trebleLevel", c.trebleLevel);
-    visit("statusLedOn", c.statusLedOn);
-    visit("volumeBeep", c.volumeBeep);
-    visit("autoLevelControl", c.autoLevelControl);
-    visit("powerDownMode", c.powerDownMode);
-    visit("irLockoutMode", c.irLockoutMode);
-    visit("startupVolume", c.startupVolume);
-    visit("startupBrightnessAll", c.startupBrightnessAll);
-    visit("startupBrightness", c.startupBrightness);
-    visit("notchCount", c.notchCount);
-    visit("speedBoundaries", c.speedBoundaries);
-    visit("irSensorMode", c.irSensorMode);
-    visit("bleRadioMode", c.bleRadioMode);
-    visit("bleStopMotorsOnDisconnect", c.bleStopMotorsOnDisconnect);
-    visit("blePowerConnected", c.blePowerConnected);
-    visit("blePowerAdvertising", c.blePowerAdvertising);
-}
-
-template <typename T>
-Json FieldJson(const T& field) {
-    return field;
-}
-template <size_t N>
-Json FieldJson(const std::array<ActionParameter, N>& params) {
-    return ParamsJson(params.data(), params.size());
-}
-
-template <typename T>
-void FieldFromJson(const Json& json, T& field) {
-    field = json.get<T>();
-}
-template <size_t N>
-void FieldFromJson(const Json& json, std::array<ActionParameter, N>& params) {
-    ParamsFromJson(json, params);
-}
-
 Json PartsJson(const Action& a) {
     Json parts = Json::object();
     VisitParts(a, [&](const char* key, const auto& field) { parts[key] = FieldJson(field); });
     return parts;
-}
-
-Action ActionFromParts(const Json& p) {
-    Action a;
-    VisitParts(a, [&](const char* key, auto& field) { FieldFromJson(p.at(key), field); });
-    return a;
-}
-
-Json MotorJson(const MotorConfig& m) {
-    Json motor = Json::object();
-    VisitMotor(m, [&](const char* key, const auto& field) { motor[key] = field; });
-    return motor;
-}
-
-template <typename T>
-void Take(const Json& object, const char* key, T& field) {
-    if (object.contains(key)) field = object.at(key).get<T>();
-}
-
-void ApplySettings(const Json& s, ZoltConfig& c) {
-    VisitSettings(c, [&](const char* key, auto& field) { Take(s, key, field); });
-    if (s.contains("motors")) {
-        const Json& motors = s.at("motors");
-        if (!motors.is_array() || motors.size() != MotorCount)
-            throw std::runtime_error("\"motors\" needs " + std::to_string(MotorCount) + " entries");
-        for (int i = 0; i < MotorCount; ++i)
-            VisitMotor(c.motors[i], [&](const char* key, auto& field) { Take(motors[i], key, field); });
-    }
-}
-
-// A name for an extracted file content that cannot leave its folder.
-std::string ExtractName(int index, const FileRecord& record) {
-    std::string name = record.nameText();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
-    while (!name.empty() && name.front() == '.') name.erase(name.begin());
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%02d-", index);
-    return prefix + (name.empty() ? std::string("file") : name);
 }
 
 // A content path from a document: relative, and inside the document's folder.
@@ -233,8 +141,6 @@ bool ResolveContentPath(const std::string& baseDir, const std::string& path, std
     }
     return true;
 }
-
-}  // namespace
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";
@@ -439,197 +345,40 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
                           std::string& error, bool* outputFailed) {
-    try {
-        const Json& header = doc.at("header");
-        const std::string magic = header.value("magic", std::string("QEL0002"));
-        if (magic.size() != ConfigMagicLength || magic.compare(0, 3, "QEL") != 0 ||
-            magic.find('\0') != std::string::npos) {
-            error = "\"header.magic\" must be 7 characters starting with QEL";
-            return false;
-        }
-        const int format = formatNumber(reinterpret_cast<const uint8_t*>(magic.data()));
-        if (format > CurrentConfigFormat) {
-            error = "format " + std::to_string(format) + " in \"header.magic\" is newer than this program writes";
-            return false;
-        }
-        Version version;
-        version.major = header.at("version").at("major").get<uint8_t>();
-        version.minor = header.at("version").at("minor").get<uint8_t>();
-        const int productCode = header.at("productCode").get<uint16_t>();
-        const int entryCount = ConfigEntryCount(version);
-        const size_t runLength = static_cast<size_t>(ZoltConfig::SettingsRecordLength(version));
+    ComposedFile file;
+    if (!ReadComposeDocument(doc, baseDir, file, error)) return false;
 
-        // Settings: the recorded bytes when the fields beside them still say
-        // what the bytes say, otherwise the fields.
-        auto config = std::make_unique<ZoltConfig>();
-        const Json& settings = doc.at("settings");
-        std::vector<uint8_t> run;
-        if (settings.contains("bytes")) {
-            if (!FromHex(settings.at("bytes").get<std::string>(), run) || run.size() != runLength) {
-                error = "\"settings.bytes\" must be " + std::to_string(runLength) + " bytes in hex for version " +
-                        ToNarrow(FormatVersion(version));
-                return false;
-            }
-            if (!DecodeSettingsRun(run, version, *config)) {
-                error = "cannot use the temporary folder";
-                return false;
-            }
-        }
-        Json fields = settings;
-        fields.erase("bytes");
-        if (run.empty() || fields != SettingsJson(*config)) {
-            ApplySettings(fields, *config);
-            std::vector<uint8_t> full;
-            if (!EncodeSettingsRun(*config, full) || full.size() < runLength) {
-                error = "cannot use the temporary folder";
-                return false;
-            }
-            run.assign(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(runLength));
-        }
-
-        // Files.
-        const Json& files = doc.at("files");
-        if (!files.is_array() || files.size() != static_cast<size_t>(entryCount)) {
-            error = "\"files\" needs " + std::to_string(entryCount) + " entries for version " +
-                    ToNarrow(FormatVersion(version));
-            return false;
-        }
-        uint64_t used = 0;
-        std::vector<FileRecord> records(static_cast<size_t>(entryCount));
-        for (int i = 0; i < entryCount; ++i) {
-            const Json& f = files[i];
-            FileRecord& r = records[i];
-            r.id = f.at("id").get<uint8_t>();
-            if (r.empty()) continue;
-            r.sampleRate = f.value("sampleRate", 0);
-            r.bits = f.value("bits", 0);
-            r.notAudio = f.value("notAudio", false);
-            r.attributes = f.value("attributes", uint16_t{0});
-            const std::string name = f.value("name", std::string());
-            std::vector<uint8_t> raw;
-            if (f.contains("nameHex") && FromHex(f.at("nameHex").get<std::string>(), raw) &&
-                raw.size() == FileNameLength) {
-                std::copy(raw.begin(), raw.end(), r.name.begin());
-                if (ToNarrow(r.displayName()) != name) r.setName(name);
-            } else {
-                r.setName(name);
-            }
-            std::vector<uint8_t> bytes;
-            if (f.contains("content")) {
-                const Json& content = f.at("content");
-                if (content.contains("base64")) {
-                    if (!FromBase64(content.at("base64").get<std::string>(), bytes)) {
-                        error = "file entry " + std::to_string(i) + ": \"content.base64\" is not base64";
-                        return false;
-                    }
-                } else if (content.contains("path")) {
-                    std::string path;
-                    if (!ResolveContentPath(baseDir, content.at("path").get<std::string>(), path, error)) return false;
-                    std::optional<std::vector<uint8_t>> read = ReadLocalFile(path);
-                    if (!read) {
-                        error = "file entry " + std::to_string(i) + ": cannot read " + path;
-                        return false;
-                    }
-                    bytes = std::move(*read);
-                } else {
-                    error = "file entry " + std::to_string(i) + ": \"content\" needs \"base64\" or \"path\"";
-                    return false;
-                }
-            } else {
-                error = "file entry " + std::to_string(i) + " has no \"content\"";
-                return false;
-            }
-            if (bytes.size() > MaxFileSize) {
-                error = "file entry " + std::to_string(i) + " is larger than any Zolt holds";
-                return false;
-            }
-            r.SetFileData(bytes.data(), bytes.size());
-            used += RoundToBlocks(r.size);
-        }
-
-        // Actions: the record bytes when the parts beside them still decode
-        // from them, otherwise the parts.
-        const Json& actions = doc.at("actions");
-        if (!actions.is_array() || actions.size() != UsedActionSlots) {
-            error = "\"actions\" needs " + std::to_string(UsedActionSlots) + " entries";
-            return false;
-        }
-        std::vector<uint8_t> table;
-        table.reserve(ActionTableBytes);
-        for (size_t i = 0; i < actions.size(); ++i) {
-            const Json& a = actions[i];
-            std::vector<uint8_t> record;
-            if (a.contains("record") &&
-                (!FromHex(a.at("record").get<std::string>(), record) || record.size() != sizeof(ActionRecord))) {
-                error = "action " + std::to_string(i) + ": \"record\" must be 16 bytes in hex";
-                return false;
-            }
-            if (a.contains("parts")) {
-                bool keepRecord = false;
-                if (!record.empty()) {
-                    ActionRecord stored;
-                    std::copy(record.begin(), record.end(), stored.begin());
-                    Action decoded;
-                    decoded.decode(stored);
-                    keepRecord = PartsJson(decoded) == a.at("parts");
-                }
-                if (!keepRecord) {
-                    const ActionRecord encoded = ActionFromParts(a.at("parts")).encode();
-                    record.assign(encoded.begin(), encoded.end());
-                }
-            } else if (record.empty()) {
-                error = "action " + std::to_string(i) + " has neither \"parts\" nor \"record\"";
-                return false;
-            }
-            table.insert(table.end(), record.begin(), record.end());
-        }
-
-        // Bytes after the action table, which the file they came from carried.
-        std::vector<uint8_t> trailing;
-        if (doc.contains("trailing") &&
-            !FromBase64(doc.at("trailing").at("base64").get<std::string>(), trailing)) {
-            error = "\"trailing.base64\" is not base64";
-            return false;
-        }
-
-        ConfigFileWriter writer(outPath);
-        if (!writer.create(magic.c_str())) {
-            error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate)) + " (" +
-                    writer.error() + ")";
-            if (outputFailed) *outputFailed = true;
-            return false;
-        }
-        writer.writeByte(version.major);
-        writer.writeByte(version.minor);
-        writer.writeNumber(static_cast<uint32_t>(productCode), 2);
-        writer.writeNumber(header.contains("memoryUsed") ? header.at("memoryUsed").get<uint32_t>()
-                                                         : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX)),
-                           4);
-        writer.writeBytes(run.data(), run.size());
-        for (const FileRecord& r : records) {
-            writer.writeByte(static_cast<uint8_t>(r.id));
-            if (r.empty()) continue;
-            writer.writeNumber(r.size, 4);
-            writer.writeNumber(static_cast<uint32_t>(r.sampleRate), 2);
-            writer.writeByte(static_cast<uint8_t>(r.bits));
-            writer.writeByte(r.notAudio ? 1 : 0);
-            if (format >= 2) writer.writeNumber(r.attributes, 2);
-            writer.writeBytes(r.name.data(), r.name.size());
-            if (r.size) writer.writeBytes(r.data->data(), r.size);
-        }
-        writer.writeBytes(table.data(), table.size());
-        if (!trailing.empty()) writer.writeBytes(trailing.data(), trailing.size());
-        if (!writer.commit()) {
-            error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed)) + " (" +
-                    writer.error() + ")";
-            if (outputFailed) *outputFailed = true;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {  // a JSON type or range error, or a bad parameter list
-        error = std::string("the document is not understood: ") + e.what();
+    ConfigFileWriter writer(outPath);
+    if (!writer.create(file.magic.c_str())) {
+        error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate)) + " (" + writer.error() +
+                ")";
+        if (outputFailed) *outputFailed = true;
+        return false;
     }
-    return false;
+    writer.writeByte(file.version.major);
+    writer.writeByte(file.version.minor);
+    writer.writeNumber(static_cast<uint32_t>(file.productCode), 2);
+    writer.writeNumber(file.memoryUsed, 4);
+    writer.writeBytes(file.settingsRun.data(), file.settingsRun.size());
+    for (const FileRecord& r : file.records) {
+        writer.writeByte(static_cast<uint8_t>(r.id));
+        if (r.empty()) continue;
+        writer.writeNumber(r.size, 4);
+        writer.writeNumber(static_cast<uint32_t>(r.sampleRate), 2);
+        writer.writeByte(static_cast<uint8_t>(r.bits));
+        writer.writeByte(r.notAudio ? 1 : 0);
+        if (file.formatNumber >= 2) writer.writeNumber(r.attributes, 2);
+        writer.writeBytes(r.name.data(), r.name.size());
+        if (r.size) writer.writeBytes(r.data->data(), r.size);
+    }
+    writer.writeBytes(file.actionRecords.data(), file.actionRecords.size());
+    if (!file.trailing.empty()) writer.writeBytes(file.trailing.data(), file.trailing.size());
+    if (!writer.commit()) {
+        error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed)) + " (" + writer.error() + ")";
+        if (outputFailed) *outputFailed = true;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 
 #include "device/configFileIO.h"
 #include "device/fileStore.h"
+#include "model/actionTable.h"
 
 class ZoltConfig;
 struct ZoltStatus;
@@ -58,6 +59,70 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 // is set and the message names the output.
 bool ComposeConfiguration(const Json& document, const std::string& baseDir, const std::string& outPath,
                           std::string& error, bool* outputFailed = nullptr);
+
+// The pieces compose shares with the document writer.
+// The decoded parts of an action as the document shows them.
+Json PartsJson(const Action& action);
+// The 52-byte settings run the configuration writes, and the reverse for a
+// run of a file of this version.
+bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run);
+bool DecodeSettingsRun(const std::vector<uint8_t>& run, Version version, ZoltConfig& config);
+// A content path from a document: relative, and inside the document's folder.
+bool ResolveContentPath(const std::string& baseDir, const std::string& path, std::string& resolved,
+                        std::string& error);
+
+// The members of an action, of a motor and of the settings under their JSON
+// keys, in document order: one list for writing the document and reading it.
+template <typename A, typename Visit>
+void VisitParts(A& a, Visit&& visit) {
+    visit("command", a.command);
+    visit("motorAction", a.motorAction);
+    visit("motorOutput", a.motorOutput);
+    visit("motorParams", a.motorParams);
+    visit("lightAction", a.lightAction);
+    visit("lightEffect", a.lightEffect);
+    visit("lights", a.lights);
+    visit("motorLights", a.motorLights);
+    visit("lightParams", a.lightParams);
+    visit("soundAction", a.soundAction);
+    visit("soundFile", a.soundFile);
+    visit("scriptFile", a.scriptFile);
+    visit("soundParams", a.soundParams);
+}
+
+template <typename M, typename Visit>
+void VisitMotor(M& m, Visit&& visit) {
+    visit("invertDirection", m.invertDirection);
+    visit("torqueCompensation", m.torqueCompensation);
+    visit("powerFunctionsMode", m.powerFunctionsMode);
+    visit("minSpeed", m.minSpeed);
+    visit("midSpeed", m.midSpeed);
+    visit("maxSpeed", m.maxSpeed);
+    visit("acceleration", m.acceleration);
+    visit("deceleration", m.deceleration);
+}
+
+// Without the motors, which follow as a list.
+template <typename C, typename Visit>
+void VisitSettings(C& c, Visit&& visit) {
+    visit("bassLevel", c.bassLevel);
+    visit("trebleLevel", c.trebleLevel);
+    visit("statusLedOn", c.statusLedOn);
+    visit("volumeBeep", c.volumeBeep);
+    visit("autoLevelControl", c.autoLevelControl);
+    visit("powerDownMode", c.powerDownMode);
+    visit("irLockoutMode", c.irLockoutMode);
+    visit("startupVolume", c.startupVolume);
+    visit("startupBrightnessAll", c.startupBrightnessAll);
+    visit("startupBrightness", c.startupBrightness);
+    visit("notchCount", c.notchCount);
+    visit("speedBoundaries", c.speedBoundaries);
+    visit("irSensorMode", c.irSensorMode);
+    visit("bleRadioMode", c.bleRadioMode);
+    visit("bleStopMotorsOnDisconnect", c.bleStopMotorsOnDisconnect);
+    visit("blePowerConnected", c.blePowerConnected);
+    visit("blePowerAdvertising", c.blePowerAdvertising);
+}
 
 // Hex text of bytes, and back (false on anything but pairs of hex digits).
 std::string ToHex(const uint8_t* bytes, size_t count);

@@ -1,5 +1,6 @@
 // The commands that work on a Zolt: list, read, write, show, firmware.
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "cli/commands.h"
@@ -97,19 +98,28 @@ int Pull(Session& session, const Options& options) {
 }
 
 int Push(Session& session, const Options& options) {
+    // The whole file is read and its files checked before the Zolt is
+    // touched: a file it could not take leaves it as it was.
+    {
+        auto probe = std::make_unique<Zolt>();
+        probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
+        std::wstring problem;
+        const ResultCode checked = ImportConfiguration(options.file, *probe, nullptr, &problem);
+        if (checked != Result::Success) return FailWithProblem(checked, options.file, problem);
+    }
     auto zolt = std::make_unique<Zolt>();
     if (int status = session.Open(options.device, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     if (result != Result::Success) return FailWith(result);
-    std::wstring warning;
-    result = ImportConfiguration(options.file, *zolt, &warning);
+    std::wstring warning, problem;
+    result = ImportConfiguration(options.file, *zolt, &warning, &problem);
     if (!warning.empty()) std::fprintf(stderr, "qelctl: %s\n", ToNarrow(warning).c_str());
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);
         return Fail(result, "nothing was written to the Zolt");
     }
-    if (result != Result::Success) return FailWith(result, options.file);
+    if (result != Result::Success) return FailWithProblem(result, options.file, problem);
     result = SaveConfiguration(*zolt);
     progress.stop();
     if (result != Result::Success) return FailWith(result);

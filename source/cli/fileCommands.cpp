@@ -22,6 +22,7 @@
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"
+#include "model/configValidation.h"
 #include "model/quickReference.h"
 #include "model/sizeText.h"
 
@@ -37,14 +38,17 @@ constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 // that nothing is left out. Also keeps the bytes the decoded form may not
 // reproduce: the magic, the settings run, the action records and whatever
 // follows them.
+// The files are not checked against what a Zolt takes: inspect shows such a
+// file and then says what is wrong with it.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     ConfigFileReader reader(path);
     ResultCode result = reader.readHeader(image.header);
     if (result != Result::Success) return FailWith(result, path);
     zolt.workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
     bool changed = false;
-    result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed);
-    if (result != Result::Success) return FailWith(result, path);
+    std::wstring problem;
+    result = ReadConfigurationBody(reader, image.header, zolt.workingConfig, changed, &problem, false);
+    if (result != Result::Success) return FailWithProblem(result, path, problem);
     // The reader stands just past the action table. What follows is kept as
     // it is, so that compose gives back the very same file.
     // A tail larger than any file a Zolt holds is only counted: its bytes
@@ -120,6 +124,12 @@ std::string ModelList() {
 
 }  // namespace
 
+int FailWithProblem(ResultCode result, const std::string& path, const std::wstring& problem) {
+    FailWith(result, path);
+    if (!problem.empty()) Fail(result, path + ": " + ToNarrow(problem));
+    return result;
+}
+
 int Inspect(const Options& options) {
     const ProductInfo* model = nullptr;
     if (!options.model.empty()) {
@@ -185,6 +195,15 @@ int Inspect(const Options& options) {
             std::printf("Fits into a %s (%s of file memory)\n", ToNarrow(model->name).c_str(),
                         ToNarrow(FormatSize(model->fileCapacity)).c_str());
     }
+    // What a Zolt could not take, after what the file holds.
+    const std::vector<FileProblem> problems =
+        CheckFileRecords(std::span<const FileRecord>(c.files.data(), ConfigEntryCount(h.version)));
+    if (!problems.empty()) {
+        FailWith(Result::InvalidConfigFile, options.file);
+        for (const FileProblem& problem : problems)
+            Fail(Result::InvalidConfigFile, options.file + ": " + ToNarrow(FileProblemText(problem)));
+        return Result::InvalidConfigFile;
+    }
     if (model && fit != Result::Success) {
         std::string which;
         for (const auto& i : removed) which += (which.empty() ? "" : ", ") + std::to_string(i.get<int>());
@@ -234,8 +253,11 @@ int Convert(const Options& options) {
     std::error_code ec;
     if (!fs::is_regular_file(options.file, ec)) return FailWith(Result::AudioFileNotFound, options.file);
     std::wstring converted;
-    if (!ConvertAudioFile(ToWide(options.file), options.quality, converted))
-        return Fail(Result::UnknownError, options.file + ": the audio file could not be converted");
+    ConversionProblem problem = ConversionProblem::None;
+    if (!ConvertAudioFile(ToWide(options.file), options.quality, converted, ConversionCaller::Drop, nullptr,
+                          LargestConvertedFile, &problem))
+        return Fail(Result::UnknownError, options.file + ": the audio file could not be converted. " +
+                                              ToNarrow(ConversionProblemText(problem)));
     // The converted file is copied into the output like every other written
     // file, and then goes.
     const std::string temporary = ToNarrow(converted);

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     convert->add_option("IN", o.file, "any audio file SoX reads")->required();
     convert->add_option("OUT", o.output, "the WAV file to write ('-': standard output)")->required();
     convert->add_option("--quality", o.quality,
-                        "0: 11025 Hz 8 bits, 1: 11025 Hz 16 bits, 2: 22050 Hz 8 bits, 3: 22050 Hz 16 bits")
+                        "0: 11025 Hz 8 bits, 1: 22050 Hz 8 bits, 2: 11025 Hz 16 bits, 3: 22050 Hz 16 bits")
         ->check(CLI::Range(0, 3))
         ->capture_default_str();
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");

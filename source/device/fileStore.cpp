@@ -182,11 +182,13 @@ void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
     }
 }
 
-bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize) {
+bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize,
+                                uint32_t* storedSize) {
     reset();
     id = reader.readByte();
     if (id == EmptyFileId) return true;
     size = reader.readNumber(4);
+    if (storedSize) *storedSize = size;
     sampleRate = static_cast<int>(reader.readNumber(2));
     bits = reader.readByte();
     notAudio = reader.readByte() != 0;

@@ -151,9 +151,10 @@ class FileRecord {
     // Configuration-file form. formatNumber is the number in the file's magic;
     // attributes are present from format 2 on. The reader never allocates more
     // than maxSize bytes: a larger stored size fails (false) and leaves the
-    // record empty.
+    // record empty; `storedSize`, when given, receives the size field read.
     void WriteFileRecord(ConfigFileWriter& writer) const;
-    bool ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize);
+    bool ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize,
+                        uint32_t* storedSize = nullptr);
 };
 
 // Memory use of records: each non-empty record's size rounded up to 4096.

@@ -7,6 +7,7 @@
 #include "device/progress.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
+#include "model/configValidation.h"
 
 namespace {
 
@@ -103,8 +104,32 @@ ResultCode LoadConfiguration(Zolt& zolt) {
     return result;
 }
 
+namespace {
+
+// Whether the working records can go to the device as they are: ids a Zolt
+// takes, each once, and every file to upload at a size it takes, with its
+// content at hand. Nothing is sent before this holds.
+ResultCode CheckFilesToSave(const Zolt& zolt) {
+    const ZoltConfig& working = zolt.workingConfig;
+    if (!CheckFileIds(working.files).empty()) return Result::InvalidConfigFile;
+    for (int i = 0; i < MaxFiles; ++i) {
+        const FileRecord& record = working.files[i];
+        const bool uploads = !record.empty() && (zolt.filesChanged || !record.onDevice);
+        if (!uploads) continue;
+        if (CheckFileSize(record, i)) return Result::InvalidConfigFile;
+        // A record still on the device is fetched before the erase.
+        if (!record.onDevice && (!record.hasData() || record.data->size() < record.size))
+            return Result::UnknownError;
+    }
+    return Result::Success;
+}
+
+}  // namespace
+
 ResultCode SaveConfiguration(Zolt& zolt) {
-    ResultCode result = WriteName(zolt);
+    ResultCode result = CheckFilesToSave(zolt);
+    if (result != Result::Success) return result;
+    result = WriteName(zolt);
     if (result != Result::Success) return result;
     result = WriteSettings(zolt);
     if (result != Result::Success) return result;
@@ -118,6 +143,10 @@ ResultCode SaveConfiguration(Zolt& zolt) {
         // come off the device before the erase and go back on after it.
         result = RetrieveFiles(zolt);
         if (result != Result::Success) return result;
+        // Every file to upload is in memory now; only then may the device's go.
+        for (const FileRecord& record : working.files)
+            if (!record.empty() && (!record.hasData() || record.data->size() < record.size))
+                return Result::UnknownError;
         for (FileRecord& record : working.files)
             if (!record.empty()) record.onDevice = false;
         // Without the erase, old files could stand in for new ones with the same

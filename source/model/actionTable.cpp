@@ -330,6 +330,16 @@ void Action::setSoundAction(int code) {
     soundFile = 0;
 }
 
+void Action::clearUnusedParameters() {
+    for (ActionParameter& p : motorParams)
+        if (p.kind == NoParameter) p.value = 0;
+    const int activation = activationParameter();
+    for (int i = 0; i < static_cast<int>(lightParams.size()); ++i)
+        if (lightParams[i].kind == NoParameter && i != activation) lightParams[i].value = 0;
+    for (ActionParameter& p : soundParams)
+        if (p.kind == NoParameter) p.value = 0;
+}
+
 bool Action::isEmpty() const {
     return command == 0 && motorAction == 0 && lightAction == 0 && soundAction == 0;
 }
@@ -405,18 +415,10 @@ void Action::encode(ActionRecord& b) const {
         b[1] = static_cast<uint8_t>(MotorActionNibbles[motorAction] << 4) | outputs;
     }
     b[2] = motorParams[0].encode();
-    // Parameters 2 and 3 share byte 3. A parameter without a kind holds no
-    // value of its own (decoding gives it the whole byte), so it stays out
-    // while the other one has a kind; otherwise an edited parameter 2 would
-    // be ORed with the byte it was loaded from.
-    const ActionParameter& p2 = motorParams[1];
-    const ActionParameter& p3 = motorParams[2];
-    if (p2.kind != NoParameter && p3.kind == NoParameter)
-        b[3] = p2.encode();
-    else if (p3.kind != NoParameter && p2.kind == NoParameter)
-        b[3] = p3.encode();
-    else
-        b[3] = p3.encode() | p2.encode();
+    // Parameters 2 and 3 share byte 3. A parameter without a kind carries the
+    // whole byte it was decoded from, so an unedited record keeps every bit;
+    // an edited action has cleared it first (clearUnusedParameters).
+    b[3] = motorParams[2].encode() | motorParams[1].encode();
 
     for (int i = 0; i < 5; ++i) b[7 + i] = lightParams[i].encode();
     if (lightAction == LightCombination) {

@@ -128,6 +128,13 @@ struct Action {
     }
     bool isEmpty() const;
 
+    // A parameter without a kind holds the raw record byte it was decoded
+    // from, which encoding writes back unchanged. An action someone edited
+    // drops those stale bytes before it is encoded: every parameter without a
+    // kind gets the value 0, except the light parameter holding the
+    // activation word.
+    void clearUnusedParameters();
+
     // Index of the light parameter that holds the activation word, or -1 when
     // the current light effect has none.
     int activationParameter() const;

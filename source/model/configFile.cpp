@@ -10,6 +10,7 @@
 #include "device/progress.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
+#include "model/configValidation.h"
 
 namespace {
 
@@ -109,9 +110,14 @@ ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount) {
 }
 
 ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
-                                 bool& filesChanged) {
+                                 bool& filesChanged, std::wstring* problem, bool checkFiles) {
     const int entryCount = ConfigEntryCount(header.version);
     const uint64_t fieldBytes = EntryFieldBytes(header.formatNumber);
+    auto refuse = [problem](std::wstring text) {
+        if (problem) *problem = std::move(text);
+        return Result::InvalidConfigFile;
+    };
+    if (problem) problem->clear();
 
     // Everything goes into a scratch configuration first; the working one only
     // changes once the whole body has been read. Fields the file's version
@@ -122,7 +128,7 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
     scratch->actions = config.actions;
 
     if (reader.remaining() < static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(header.version)))
-        return Result::InvalidConfigFile;
+        return refuse(L"the file ends within its settings");
     scratch->ReadSettingsRecord(reader, header.version);
 
     for (int i = 0; i < entryCount; ++i) {
@@ -134,14 +140,29 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
         const uint64_t left = reader.remaining();
         const uint64_t contentLeft = left > 1 + fieldBytes ? left - 1 - fieldBytes : 0;
         const uint32_t maxSize = static_cast<uint32_t>(std::min<uint64_t>(contentLeft, LargestFileCapacity));
-        if (!record.ReadFileRecord(reader, header.formatNumber, maxSize) || reader.truncated())
-            return Result::InvalidConfigFile;
+        uint32_t storedSize = 0;
+        if (!record.ReadFileRecord(reader, header.formatNumber, maxSize, &storedSize) || reader.truncated()) {
+            const std::wstring entry = L"file entry " + std::to_wstring(i);
+            if (storedSize > LargestFileCapacity)
+                return refuse(FileProblemText({i, FileRule::SizeRange, storedSize, -1, LargestFileCapacity}));
+            if (storedSize > contentLeft)
+                return refuse(entry + L": the file ends before its " + std::to_wstring(storedSize) +
+                              L" bytes of content");
+            return refuse(L"the file ends within " + entry);
+        }
         record.fileStore = config.fileStore;
         record.onDevice = false;
     }
+    // The files must be what a Zolt can take; the settings and the action
+    // records are taken as the file holds them.
+    if (checkFiles) {
+        const std::vector<FileProblem> problems =
+            CheckFileRecords(std::span<const FileRecord>(scratch->files.data(), entryCount));
+        if (!problems.empty()) return refuse(FileProblemText(problems.front()));
+    }
 
     scratch->actions.readFromFile(reader);
-    if (reader.truncated()) return Result::InvalidConfigFile;
+    if (reader.truncated()) return refuse(L"the file ends within its action table");
 
     // Commit.
     config.copySettingsFrom(*scratch);
@@ -166,13 +187,15 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
     return FitFilesIntoCapacity(config, entryCount);
 }
 
-ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning) {
+ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning,
+                               std::wstring* problem) {
     if (versionWarning) versionWarning->clear();
+    if (problem) problem->clear();
     ConfigFileReader reader(path);
     ConfigFileHeader header;
     ResultCode result = reader.readHeader(header);
     if (result != Result::Success) return result;
     if (header.version != Icd::Application && versionWarning)
         *versionWarning = versionMismatchMessage(header.version);
-    return ReadConfigurationBody(reader, header, zolt.workingConfig, zolt.filesChanged);
+    return ReadConfigurationBody(reader, header, zolt.workingConfig, zolt.filesChanged, problem);
 }

@@ -46,15 +46,18 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
 ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why = nullptr);
 
 // Reads the body that follows a header into `config`. The file is read
-// completely into a scratch configuration first: a damaged or truncated body
-// gives result 8 and leaves `config` as it was. Otherwise the settings run,
+// completely into a scratch configuration first: a damaged or truncated body,
+// or (with checkFiles) file entries that break a rule of configValidation.h,
+// give result 8 and leave `config` as it was; `problem`, when given, then
+// names what is wrong ("file entry 3: id 60 is outside 0-59 ..."). The settings
+// run and the action records are taken as the file holds them. Otherwise the settings run,
 // the first entryCount records and the action table are replaced (fields and
 // records the file's version lacks keep their values; a kept record whose id
 // an imported one uses is emptied), filesChanged is set, and records are
 // removed from the first on while the files exceed config.fileCapacity, which
 // gives result 7 after an otherwise complete import.
 ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
-                                 bool& filesChanged);
+                                 bool& filesChanged, std::wstring* problem = nullptr, bool checkFiles = true);
 
 // Removes records 0 to entryCount - 1 in order, with the sound parts of the
 // actions that use them, until the files fit into config.fileCapacity.
@@ -63,5 +66,7 @@ ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount);
 
 // Import into a Zolt's working configuration: header, then body. When the
 // file's version differs from the application's, `versionWarning` (if given)
-// receives versionMismatchMessage; it stays empty otherwise.
-ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning = nullptr);
+// receives versionMismatchMessage; it stays empty otherwise. A refused body
+// leaves what is wrong with it in `problem` (if given).
+ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning = nullptr,
+                               std::wstring* problem = nullptr);

@@ -93,12 +93,22 @@ void AddAudioFileDialog::ConvertSelectedFile() {
     record_.sampleRate = static_cast<int>(preset.sampleRate);
     record_.bits = static_cast<int>(preset.bitsPerSample);
 
+    // The converted file may take no more than the room the Zolt has left.
+    const uint64_t capacity = zolt_.workingConfig.fileCapacity;
+    const uint64_t room = capacity > used_ ? capacity - used_ : 0;
     std::wstring converted;
+    ConversionProblem problem = ConversionProblem::None;
     if (ConvertAudioFile(m_pathText->GetValue().ToStdWstring(), m_qualityChoice->GetSelection(), converted,
-                         ConversionCaller::Dialog)) {
+                         ConversionCaller::Dialog, nullptr, room, &problem)) {
         LoadFileData(wxString(converted));
     } else {
-        wxMessageBox(wxS("Could not process audio file."), wxS("Message"), wxOK | wxCENTRE, this);
+        // Sources the audio library reads but no Zolt could take say why.
+        wxString message = wxS("Could not process audio file.");
+        if (problem == ConversionProblem::TooLarge || problem == ConversionProblem::UnusableSource ||
+            problem == ConversionProblem::NoSamples)
+            message +=
+                wxS("\n\n") + wxString(ConversionProblemText(problem, std::min(room, LargestConvertedFile)));
+        wxMessageBox(message, wxS("Message"), wxOK | wxCENTRE, this);
         SetMemoryRequired(0);
         m_okButton->Disable();
     }

@@ -55,7 +55,10 @@ const AudioFileClientData* SelectedFile(const wxChoice* choice) {
 
 EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& action,
                                    const wxString& eventName)
-    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")), zolt_(zolt), action_(action) {
+    : ActionDialogTemplate(parent, wxID_ANY, wxS("Edit Action")),
+      zolt_(zolt),
+      action_(action),
+      original_(action) {
     SetTitle(wxString(wxS("Edit Action")) + wxS(" - ") + eventName);
 
     for (int i = 0; i < 3; ++i)
@@ -515,6 +518,11 @@ void EditActionDialog::updateActionFromUI() {
     // a file shown in a hidden list.
     if (const AudioFileClientData* data = SelectedFile(m_audioFileChoice)) action_.soundFile = data->fileId;
     if (const AudioFileClientData* data = SelectedFile(m_scriptFileChoice)) action_.scriptFile = data->fileId;
+
+    // Parameters the edited action does not use must not carry the bytes of
+    // the record it was loaded from into the new one. An action left as it
+    // was keeps its record byte for byte.
+    if (!(action_ == original_)) action_.clearUnusedParameters();
 }
 
 void EditActionDialog::OnTestAction(wxCommandEvent&) {

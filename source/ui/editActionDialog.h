@@ -92,6 +92,7 @@ class EditActionDialog : public ActionDialogTemplate {
 
     Zolt& zolt_;
     Action action_;
+    const Action original_;  // as the dialog was given it
     int effectList_ = NoEffects;
     std::array<ParameterPlace, 12> places_{};
 };

@@ -149,14 +149,14 @@ std::vector<uint8_t> GenerationFile(const Generation& g) {
             f.push_back(255);
             continue;
         }
-        const uint32_t size = i == 1 ? 4100 : 0;
+        const uint32_t size = i == 1 ? 4100 : 3;
         f.push_back(static_cast<uint8_t>(i == 1 ? 4 : 9));
         number(size, 4);
         number(22050, 2);
         f.push_back(16);
         f.push_back(0);
         if (attributes) number(0x0108, 2);
-        std::string name = i == 1 ? "gen-clip.wav" : "last-empty.txt";
+        std::string name = i == 1 ? "gen-clip.wav" : "last-tiny.txt";
         name.resize(32, '\0');
         f.insert(f.end(), name.begin(), name.end());
         auto content = Pattern(size, 99);
@@ -417,7 +417,8 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
         {"short file list", [](Json& d) { d["files"].erase(59); }, "needs 60 entries"},
         {"short record", [](Json& d) { d["actions"][0]["record"] = "00"; }, "16 bytes"},
         {"newer format", [](Json& d) { d["header"]["magic"] = "QEL0003"; }, "newer"},
-        {"wrong type", [](Json& d) { d["settings"]["bassLevel"] = "loud"; }, "not understood"},
+        {"wrong type", [](Json& d) { d["settings"]["bassLevel"] = "loud"; },
+         "settings.bassLevel: \"loud\" is not a number"},
     };
     std::filesystem::create_directory(dir.file("clips"));
     std::filesystem::create_symlink("/etc/passwd", dir.file("clips/passwd.wav"));
@@ -433,6 +434,207 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
     }
     test::WriteBytes(dir.file("broken.json"), {'{', '"'});
     EXPECT_EQ(run({"compose", "broken.json", "out.qelconfig"}).status, Result::InvalidConfigFile);
+}
+
+// What a person writes into a document is checked against what the program's
+// editors and a Zolt take; the refusal names the member by its JSON path.
+TEST_F(QelctlTest, ComposeRefusesValuesItCannotWriteFaithfully) {
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+    const Json doc = Json::parse(run({"inspect", "--json", "in.qelconfig"}).out);
+    ASSERT_EQ(doc["actions"][18]["summary"], "Motor A: Set Speed");  // row 1, slot 4
+    struct Case {
+        std::function<void(Json&)> edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](Json& d) { d["settings"]["startupVolume"] = 300; },
+         "settings.startupVolume: 300 is outside 0-255"},
+        {[](Json& d) { d["settings"]["startupVolume"] = -1; }, "settings.startupVolume: -1 is outside 0-255"},
+        {[](Json& d) { d["settings"]["startupVolume"] = 2.7; },
+         "settings.startupVolume: 2.7 is not a whole number"},
+        {[](Json& d) { d["settings"]["bassLevel"] = -100; }, "settings.bassLevel: -100 is outside -20 to 20"},
+        {[](Json& d) { d["settings"]["motors"][1]["acceleration"] = 99; },
+         "settings.motors[1].acceleration: 99 is outside 0-15"},
+        {[](Json& d) { d["settings"]["startupBrightness"][3] = 256; },
+         "settings.startupBrightness[3]: 256 is outside 0-255"},
+        {[](Json& d) { d["settings"]["volumeBeep"] = "yes"; },
+         "settings.volumeBeep: \"yes\" is not true or false"},
+        {[](Json& d) { d["settings"]["startupVolumee"] = 5; },
+         "settings.startupVolumee: is not a member compose knows"},
+        {[](Json& d) { d["files"][0]["id"] = 300; },
+         "files[0].id: 300 is outside 0-59 (255 marks an empty entry)"},
+        {[](Json& d) { d["files"][1]["id"] = 0; }, "files[1].id: 0 is already the id of files[0]"},
+        {[](Json& d) { d["files"][0]["sampleRate"] = 100000; },
+         "files[0].sampleRate: 100000 is outside 0-65535"},
+        {[](Json& d) { d["files"][0]["name"] = std::string(33, 'x'); }, "x\" is longer than 32 bytes"},
+        {[](Json& d) {
+             d["files"][2]["content"] = {{"base64", ""}};
+             d["files"][2].erase("size");
+         },
+         "files[2].size: 0 is outside 1-16773120 bytes"},
+        {[](Json& d) { d["actions"][2]["parts"]["soundAction"] = 99; },
+         "actions[2].parts.soundAction: 99 is outside 0-13"},
+        {[](Json& d) { d["actions"][2]["parts"]["soundFile"] = 7; },
+         "actions[2].parts.soundFile: 7 is not the id of a file in this document"},
+        {[](Json& d) { d["actions"][18]["parts"]["motorParams"][0]["value"] = 2147483647; },
+         "actions[18].parts.motorParams[0].value: 2147483647 is outside 0-"},
+        {[](Json& d) { d["actions"][18]["parts"]["motorParams"][0]["value"] = 9223372036854775807ull * 2; },
+         "actions[18].parts.motorParams[0].value: 18446744073709551614 is outside 0-"},
+        {[](Json& d) { d["actions"][18]["parts"]["motorParams"].erase(2); },
+         "actions[18].parts.motorParams: needs 3 entries, not 2"},
+        {[](Json& d) { d["actions"][18]["parts"]["lightAction"] = 2; },
+         "actions[18].parts.lightEffect: 0 is outside 20-35"},
+        {[](Json& d) { d["actions"][18]["parts"]["command"] = 3; },
+         "actions[18].parts.command: a special command stands alone"},
+        {[](Json& d) { d["actions"][5]["slot"] = 2; },
+         "actions[5]: row 0, slot 2 is already the place of actions[2]"},
+        {[](Json& d) { d["actions"][3]["slot"] = 14; },
+         "actions[3]: row 0, slot 14 is not a place of the action table"},
+        {[](Json& d) { d["header"]["version"]["minor"] = 256; },
+         "header.version.minor: 256 is outside 0-255"},
+    };
+    for (const Case& c : cases) {
+        Json edited = doc;
+        c.edit(edited);
+        const std::string text = edited.dump();
+        test::WriteBytes(dir.file("bad.json"), std::vector<uint8_t>(text.begin(), text.end()));
+        RunResult result = run({"compose", "bad.json", "out.qelconfig"});
+        EXPECT_EQ(result.status, Result::InvalidConfigFile) << c.message << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.message << "\n" << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.qelconfig"))) << c.message;
+    }
+}
+
+// Bytes given as bytes go back as they stand; a decoded member someone edited
+// changes only what it encodes, and row and slot say where an action goes.
+TEST_F(QelctlTest, ComposeKeepsWhatNobodyEditedAndPlacesActionsByRowAndSlot) {
+    std::vector<uint8_t> original = GenerationFile(Generations[3]);
+    // Row 1, slot 4: "Set Speed Timed" on motor A with byte 3 = B6, as
+    // another tool may write it.
+    const size_t record = original.size() - 64 * 16 + 18 * 16;
+    original[record + 1] = 0x81;
+    original[record + 2] = 0x07;
+    original[record + 3] = 0xB6;
+    test::WriteBytes(dir.file("gen.qelconfig"), original);
+    const Json doc = Json::parse(run({"inspect", "--json", "gen.qelconfig"}).out);
+    auto compose = [&](const Json& d) {
+        const std::string text = d.dump();
+        test::WriteBytes(dir.file("doc.json"), std::vector<uint8_t>(text.begin(), text.end()));
+        RunResult result = run({"compose", "doc.json", "out.qelconfig"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return test::ReadBytes(dir.file("out.qelconfig"));
+    };
+
+    // The list in any order: each action names its place.
+    Json reversed = doc;
+    std::reverse(reversed["actions"].begin(), reversed["actions"].end());
+    EXPECT_EQ(compose(reversed), original);
+
+    // A new start-up volume changes its own byte; the flags byte beside it
+    // keeps the bit no setting decodes.
+    Json louder = doc;
+    louder["settings"]["startupVolume"] = 10;
+    std::vector<uint8_t> expected = original;
+    expected[15 + 27] = 10;
+    ASSERT_EQ(original[15 + 2] & 0x80, 0x80);
+    EXPECT_EQ(compose(louder), expected);
+
+    // Duration set to "1 sec": the third parameter, which has no kind, no
+    // longer carries the loaded byte into the record.
+    Json timed = doc;
+    ASSERT_EQ(timed["actions"][18]["parts"]["motorParams"][2]["value"], 0xB6);
+    timed["actions"][18]["parts"]["motorParams"][1]["value"] = 1;
+    expected = original;
+    expected[record + 3] = 0x01;
+    EXPECT_EQ(compose(timed), expected);
+
+    // A setting an older file has no place for cannot be written into it.
+    test::WriteBytes(dir.file("old.qelconfig"), GenerationFile(Generations[0]));
+    Json old = Json::parse(run({"inspect", "--json", "old.qelconfig"}).out);
+    old["settings"]["notchCount"] = 4;
+    const std::string text = old.dump();
+    test::WriteBytes(dir.file("old.json"), std::vector<uint8_t>(text.begin(), text.end()));
+    RunResult refused = run({"compose", "old.json", "old-out.qelconfig"});
+    EXPECT_EQ(refused.status, Result::InvalidConfigFile);
+    EXPECT_NE(refused.err.find("settings.notchCount: a file of version v.3.14 does not carry this setting"),
+              std::string::npos)
+        << refused.err;
+    // Nor attributes a file of format 1 has no place for.
+    old = Json::parse(run({"inspect", "--json", "old.qelconfig"}).out);
+    old["files"][1]["attributes"] = 4;
+    const std::string attributes = old.dump();
+    test::WriteBytes(dir.file("old.json"), std::vector<uint8_t>(attributes.begin(), attributes.end()));
+    refused = run({"compose", "old.json", "old-out.qelconfig"});
+    EXPECT_EQ(refused.status, Result::InvalidConfigFile);
+    EXPECT_NE(refused.err.find(
+                  "files[1].attributes: 4 cannot be written: a file of format 1 carries no attributes"),
+              std::string::npos)
+        << refused.err;
+}
+
+// Files a Zolt cannot take are reported by inspect and refused by push and
+// compose before the Zolt is touched.
+TEST_F(QelctlTest, FilesAZoltCannotTakeAreRefusedBeforeTheZoltIsTouched) {
+    const std::string simulate = "--simulate=state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "devices"}).status, 0);
+    const std::vector<uint8_t> stateBefore = test::ReadBytes(dir.file("zolts.state"));
+    struct Case {
+        std::function<void(ZoltConfig&)> damage;
+        const char* inspectMessage;
+        const char* composeMessage;
+    };
+    const Case cases[] = {
+        {[](ZoltConfig& c) { c.files[1].id = 60; },
+         "file entry 1: id 60 is outside 0-59 (255 marks an empty entry)", "files[1].id: 60 is outside 0-59"},
+        {[](ZoltConfig& c) { c.files[2].id = 200; }, "file entry 2: id 200 is outside 0-59",
+         "files[2].id: 200 is outside 0-59"},
+        {[](ZoltConfig& c) { c.files[2].id = 0; }, "file entry 2: id 0 is already the id of file entry 0",
+         "files[2].id: 0 is already the id of files[0]"},
+        {[](ZoltConfig& c) { c.files[1].SetFileData(nullptr, 0); },
+         "file entry 1: size 0 is outside 1-16773120 bytes", "files[1].size: 0 is outside 1-16773120 bytes"},
+    };
+    for (const Case& c : cases) {
+        auto config = RichConfig();
+        c.damage(*config);
+        ASSERT_EQ(WriteConfigurationFile(dir.file("bad.qelconfig"), *config, 0xA216), ExportStatus::Written);
+
+        RunResult inspected = run({"inspect", "--json", "bad.qelconfig"});
+        EXPECT_EQ(inspected.status, Result::InvalidConfigFile) << c.inspectMessage;
+        EXPECT_NE(inspected.err.find(c.inspectMessage), std::string::npos) << inspected.err;
+        test::WriteBytes(dir.file("bad.json"),
+                         std::vector<uint8_t>(inspected.out.begin(), inspected.out.end()));
+        RunResult composed = run({"compose", "bad.json", "out.qelconfig"});
+        EXPECT_EQ(composed.status, Result::InvalidConfigFile) << c.composeMessage;
+        EXPECT_NE(composed.err.find(c.composeMessage), std::string::npos) << composed.err;
+
+        RunResult pushed = run({simulate, "push", "bad.qelconfig"});
+        EXPECT_EQ(pushed.status, Result::InvalidConfigFile) << c.inspectMessage;
+        EXPECT_NE(pushed.err.find(Message(Result::InvalidConfigFile)), std::string::npos) << pushed.err;
+        EXPECT_NE(pushed.err.find(c.inspectMessage), std::string::npos) << pushed.err;
+        EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), stateBefore) << c.inspectMessage;
+    }
+}
+
+// Records of the motor actions whose third parameter has no kind go to the
+// Zolt and come back with every bit of byte 3.
+TEST_F(QelctlTest, PushThenPullKeepsRecordsNobodyEdited) {
+    const std::string simulate = "--simulate=empty,state=" + dir.file("zolts.state");
+    ASSERT_EQ(WriteConfigurationFile(dir.file("in.qelconfig"), *RichConfig(), 0xA216), ExportStatus::Written);
+    std::vector<uint8_t> file = test::ReadBytes(dir.file("in.qelconfig"));
+    const uint8_t nibbles[] = {8, 14, 12, 13};  // motor actions 4, 10, 14, 15
+    const uint8_t bytes3[] = {0xB0, 0xDF, 0xB0, 0xDF};
+    for (int k = 0; k < 4; ++k) {
+        const size_t record = file.size() - 64 * 16 + static_cast<size_t>(40 + k) * 16;
+        file[record + 1] = static_cast<uint8_t>(nibbles[k] << 4 | 0x02);
+        file[record + 2] = 0x05;
+        file[record + 3] = bytes3[k];
+    }
+    test::WriteBytes(dir.file("in.qelconfig"), file);
+    ASSERT_EQ(run({simulate, "push", "in.qelconfig"}).status, 0);
+    ASSERT_EQ(run({simulate, "pull", "out.qelconfig"}).status, 0);
+    const std::vector<uint8_t> pulled = test::ReadBytes(dir.file("out.qelconfig"));
+    ASSERT_EQ(pulled.size(), file.size());
+    EXPECT_TRUE(std::equal(file.end() - 64 * 16, file.end(), pulled.end() - 64 * 16));
 }
 
 TEST_F(QelctlTest, InspectWithASmallerModelReportsTheFilesThatDoNotFit) {

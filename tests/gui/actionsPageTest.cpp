@@ -431,6 +431,17 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     EXPECT_EQ(Table().at(1, 5).motorParams[1].value, 1);
     EXPECT_EQ(Summary(ID_EDIT_RIGHT_WHEEL_INCREMENT), "Motors A and B: Set Speed Timed");
 
+    // OK on an action nobody changed keeps its record as another tool wrote
+    // it: Ramp Up on motor B with byte 3 = B6 on Right Wheel Decrement.
+    ActionRecord foreign{};
+    foreign[1] = 0xC2;
+    foreign[2] = 0x05;
+    foreign[3] = 0xB6;
+    Table().at(1, 6).decode(foreign);
+    const Action untouched = Table().at(1, 6);
+    wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_DECREMENT), ExpectEdit(wxID_OK, nullptr));
+    EXPECT_EQ(Table().at(1, 6), untouched);
+
     // A start-up slot is edited in row 0 whatever the channels.
     wxTEST_DIALOG(Press(ID_EDIT_STARTUP_1 + 4),
                   ExpectEdit(wxID_OK, [](EditActionDialog& d) { test::Choose(d.m_commandChoice, 2); }));
@@ -445,6 +456,8 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     const sim::SimActionRecord stored = bus.device(0).actions.record(5, 1);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), stored.begin()));
     EXPECT_EQ(bus.device(0).actions.record(0x10, 0)[0], 1) << "start-up action 5, command All Off";
+    const sim::SimActionRecord kept = bus.device(0).actions.record(6, 1);
+    EXPECT_TRUE(std::equal(foreign.begin(), foreign.end(), kept.begin()));
 }
 
 }  // namespace

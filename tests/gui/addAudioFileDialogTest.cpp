@@ -278,6 +278,46 @@ TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
     EXPECT_TRUE(temp.entries().empty());
 }
 
+// A conversion stops at the room the Zolt has left, and a header no audio
+// file has is not converted at all; the message says why, and a lower
+// quality that fits can still be chosen.
+TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
+    zolt.workingConfig.fileCapacity = 3 * 4096;
+    addFile("taken", 4096);
+    // 0.3 seconds: 13274 bytes at "High (16-bit, 22 kHz)", 3352 at "Low (8-bit, 11 kHz)".
+    std::string clip = sources.file("clip.wav");
+    ASSERT_TRUE(test::WriteSound(clip, {.rate = 22050, .channels = 1, .frames = 6615}));
+    test::WriteBytes(sources.file("slow.wav"), test::PcmWav(1, 1, 16, 10000));
+    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        SeenMessage seen;
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(clip), ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.message,
+                  "Could not process audio file.\n\nConverted, it would take more than 8 kB, more "
+                  "than the zolt has room for.");
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+        EXPECT_TRUE(temp.entries().empty());
+
+        dialog.m_qualityChoice->SetSelection(0);
+        EXPECT_NO_DIALOG({
+            wxCommandEvent change(wxEVT_CHOICE, dialog.m_qualityChoice->GetId());
+            change.SetInt(0);
+            dialog.m_qualityChoice->HandleWindowEvent(change);
+        });
+        EXPECT_TRUE(dialog.m_okButton->IsEnabled());
+        EXPECT_EQ(dialog.Record().size, 44u + 3308u);  // 8-bit samples at 11025 Hz
+
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(sources.file("slow.wav")),
+                      ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(seen.message,
+                  "Could not process audio file.\n\nIts header gives a channel count or sample rate "
+                  "no audio file has (1 to 64 channels, 1000 to 768000 samples per second).");
+        EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+        Click(dialog.m_cancelButton);
+    });
+    EXPECT_TRUE(temp.entries().empty());
+}
+
 TEST_F(AddFileDialog, UnreadableScriptChangesNothing) {
     std::string path = bytesFile("first.txt", 5000);
     AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);

@@ -557,6 +557,26 @@ TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
     (void)f;
 }
 
+// A header no audio file has (one sample a second would grow 10 kB into
+// hundreds of megabytes) is not converted: the file is taken as it is, like
+// any file the converter does not take.
+TEST_F(FilesPage, DroppedFileWithAHeaderNoAudioHasIsTakenAsItIs) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    const std::vector<uint8_t> slow = test::PcmWav(1, 1, 16, 10000);
+    test::WriteBytes(sources.file("Slow.wav"), slow);
+
+    EXPECT_NO_DIALOG(drop({sources.file("Slow.wav")}));
+    const FileRecord* r = working().findRecord(working().FindFileByName(L"Slow"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sampleRate, 0);
+    EXPECT_EQ(r->bits, 0);
+    ASSERT_TRUE(r->hasData());
+    EXPECT_EQ(*r->data, slow);
+    expectNoTemporaryFiles();
+    (void)f;
+}
+
 TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     sim::SimConfig config;
     config.fileCapacity = 3 * 4096;

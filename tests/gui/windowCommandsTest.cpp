@@ -436,16 +436,34 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
         const char* what;
         std::vector<uint8_t> content;
         ResultCode result;
+        const char* problem;  // shown below the result's message
     };
     std::vector<uint8_t> wrongTag = bytes;
     wrongTag[0] = 'X';
     std::vector<uint8_t> newer = bytes;
     newer[6] = '3';
     std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 40);
-    const Case cases[] = {{"wrong tag", wrongTag, Result::InvalidConfigFile},
-                          {"format 0003", newer, Result::UnsupportedConfigFile},
-                          {"truncated body", truncated, Result::InvalidConfigFile},
-                          {"gone", bytes, Result::UnknownError}};
+    // Files a Zolt cannot take: an id beyond 59, and a file of no bytes.
+    auto withFile = [&](int id, size_t size) {
+        ZoltConfig config;
+        CopyConfig(config, f.CurrentZolt().workingConfig);
+        config.files[3].reset();
+        config.files[3].id = id;
+        config.files[3].setName("odd.wav");
+        config.files[3].SetFileData(std::vector<uint8_t>(size, 7).data(), size);
+        const std::string path = dir.file("odd.qelconfig");
+        EXPECT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
+        return ReadBytes(path);
+    };
+    const Case cases[] = {
+        {"wrong tag", wrongTag, Result::InvalidConfigFile, ""},
+        {"format 0003", newer, Result::UnsupportedConfigFile, ""},
+        {"truncated body", truncated, Result::InvalidConfigFile, "the file ends within its settings"},
+        {"id 60", withFile(60, 100), Result::InvalidConfigFile,
+         "file entry 3: id 60 is outside 0-59 (255 marks an empty entry)"},
+        {"empty file", withFile(40, 0), Result::InvalidConfigFile,
+         "file entry 3: size 0 is outside 1-16773120 bytes"},
+        {"gone", bytes, Result::UnknownError, ""}};
 
     // An edit of the working configuration that must survive every failed import.
     f.CurrentZolt().workingConfig.bassLevel = 4;
@@ -462,7 +480,7 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
         wxTEST_DIALOG(Menu(ID_IMPORT_CONFIGURATION), ExpectFile(path, nullptr, wxID_OK, vanish),
                       ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(seen.caption, "Message");
-        EXPECT_EQ(seen.message, wxString(ResultMessage(c.result)));
+        EXPECT_EQ(seen.message, wxString(ResultMessage(c.result)) + (*c.problem ? "\n\n" : "") + c.problem);
         EXPECT_TRUE(ConfigsEqual(f.CurrentZolt().workingConfig, before));
         EXPECT_FALSE(f.CurrentZolt().filesChanged);
     }

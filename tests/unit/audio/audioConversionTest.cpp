@@ -322,6 +322,92 @@ TEST_F(AudioConversion, TruncatedSourcesConvertWhatTheyHold) {
     EXPECT_TRUE(temp.entries().empty());
 }
 
+// Headers no audio file has would make a conversion hold or write far more
+// than any Zolt takes; they are refused before anything is written, and a
+// conversion that gives no sample is a failure, not an empty WAV.
+TEST_F(AudioConversion, SourcesNoZoltCouldTakeAreRefused) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        ConversionProblem problem;
+    } table[] = {
+        {"1 sample per second", test::PcmWav(1, 1, 16, 10000), ConversionProblem::UnusableSource},
+        {"999 samples per second", test::PcmWav(999, 1, 16, 1000), ConversionProblem::UnusableSource},
+        {"4294967295 samples per second", test::PcmWav(4294967295u, 1, 16, 1000),
+         ConversionProblem::UnusableSource},
+        {"65535 channels", test::PcmWav(22050, 65535, 16, 65535 * 2 * 4), ConversionProblem::UnusableSource},
+        {"65 channels", test::PcmWav(22050, 65, 16, 65 * 2 * 100), ConversionProblem::UnusableSource},
+        {"3 samples at 768000 per second", test::PcmWav(768000, 1, 16, 6), ConversionProblem::NoSamples},
+        {"no samples", test::PcmWav(22050, 1, 16, 0), ConversionProblem::NoSamples},
+        {"64 channels at 1000 per second", test::PcmWav(1000, 64, 16, 64 * 2 * 500), ConversionProblem::None},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        test::WriteBytes(sources.file("odd.wav"), row.bytes);
+        test::RecordingLogger logger;
+        Log::CurrentLogger = &logger;
+        std::wstring output;
+        ConversionProblem problem = ConversionProblem::Failed;
+        const bool converted =
+            ConvertAudioFile(ToWide(sources.file("odd.wav")), 3, output, ConversionCaller::Dialog, nullptr,
+                             LargestConvertedFile, &problem);
+        EXPECT_EQ(problem, row.problem);
+        EXPECT_EQ(converted, row.problem == ConversionProblem::None);
+        if (converted) {
+            EXPECT_EQ(test::ReadWav(ToNarrow(output)).data.size(), 22050u * 2 / 2);  // half a second at 22050
+            std::filesystem::remove(ToNarrow(output));
+        }
+        if (row.problem == ConversionProblem::UnusableSource) {
+            EXPECT_EQ(logger.messages.back(),
+                      "ERROR: The source's channels or sample rate are not those of an audio file.");
+        }
+        EXPECT_TRUE(temp.entries().empty());
+    }
+}
+
+// The converted file is never larger than its limit: the largest file a
+// Zolt holds, or the room the caller knows of. A conversion that would pass
+// it stops and leaves nothing behind.
+TEST_F(AudioConversion, OutputStopsAtItsLimit) {
+    // One second at 22050 Hz: 44 + 44100 bytes with preset 3.
+    const std::string second = sound("second.wav", {.rate = 22050, .channels = 1, .frames = 22050});
+    const uint64_t exact = 44 + 44100;
+    const struct {
+        std::string path;
+        uint64_t limit;
+        bool converts;
+    } table[] = {
+        {second, exact, true},
+        {second, exact - 1, false},
+        {second, 4096, false},
+        {second, 0, false},
+        // 420 seconds of 8-bit samples at 1000 Hz: 17.6 MB once converted.
+        {[&] {
+             test::WriteBytes(sources.file("long.wav"), test::PcmWav(1000, 1, 8, 420000));
+             return sources.file("long.wav");
+         }(),
+         LargestConvertedFile, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.limit);
+        std::wstring output;
+        ConversionProblem problem = ConversionProblem::None;
+        EXPECT_EQ(ConvertAudioFile(ToWide(row.path), 3, output, ConversionCaller::Drop, nullptr, row.limit,
+                                   &problem),
+                  row.converts);
+        if (row.converts) {
+            EXPECT_EQ(std::filesystem::file_size(ToNarrow(output)), row.limit);
+            std::filesystem::remove(ToNarrow(output));
+        } else {
+            EXPECT_EQ(problem, ConversionProblem::TooLarge);
+            EXPECT_TRUE(output.empty());
+        }
+        EXPECT_TRUE(temp.entries().empty());
+    }
+    EXPECT_EQ(ConversionProblemText(ConversionProblem::TooLarge, 4096),
+              L"Converted, it would take more than 4 kB, more than the zolt has room for.");
+}
+
 TEST_F(AudioConversion, DialogCallerLogsItsStepsAndTheDropCallerNothing) {
     std::string path = sound("tone.wav", {.frames = 441});
     test::RecordingLogger logger;

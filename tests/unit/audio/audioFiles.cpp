@@ -1,6 +1,7 @@
 #include "audioFiles.h"
 
 
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,28 @@ WavInfo ReadWav(const std::string& path) {
         at = body + size + (size & 1);
     }
     return info;
+}
+
+std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes) {
+    std::vector<uint8_t> w;
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t block = channels * (bits / 8u);
+    w.insert(w.end(), {'R', 'I', 'F', 'F'});
+    le(36 + dataBytes, 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(16, 4);
+    le(1, 2);
+    le(channels, 2);
+    le(rate, 4);
+    le(rate * block, 4);
+    le(block, 2);
+    le(bits, 2);
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    le(dataBytes, 4);
+    for (uint32_t i = 0; i < dataBytes; ++i) w.push_back(static_cast<uint8_t>(i * 37 + (i >> 7)));
+    return w;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -37,6 +37,10 @@ struct WavInfo {
 };
 WavInfo ReadWav(const std::string& path);
 
+// A PCM WAV as a damaged or hostile file may carry it: any rate and channel
+// count in its header, followed by `dataBytes` bytes of samples.
+std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "device/commandChannel.h"
@@ -212,6 +213,44 @@ TEST_F(OperationsTest, AFailedUploadStopsBeforeTheActions) {
     EXPECT_FALSE(zolt.workingConfig.files[3].onDevice);
     EXPECT_TRUE(zolt.deviceConfig.equals(before));
     EXPECT_FALSE(zolt.workingConfig.equals(zolt.deviceConfig));
+}
+
+// Files the device could not take, or whose content is not at hand, stop the
+// save before a single command goes out: nothing is renamed, set or erased.
+TEST_F(OperationsTest, FilesTheZoltCannotTakeStopTheSaveBeforeAnythingIsSent) {
+    struct Case {
+        const char* label;
+        std::function<void(Zolt&)> change;
+        ResultCode result;
+    } cases[] = {
+        {"id 60", [](Zolt& z) { z.workingConfig.files[1].id = 60; }, Result::InvalidConfigFile},
+        {"the same id twice", [](Zolt& z) { z.workingConfig.files[2].id = 0; }, Result::InvalidConfigFile},
+        {"a new file of 0 bytes", [](Zolt& z) { z.workingConfig.AddFile(test::MakeRecord("none.bin", {})); },
+         Result::InvalidConfigFile},
+        {"a new file without its content",
+         [](Zolt& z) {
+             FileRecord record = test::MakeRecord("gone.bin", test::Pattern(300));
+             record.releaseData();
+             z.workingConfig.AddFile(record);
+         },
+         Result::UnknownError},
+        {"an erase owed with a file of 0 bytes",
+         [](Zolt& z) {
+             z.filesChanged = true;
+             z.workingConfig.files[0].size = 0;
+         },
+         Result::InvalidConfigFile},
+    };
+    for (const Case& c : cases) {
+        World w;
+        ASSERT_EQ(LoadConfiguration(w.zolt), 0);
+        w.zolt.workingConfig.bassLevel = 7;
+        c.change(w.zolt);
+        w.device.requests.clear();
+        EXPECT_EQ(SaveConfiguration(w.zolt), c.result) << c.label;
+        EXPECT_TRUE(w.device.requests.empty()) << c.label;
+        EXPECT_EQ(w.deviceFiles(), w.files) << c.label;
+    }
 }
 
 // A transfer that breaks off while the device still answers: the file the

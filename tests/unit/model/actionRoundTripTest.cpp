@@ -1,6 +1,7 @@
 // Every action the action editor can produce survives encoding and decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,22 +273,29 @@ Action Loaded(const ActionRecord& record) {
     return a;
 }
 
+// An edited action as the editor hands it on: its unused parameters cleared.
+void ExpectEditedRoundTrip(const Action& action) {
+    Action edited = action;
+    edited.clearUnusedParameters();
+    ExpectRoundTrip(edited);
+}
+
 TEST(ActionRoundTrip, ActionsEditedFromALoadedRecordOfAnotherAction) {
     for (const ActionRecord& record : LoadedRecords()) {
         for (int motorAction = 1; motorAction <= 16; ++motorAction) {
             Action a = Loaded(record);
             EditMotor(a, motorAction, motorAction % 3);
-            ForEachParameterValue(a, &Action::motorParams, ExpectRoundTrip);
+            ForEachParameterValue(a, &Action::motorParams, ExpectEditedRoundTrip);
         }
         for (int soundAction = 1; soundAction <= 13; ++soundAction) {
             Action a = Loaded(record);
             EditSound(a, soundAction);
-            ForEachParameterValue(a, &Action::soundParams, ExpectRoundTrip);
+            ForEachParameterValue(a, &Action::soundParams, ExpectEditedRoundTrip);
         }
         for (int effect = 0; effect <= 35; ++effect) {
             Action a = Loaded(record);
             EditLight(a, effect);
-            ForEachParameterValue(a, &Action::lightParams, ExpectRoundTrip);
+            ForEachParameterValue(a, &Action::lightParams, ExpectEditedRoundTrip);
         }
     }
 }
@@ -300,6 +308,8 @@ TEST(ActionRoundTrip, EditedParametersSharingAByteReachTheDeviceAlone) {
     Action loaded = Loaded(timed.encode());
     ASSERT_EQ(loaded.motorParams[1].value, 6);
     loaded.motorParams[1].value = 1;
+    EXPECT_EQ(loaded.encode()[3], 7) << "parameter 3 still holds the loaded byte";
+    loaded.clearUnusedParameters();
     EXPECT_EQ(loaded.encode()[3], 1);
 
     // A loaded "Set Volume" (Volume 127 in byte 15) switched to Motor Indexed
@@ -311,6 +321,7 @@ TEST(ActionRoundTrip, EditedParametersSharingAByteReachTheDeviceAlone) {
     EXPECT_EQ(indexed.soundParams[1].value, 0) << "Volume Modulation starts at an offered value";
     indexed.soundParams[3].value = 1;
     indexed.soundParams[4].value = 1;
+    indexed.clearUnusedParameters();
     EXPECT_EQ(indexed.encode()[15], 0x00);
 
     // The same from "Play Once" (Relative Volume 7 kept as Volume Modulation),
@@ -321,6 +332,7 @@ TEST(ActionRoundTrip, EditedParametersSharingAByteReachTheDeviceAlone) {
     EditSound(fromPlayOnce, 8);
     fromPlayOnce.soundParams[3].value = 1;
     fromPlayOnce.soundParams[4].value = 1;
+    fromPlayOnce.clearUnusedParameters();
     EXPECT_EQ(fromPlayOnce.encode()[15], 0x00);
     fromPlayOnce.soundParams[1].value = 7;
     EXPECT_EQ(fromPlayOnce.encode()[15], 0x03);
@@ -332,6 +344,59 @@ TEST(ActionRoundTrip, EditedParametersSharingAByteReachTheDeviceAlone) {
     Action servo = Loaded(speed.encode());
     EditMotor(servo, 16, 0);
     EXPECT_EQ(servo.motorParams[0].value, 0) << "Position starts at an offered value";
+}
+
+// A record nobody edited goes back as the codec's decode and encode give it:
+// a parameter without a kind keeps the byte it was decoded from, so byte 3 of
+// the motor actions whose third parameter has no kind keeps its high bits, and
+// a second round changes nothing.
+TEST(ActionRoundTrip, UneditedRecordsKeepTheBytesTheirParametersCarry) {
+    // Set Speed Timed (4), Pulse (10), Ramp Up (14), Ramp Down (15) with the
+    // bytes a tool other than this program may write.
+    for (uint8_t nibble : {8, 14, 12, 13})
+        for (uint8_t byte3 : {0xB0, 0xDF, 0x06, 0xFF}) {
+            ActionRecord record{};
+            record[1] = static_cast<uint8_t>(nibble << 4 | 0x01);
+            record[2] = 0x03;
+            record[3] = byte3;
+            Action a;
+            a.decode(record);
+            EXPECT_EQ(a.encode()[3], byte3) << "nibble " << int(nibble) << ", byte 3 " << int(byte3);
+        }
+
+    uint32_t seed = 12345;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (int i = 0; i < 20000; ++i) {
+        ActionRecord record;
+        for (uint8_t& b : record) b = next();
+        // Half of the records with a known sound action, so its parameters are
+        // decoded by kind.
+        if (i % 2) record[12] = static_cast<uint8_t>(next() % 14);
+        Action a;
+        a.decode(record);
+        const ActionRecord once = a.encode();
+        // Bytes that only kind-less or whole-byte parameters share come back.
+        if (record[1] & 0x0F) {
+            EXPECT_EQ(once[3], record[3]) << i;
+        }
+        EXPECT_EQ(once[13], record[13]) << i;
+        if (a.soundAction == 0) {
+            EXPECT_EQ(once[14], record[14]) << i;
+            EXPECT_EQ(once[15], record[15]) << i;
+        }
+        Action again;
+        again.decode(once);
+        ActionRecord twice = again.encode();
+        // An Individual effect with nothing selected reads back as no light
+        // action, whose effect and parameters the record does not carry.
+        const bool nothingLit = a.lightAction == LightIndividual && once[5] == 0 && once[6] == 0;
+        if (nothingLit) {
+            EXPECT_EQ(again.lightAction, LightNone) << i;
+            twice[4] = once[4];
+            std::copy(once.begin() + 7, once.begin() + 12, twice.begin() + 7);
+        }
+        EXPECT_EQ(twice, once) << i;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
+#include "device/text.h"
 #include "device/zolt.h"
 #include "model/configFile.h"
 #include "model/vocabulary.h"
@@ -144,7 +145,7 @@ void FillRich(ZoltConfig& c) {
         r.reset();
         r.id = 59 - i;
         r.setName(i == 6 ? std::string(FileNameLength, 'n') : "file" + std::to_string(i));
-        const uint32_t size = i == 9 ? 0 : 37 * i + 5;
+        const uint32_t size = i == 9 ? 1 : 37 * i + 5;  // the smallest file a Zolt takes, too
         r.SetFileData(Pattern(size, i).data(), size);
         r.sampleRate = i % 2 ? 11025 : 22050;
         r.bits = i % 2 ? 8 : 16;
@@ -523,6 +524,36 @@ TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
     EXPECT_EQ(ReadAll(second), bytes);
 }
 
+// Records of the motor actions whose parameters 2 and 3 share byte 3, as
+// another tool writes them, leave an import and export with every bit.
+TEST(ConfigFileExport, ImportExportKeepsRecordsNobodyEdited) {
+    TempDir dir;
+    FileImage f;
+    f.header("QEL0002", {3, 0x37});
+    f.append(std::vector<uint8_t>(52, 0));
+    for (int i = 0; i < MaxFiles; ++i) f.emptyEntry();
+    const size_t table = f.bytes.size();
+    ActionTable empty;
+    f.actions(empty);
+    const uint8_t nibbles[] = {8, 14, 12, 13};  // motor actions 4, 10, 14, 15
+    const uint8_t bytes3[] = {0xB0, 0xDF};
+    for (int k = 0; k < 8; ++k) {
+        uint8_t* record = f.bytes.data() + table + 16 * k;
+        record[1] = static_cast<uint8_t>(nibbles[k % 4] << 4 | 0x03);
+        record[2] = 0x02;
+        record[3] = bytes3[k / 4];
+    }
+    WriteAll(dir.file("other.qelconfig"), f.bytes);
+    Zolt zolt;
+    ASSERT_EQ(ImportConfiguration(dir.file("other.qelconfig"), zolt), Result::Success);
+    ASSERT_EQ(WriteConfigurationFile(dir.file("again.qelconfig"), zolt.workingConfig, 0xA216),
+              ExportStatus::Written);
+    const std::vector<uint8_t> again = ReadAll(dir.file("again.qelconfig"));
+    ASSERT_EQ(again.size(), f.bytes.size());
+    EXPECT_TRUE(std::equal(f.bytes.begin() + static_cast<std::ptrdiff_t>(table), f.bytes.end(),
+                           again.begin() + static_cast<std::ptrdiff_t>(table)));
+}
+
 TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
     TempDir dir;
     ZoltConfig config;
@@ -722,6 +753,70 @@ TEST_F(DamagedFileTest, EveryTruncationIsRefusedAndChangesNothing) {
         ASSERT_TRUE(zolt.workingConfig.equals(before)) << "length " << length;
     }
     ExpectSameConfig(zolt.workingConfig, before);
+}
+
+// Files a Zolt cannot take: the import stops before it changes anything and
+// names the entry and the rule it breaks. The settings and action records of
+// such a file play no part.
+TEST_F(DamagedFileTest, FilesAZoltCannotTakeAreRefusedWithTheirEntryAndRule) {
+    struct Case {
+        int firstId, secondId;
+        size_t secondSize;
+        const wchar_t* problem;
+    } cases[] = {
+        {4, 60, 20, L"file entry 1: id 60 is outside 0-59 (255 marks an empty entry)"},
+        {200, 5, 20, L"file entry 0: id 200 is outside 0-59 (255 marks an empty entry)"},
+        {4, 4, 20, L"file entry 1: id 4 is already the id of file entry 0"},
+        {4, 5, 0, L"file entry 1: size 0 is outside 1-16773120 bytes"},
+    };
+    for (const Case& c : cases) {
+        FileImage f;
+        f.header("QEL0002", {3, 0x37});
+        f.append(std::vector<uint8_t>(52, 0xFF));  // settings no dialog offers, as a file may hold them
+        f.entry(c.firstId, "a.wav", Pattern(40, 1), true);
+        f.entry(c.secondId, "b.wav", Pattern(c.secondSize, 2), true);
+        for (int i = 2; i < MaxFiles; ++i) f.emptyEntry();
+        f.append(std::vector<uint8_t>(UsedActionSlots * sizeof(ActionRecord), 0xEE));
+        const std::string path = dir.file("rules" + std::to_string(files++) + ".qelconfig");
+        WriteAll(path, f.bytes);
+        std::wstring problem;
+        EXPECT_EQ(ImportConfiguration(path, zolt, nullptr, &problem), Result::InvalidConfigFile) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_FALSE(zolt.filesChanged);
+        ExpectSameConfig(zolt.workingConfig, before);
+    }
+    // The same settings and records with files a Zolt takes import as they are.
+    FileImage f;
+    f.header("QEL0002", {3, 0x37});
+    f.append(std::vector<uint8_t>(52, 0xFF));
+    f.entry(4, "a.wav", Pattern(40, 1), true);
+    for (int i = 1; i < MaxFiles; ++i) f.emptyEntry();
+    f.append(std::vector<uint8_t>(UsedActionSlots * sizeof(ActionRecord), 0xEE));
+    WriteAll(dir.file("fine.qelconfig"), f.bytes);
+    std::wstring problem;
+    EXPECT_EQ(ImportConfiguration(dir.file("fine.qelconfig"), zolt, nullptr, &problem), Result::Success);
+    EXPECT_EQ(problem, L"");
+    EXPECT_EQ(zolt.workingConfig.startupVolume, 0xFF);
+}
+
+TEST_F(DamagedFileTest, RefusalsSayWhereTheFileFallsShort) {
+    const uint32_t left = static_cast<uint32_t>(valid.size() - sizeOffset - 4 - 2 - 1 - 1 - 2 - 32);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const wchar_t* problem;
+    } cases[] = {
+        {withSize(LargestFileCapacity + 1), L"file entry 1: size 16773121 is outside 1-16773120 bytes"},
+        {withSize(left + 1), L"file entry 1: the file ends before its"},
+        {std::vector<uint8_t>(valid.begin(), valid.begin() + 30), L"the file ends within its settings"},
+        {std::vector<uint8_t>(valid.begin(), valid.end() - 1), L"the file ends within its action table"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("short" + std::to_string(files++) + ".qelconfig");
+        WriteAll(path, c.bytes);
+        std::wstring problem;
+        EXPECT_EQ(ImportConfiguration(path, zolt, nullptr, &problem), Result::InvalidConfigFile);
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << ToNarrow(problem);
+    }
 }
 
 TEST_F(DamagedFileTest, TrailingBytesAreIgnored) {

@@ -1,0 +1,42 @@
+// What `compose` takes from a JSON document: every member it writes, checked
+// against what a configuration file and a Zolt can hold, before a byte is
+// written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/configJson.h"
+#include "device/fileStore.h"
+
+namespace cli {
+
+// The configuration file a document describes, part by part, as bytes and
+// records ready to be written.
+struct ComposedFile {
+    std::string magic;  // 7 characters
+    int formatNumber = 0;
+    Version version;
+    int productCode = 0;
+    uint32_t memoryUsed = 0;
+    std::vector<uint8_t> settingsRun;
+    std::vector<FileRecord> records;     // entryCount of them
+    std::vector<uint8_t> actionRecords;  // 64 x 16 bytes in canonical order
+    std::vector<uint8_t> trailing;
+};
+
+// Reads the document. False with a message that names the member by its JSON
+// path and says what is wrong, e.g. "settings.startupVolume: 300 is outside
+// 0-255". File contents given by path are read relative to baseDir and must
+// stay inside it.
+//
+// Bytes the document gives as bytes (settings.bytes, an action's record) are
+// taken as they stand while the decoded members beside them still say what
+// they say; decoded members someone changed, and the parts of an action
+// without a record, are checked against the ranges the program's editors use
+// and encoded. Members row and slot place an action; without them an action
+// takes its place in the list.
+bool ReadComposeDocument(const Json& document, const std::string& baseDir, ComposedFile& out,
+                         std::string& error);
+
+}  // namespace cli

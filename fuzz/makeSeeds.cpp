@@ -3,6 +3,7 @@
 // knows, a firmware image, an appcast, action records, a simulator state,
 // --simulate texts, hostile-device scripts and raw command texts).
 //   qel-fuzz-seeds DIR   writes DIR/<target>/<name>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -288,6 +289,14 @@ void AudioSeeds() {
     std::vector<uint8_t> hugeHeader = au;
     hugeHeader[5] = 0xC8;
     Put("audioHeader", "au-header-beyond-the-file", hugeHeader);
+    // The same with the DEC magic word, and in little-endian order.
+    std::vector<uint8_t> dec = hugeHeader;
+    std::copy_n(".sd", 4, dec.begin() + 1);
+    Put("audioHeader", "dec-header-beyond-the-file", dec);
+    std::vector<uint8_t> little = hugeHeader;
+    std::copy_n("dns.", 4, little.begin() + 1);
+    std::reverse(little.begin() + 5, little.begin() + 9);
+    Put("audioHeader", "au-little-endian-header-beyond-the-file", little);
 
     std::vector<uint8_t> aiff{1, 'F', 'O', 'R', 'M'};
     be(aiff, 4 + 26 + 8 + 8 + 40, 4);

@@ -101,8 +101,9 @@ bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
     const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head;
     std::fclose(file);
     if (!whole) return true;
-    const bool bigEndian = std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, "\0ds.", 4) == 0;
-    const bool littleEndian = std::memcmp(head, "dns.", 4) == 0 || std::memcmp(head, ".sd\0", 4) == 0;
+    // Sun and DEC magic words; a little-endian file carries them reversed.
+    const bool bigEndian = std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, ".sd\0", 4) == 0;
+    const bool littleEndian = std::memcmp(head, "dns.", 4) == 0 || std::memcmp(head, "\0ds.", 4) == 0;
     if (!bigEndian && !littleEndian) return true;
     const uint32_t headerSize =
         bigEndian ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | head[6] << 8 | head[7]

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "audio/audioConversion.h"
-#include "device/text.h"
+#include "base/text.h"
 #include "support/process.h"
 
 namespace {

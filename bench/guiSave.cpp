@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "base/progress.h"
+#include "base/sleep.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
-#include "device/progress.h"
-#include "device/sleep.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "simulator/simBus.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/sleep.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
-#include "device/sleep.h"
 #include "device/zolt.h"
 #include "simulator/simBus.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/text.h"
+#include "base/text.h"
 #include "fuzzSupport.h"
 #include "model/actionTable.h"
 #include "model/vocabulary.h"

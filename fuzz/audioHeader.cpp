@@ -10,7 +10,7 @@
 #include <string>
 
 #include "audio/audioConversion.h"
-#include "device/text.h"
+#include "base/text.h"
 #include "fuzzSupport.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
+#include "base/progress.h"
+#include "base/sleep.h"
 #include "device/commandChannel.h"
-#include "device/log.h"
-#include "device/progress.h"
-#include "device/sleep.h"
 
 namespace fuzz {
 

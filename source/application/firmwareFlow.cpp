@@ -7,9 +7,9 @@
 #include <string>
 
 #include "application/qelUIApp.h"
+#include "base/progress.h"
+#include "base/sleep.h"
 #include "device/firmware.h"
-#include "device/progress.h"
-#include "device/sleep.h"
 #include "update/firmwareUpdateChecker.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/privateFolder.h"
 #include "device/commandChannel.h"
-#include "device/privateFolder.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"

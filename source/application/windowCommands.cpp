@@ -8,10 +8,10 @@
 
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
+#include "base/log.h"
+#include "base/sleep.h"
+#include "base/text.h"
 #include "device/firmware.h"
-#include "device/log.h"
-#include "device/sleep.h"
-#include "device/text.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"
 #include "model/quickReference.h"

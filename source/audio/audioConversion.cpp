@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "audio/soxSession.h"
-#include "device/log.h"
-#include "device/text.h"
-#include "model/sizeText.h"
+#include "base/log.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 
 namespace {
 

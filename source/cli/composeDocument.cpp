@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "device/text.h"
+#include "base/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/outputFile.h"
+#include "base/text.h"
 #include "cli/composeDocument.h"
 #include "device/fileStore.h"
-#include "device/outputFile.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/actionTable.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "device/text.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "device/zoltConfig.h"
-#include "model/sizeText.h"
 #include "model/vocabulary.h"
 
 namespace cli {

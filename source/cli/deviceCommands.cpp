@@ -3,6 +3,9 @@
 #include <limits>
 #include <memory>
 
+#include "base/sizeText.h"
+#include "base/sleep.h"
+#include "base/text.h"
 #include "cli/commands.h"
 #include "cli/configJson.h"
 #include "cli/configText.h"
@@ -10,12 +13,9 @@
 #include "device/firmware.h"
 #include "device/operations.h"
 #include "device/protocol.h"
-#include "device/sleep.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"
-#include "model/sizeText.h"
 #include "update/firmwareUpdateChecker.h"
 
 namespace cli {

@@ -12,19 +12,20 @@
 #include <memory>
 
 #include "audio/audioConversion.h"
+#include "base/localFile.h"
+#include "base/outputFile.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "cli/commands.h"
 #include "cli/configJson.h"
 #include "cli/configText.h"
 #include "device/fileStore.h"
-#include "device/outputFile.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"
 #include "model/configValidation.h"
 #include "model/quickReference.h"
-#include "model/sizeText.h"
 
 namespace cli {
 namespace {

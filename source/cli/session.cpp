@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/progress.h"
+#include "base/text.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
-#include "device/progress.h"
-#include "device/text.h"
 #include "device/zolt.h"
 
 namespace cli {

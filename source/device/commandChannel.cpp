@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "device/text.h"
+#include "base/text.h"
 
 CommandChannelTable CommandChannel;
 std::array<uint8_t, hid::OutputReportSize> ReportBuffer{};

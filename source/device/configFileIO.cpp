@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/outputFile.h"
+#include "base/outputFile.h"
 
 namespace {
 constexpr size_t BlockSize = 1 << 20;

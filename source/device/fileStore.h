@@ -34,14 +34,6 @@ constexpr uint32_t ReadChunkBytes = 62;
 // so this cannot block), the file is larger, or it cannot be read completely.
 std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path);
 
-// The whole content of a regular file of at most maxSize bytes, opened
-// without blocking (a pipe or a device is refused, never read). False with a
-// message for the user ("it is a folder", "it is larger than ... bytes").
-bool ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes,
-                     std::string& error);
-// The same for a file already open; read from its start.
-bool ReadRegularFile(int fd, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& error);
-
 // Status bytes of the file store besides the device's own.
 namespace FileStatus {
 constexpr uint8_t Success = 0;

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "device/progress.h"
-#include "device/sleep.h"
+#include "base/progress.h"
+#include "base/sleep.h"
 #include "device/zolt.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "device/log.h"
-#include "device/progress.h"
+#include "base/log.h"
+#include "base/progress.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configValidation.h"

@@ -7,24 +7,8 @@
 #include <mutex>
 #include <string>
 
-// Integer result of every device-link operation.
-using ResultCode = int;
-
-namespace Result {
-constexpr ResultCode Success = 0;
-constexpr ResultCode UnknownError = 1;
-constexpr ResultCode CommunicationError = 2;
-constexpr ResultCode FirmwareLoadError = 3;
-constexpr ResultCode FirmwareStorage = 4;
-constexpr ResultCode InvalidFirmware = 5;
-constexpr ResultCode AudioFileNotFound = 6;
-constexpr ResultCode InsufficientMemory = 7;
-constexpr ResultCode InvalidConfigFile = 8;
-constexpr ResultCode UnsupportedConfigFile = 9;
-}  // namespace Result
-
-// The user message of a result code.
-std::wstring ResultMessage(ResultCode code);
+#include "base/result.h"
+#include "base/version.h"
 
 // Command codes.
 namespace Cmd {
@@ -64,18 +48,6 @@ constexpr std::array<uint8_t, 7> Reboot{0x51, 0x45, 0x4C, 0x2D, 0x52, 0x53, 0x54
 constexpr std::array<uint8_t, 3> Version{0x5A, 0x4C, 0x54};                                  // "ZLT"
 constexpr std::array<uint8_t, 3> EraseAll{0x45, 0x52, 0x41};                                 // "ERA"
 }  // namespace Guard
-
-// An interface (ICD) or firmware version.
-struct Version {
-    uint8_t major = 0;
-    uint8_t minor = 0;
-    friend auto operator<=>(const Version&, const Version&) = default;
-    // Component-wise "at least": major >= other.major and minor >= other.minor.
-    bool atLeastEach(Version other) const { return major >= other.major && minor >= other.minor; }
-};
-
-// "v.%X.%02X"
-std::wstring FormatVersion(Version v);
 
 namespace Icd {
 constexpr Version Application{3, 0x37};

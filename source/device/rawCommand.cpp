@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "device/text.h"
+#include "base/text.h"
 
 namespace {
 

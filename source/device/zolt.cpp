@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "base/text.h"
 #include "device/commandChannel.h"
-#include "device/text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/text.h"
-#include "device/zolt.h"
+#include "base/text.h"
 #include "device/configFileIO.h"
+#include "device/zolt.h"
 
 // ---------------------------------------------------------------------------
 // Motors, flags, name

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/progress.h"
 #include "device/operations.h"
-#include "device/progress.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configValidation.h"

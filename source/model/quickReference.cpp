@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "device/text.h"
-#include "device/zoltConfig.h"
+#include "base/text.h"
 #include "device/configFileIO.h"
+#include "device/zoltConfig.h"
 #include "model/vocabulary.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/text.h"
+#include "base/text.h"
 #include "model/actionTable.h"
 
 std::wstring eventName(int eventIndex);  // "Invalid Event" outside 0..13, 15..22

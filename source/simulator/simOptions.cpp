@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/text.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "device/zolt.h"
 
 namespace sim {

@@ -12,8 +12,9 @@
 #include <iterator>
 #include <set>
 
+#include "base/localFile.h"
+#include "base/outputFile.h"
 #include "device/fileStore.h"
-#include "device/outputFile.h"
 #include "device/zolt.h"
 #include "model/actionTable.h"
 

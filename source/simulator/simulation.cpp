@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/sleep.h"
 #include "device/hid.h"
-#include "device/sleep.h"
 #include "simulator/simFirmware.h"
 #include "simulator/simPersistence.h"
 

@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "audio/audioConversion.h"
-#include "device/text.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "device/zolt.h"
-#include "model/sizeText.h"
 #include "ui/memoryGauge.h"
 
 int LastQualityPreset = DropQualityPreset;

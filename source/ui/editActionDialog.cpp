@@ -5,7 +5,7 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
-#include "device/log.h"
+#include "base/log.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "model/vocabulary.h"

@@ -1,6 +1,6 @@
 #include "ui/logDialog.h"
 
-#include "device/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // lines, while the main window has it attached as the current logger.
 #pragma once
 
-#include "device/log.h"
+#include "base/log.h"
 #include "ui/logDialogTemplate.h"
 
 class LogDialog : public LogTemplate, public Log::DataLogger {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/sizeText.h"
+#include "base/sizeText.h"
 
 namespace {
 

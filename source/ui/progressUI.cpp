@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "device/sleep.h"
-#include "device/text.h"
+#include "base/sleep.h"
+#include "base/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "device/progress.h"
+#include "base/progress.h"
 
 class wxProgressDialog;
 

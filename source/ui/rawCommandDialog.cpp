@@ -1,7 +1,7 @@
 #include "ui/rawCommandDialog.h"
 
+#include "base/text.h"
 #include "device/rawCommand.h"
-#include "device/text.h"
 
 RawCommandDialog::RawCommandDialog(wxWindow* parent) : RawCommandDialogTemplate(parent) {}
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device/privateFolder.h"
+#include "base/privateFolder.h"
 
 namespace FirmwareUpdate {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "device/text.h"
+#include "base/text.h"
 
 #ifndef QEL_UPDATE_SERVER
 #define QEL_UPDATE_SERVER "https://updates.qel-zolt.example"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "audioFiles.h"
+#include "base/sleep.h"
 #include "device/deviceLock.h"
 #include "device/protocol.h"
-#include "device/sleep.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/configFile.h"

@@ -11,8 +11,8 @@
 
 #include "audio/audioConversion.h"
 #include "audioFiles.h"
+#include "base/text.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "device/zoltConfig.h"
 #include "model/actionTable.h"

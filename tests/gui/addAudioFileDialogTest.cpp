@@ -9,11 +9,11 @@
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
-#include "device/text.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
-#include "model/sizeText.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
 

@@ -3,8 +3,8 @@
 #include <wx/progdlg.h>
 
 #include "appTestSupport.h"
+#include "base/sizeText.h"
 #include "device/operations.h"
-#include "model/sizeText.h"
 #include "simulator/simSettings.h"
 #include "ui/resources.h"
 #include "update/selfUpdate.h"

@@ -14,7 +14,7 @@
 
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
-#include "device/progress.h"
+#include "base/progress.h"
 #include "device/zoltConfig.h"
 #include "guiTest.h"
 #include "support/simFixture.h"

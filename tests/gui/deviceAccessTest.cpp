@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "appTestSupport.h"
+#include "base/text.h"
 #include "device/commandChannel.h"
-#include "device/text.h"
 #include "simulator/simPersistence.h"
 #include "simulator/simSettings.h"
 #include "support/forkedChild.h"

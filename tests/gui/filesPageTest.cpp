@@ -12,10 +12,10 @@
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
-#include "device/text.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
-#include "model/sizeText.h"
 #include "simulator/simPersistence.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/fileAttributesDialog.h"

@@ -11,11 +11,11 @@
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
+#include "base/sizeText.h"
+#include "base/text.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "expectFileDialog.h"
 #include "model/configFile.h"
-#include "model/sizeText.h"
 #include "simulator/simSettings.h"
 #include "support/forkedChild.h"
 #include "unwritableFolder.h"

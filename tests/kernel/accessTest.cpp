@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "device/commandChannel.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "hidrawSetup.h"
 #include "support/forkedChild.h"

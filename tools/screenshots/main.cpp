@@ -15,7 +15,7 @@
 
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
-#include "device/progress.h"
+#include "base/progress.h"
 #include "device/zoltConfig.h"
 #include "shots.h"
 #include "simulator/simulation.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/text.h"
+#include "base/text.h"
 
 namespace uhid {
 namespace {

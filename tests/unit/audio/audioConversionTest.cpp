@@ -10,9 +10,9 @@
 
 #include "audio/audioConversion.h"
 #include "audioFiles.h"
-#include "device/log.h"
-#include "device/text.h"
-#include "support/simFixture.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "support/recorders.h"
 
 namespace {
 

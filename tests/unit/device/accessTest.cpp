@@ -6,10 +6,10 @@
 
 #include <fstream>
 
+#include "base/text.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/protocol.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "support/forkedChild.h"
 #include "support/scratchDirectory.h"

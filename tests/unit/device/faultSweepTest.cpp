@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "device/commandChannel.h"
 #include "device/firmware.h"
 #include "device/operations.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"

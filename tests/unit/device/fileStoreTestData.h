@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "device/fileStore.h"
-#include "device/progress.h"
 #include "simulator/simulatedZolt.h"
 
 namespace test {

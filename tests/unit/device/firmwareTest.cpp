@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "device/commandChannel.h"
 #include "device/firmware.h"
-#include "device/progress.h"
 #include "device/zolt.h"
 #include "simulator/simFirmware.h"
 #include "support/scratchDirectory.h"

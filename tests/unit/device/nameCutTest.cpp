@@ -1,7 +1,7 @@
 // Names cut to their field width keep whole characters.
 #include <gtest/gtest.h>
 
-#include "device/text.h"
+#include "base/text.h"
 #include "device/zoltConfig.h"
 
 namespace {

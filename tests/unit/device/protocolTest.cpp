@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "device/commandChannel.h"
-#include "device/log.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "support/simFixture.h"

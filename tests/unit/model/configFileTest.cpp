@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
-#include "device/text.h"
 #include "device/zolt.h"
 #include "model/configFile.h"
 #include "model/vocabulary.h"

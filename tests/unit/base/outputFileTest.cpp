@@ -18,7 +18,7 @@
 #include <functional>
 #include <iterator>
 
-#include "device/outputFile.h"
+#include "base/outputFile.h"
 #include "support/forkedChild.h"
 #include "support/scratchDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "device/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "device/privateFolder.h"
+#include "base/privateFolder.h"
 
 #include <sys/stat.h>
 

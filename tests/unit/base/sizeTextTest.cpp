@@ -1,7 +1,7 @@
 // Size texts shown wherever memory is shown.
 #include <gtest/gtest.h>
 
-#include "model/sizeText.h"
+#include "base/sizeText.h"
 
 namespace {
 

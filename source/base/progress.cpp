@@ -1,4 +1,4 @@
-#include "device/progress.h"
+#include "base/progress.h"
 
 namespace Progress {
 

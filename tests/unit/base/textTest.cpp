@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/text.h"
+#include "base/text.h"
 
 namespace {
 

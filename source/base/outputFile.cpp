@@ -1,4 +1,4 @@
-#include "device/outputFile.h"
+#include "base/outputFile.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "device/sleep.h"
+#include "base/sleep.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "model/sizeText.h"
+#include "base/sizeText.h"
 
 #include <clocale>
 #include <cmath>

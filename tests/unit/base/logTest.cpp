@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "device/log.h"
-#include "support/simFixture.h"
+#include "base/log.h"
+#include "support/recorders.h"
 
 namespace {
 

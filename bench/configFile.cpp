@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "device/operations.h"
 #include "device/zolt.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 #include "simulator/simBus.h"
 #include "ui/progressUI.h"
 

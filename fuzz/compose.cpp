@@ -10,9 +10,9 @@
 
 #include "cli/configJson.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "fuzzSupport.h"
 #include "model/configFile.h"
+#include "model/zoltConfig.h"
 
 namespace {
 

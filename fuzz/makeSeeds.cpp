@@ -12,10 +12,11 @@
 
 #include "cli/configJson.h"
 #include "device/operations.h"
-#include "device/zoltConfig.h"
+#include "device/zolt.h"
 #include "fuzzSupport.h"
 #include "model/actionTable.h"
 #include "model/configFile.h"
+#include "model/zoltConfig.h"
 #include "simulator/simFirmware.h"
 #include "simulator/simPersistence.h"
 

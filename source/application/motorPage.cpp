@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 
 namespace {
 

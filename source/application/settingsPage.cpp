@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
 #include "ui/irSettingsDialog.h"

@@ -12,9 +12,11 @@
 #include "base/sleep.h"
 #include "base/text.h"
 #include "device/firmware.h"
-#include "device/zoltConfig.h"
+#include "device/operations.h"
+#include "device/settingsTransfer.h"
 #include "model/configFile.h"
 #include "model/quickReference.h"
+#include "model/zoltConfig.h"
 #include "ui/logDialog.h"
 #include "ui/rawCommandDialog.h"
 

@@ -9,10 +9,10 @@
 
 #include "base/text.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configFile.h"
 #include "model/configValidation.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 
 namespace cli {
 namespace {

@@ -15,10 +15,10 @@
 #include "cli/composeDocument.h"
 #include "device/fileStore.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/actionTable.h"
 #include "model/configFile.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 
 namespace cli {
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "device/configFileIO.h"
 #include "device/fileStore.h"
 #include "model/actionTable.h"
+#include "model/configFileIO.h"
 
 class ZoltConfig;
 struct ZoltStatus;

@@ -4,8 +4,8 @@
 
 #include "base/sizeText.h"
 #include "base/text.h"
-#include "device/zoltConfig.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 
 namespace cli {
 namespace {

@@ -13,9 +13,10 @@
 #include "device/firmware.h"
 #include "device/operations.h"
 #include "device/protocol.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configFile.h"
+#include "model/zoltConfig.h"
 #include "update/firmwareUpdateChecker.h"
 
 namespace cli {

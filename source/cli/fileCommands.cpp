@@ -20,12 +20,13 @@
 #include "cli/configJson.h"
 #include "cli/configText.h"
 #include "device/fileStore.h"
+#include "device/operations.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configFile.h"
 #include "model/configValidation.h"
 #include "model/quickReference.h"
+#include "model/zoltConfig.h"
 
 namespace cli {
 namespace {

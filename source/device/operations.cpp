@@ -1,17 +1,20 @@
 #include "device/operations.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "base/log.h"
 #include "base/progress.h"
+#include "device/actionTransfer.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configValidation.h"
+#include "model/zoltConfig.h"
 
 namespace {
 
-void pause() {
+void pauseProgress() {
     if (Progress::Current) Progress::Current->Pause();
 }
 
@@ -94,7 +97,7 @@ ResultCode LoadConfiguration(Zolt& zolt) {
             record.fileStore = &store;
             store.EntryToRecord(i, record);
         }
-        result = device.actions.readFromZolt(zolt.deviceIndex);
+        result = ReadActionTable(device.actions, zolt.deviceIndex);
         if (result != Result::Success) return result;
         keptWorkingCopy.release();
     }
@@ -178,7 +181,7 @@ ResultCode SaveConfiguration(Zolt& zolt) {
             result = UploadFile(record);
             if (result != Result::Success) break;
         }
-        pause();
+        pauseProgress();
     }
     if (result == Result::Success)
         for (const FileRecord& record : working.files) store.SetFileAttributes(record.id, record.attributes);
@@ -186,9 +189,9 @@ ResultCode SaveConfiguration(Zolt& zolt) {
     if (result != Result::Success) return result;
 
     Progress::StartPhase("Saving Configuration...", 100);
-    result = working.actions.writeToZolt(zolt.deviceIndex);
+    result = WriteActionTable(working.actions, zolt.deviceIndex);
     advance(100);
-    pause();
+    pauseProgress();
     if (result == Result::Success) CopyConfig(device, working);
     return result;
 }
@@ -205,7 +208,7 @@ ResultCode RetrieveFiles(Zolt& zolt) {
         result = DownloadFile(record);
         if (result != Result::Success) break;
     }
-    pause();
+    pauseProgress();
     return result;
 }
 
@@ -270,4 +273,28 @@ void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesC
         placed[k] = true;
     }
     zolt.filesChanged = filesChanged;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration files
+
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why) {
+    Progress::Begin("Export Configuration");
+    ExportStatus status;
+    ResultCode retrieved;
+    {
+        std::lock_guard<std::recursive_mutex> access(DeviceAccessLock());
+        retrieved = RetrieveFiles(zolt);
+    }
+    if (retrieved != Result::Success)
+        status = ExportStatus::FilesNotRetrieved;
+    else
+        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode, why);
+    if (Progress::Current) Progress::Current->End();
+    return status;
+}
+
+ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning,
+                               std::wstring* problem) {
+    return ReadConfigurationFile(path, zolt.workingConfig, zolt.filesChanged, versionWarning, problem);
 }

@@ -3,7 +3,10 @@
 // the command log and returns one result code.
 #pragma once
 
+#include <string>
+
 #include "device/protocol.h"
+#include "model/configFile.h"
 
 class Zolt;
 class ZoltConfig;
@@ -30,3 +33,13 @@ ResultCode RetrieveFile(Zolt& zolt, int index);
 // A file the device holds for a kept record whose upload broke off is deleted
 // on the device, so nothing half-written stays there looking complete.
 void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesChanged);
+
+// Export of a Zolt's working configuration: fetches the contents of the files
+// that are only on the device (under the device-access lock), then writes the
+// file. Reports its progress under the title "Export Configuration".
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why = nullptr);
+
+// Import into a Zolt's working configuration (ReadConfigurationFile), which
+// marks its files as changed.
+ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning = nullptr,
+                               std::wstring* problem = nullptr);

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "base/version.h"
+#include "model/icd.h"
 
 // Command codes.
 namespace Cmd {
@@ -48,20 +49,6 @@ constexpr std::array<uint8_t, 7> Reboot{0x51, 0x45, 0x4C, 0x2D, 0x52, 0x53, 0x54
 constexpr std::array<uint8_t, 3> Version{0x5A, 0x4C, 0x54};                                  // "ZLT"
 constexpr std::array<uint8_t, 3> EraseAll{0x45, 0x52, 0x41};                                 // "ERA"
 }  // namespace Guard
-
-namespace Icd {
-constexpr Version Application{3, 0x37};
-constexpr Version OldestCompatible{3, 0x20};
-constexpr Version NewestCompatible{3, 0x37};
-constexpr Version ExtendedSettings{3, 0x26};   // component-wise
-constexpr Version ExtendedFileAnswer{3, 0x34};  // component-wise
-constexpr Version PostWriteNotice{3, 0x35};     // device strictly above
-
-inline bool IsCompatible(Version v) { return v >= OldestCompatible && v <= NewestCompatible; }
-inline bool HasExtendedSettings(Version v) { return v.atLeastEach(ExtendedSettings); }
-inline bool HasExtendedFileAnswer(Version v) { return v.atLeastEach(ExtendedFileAnswer); }
-inline bool UsesPostWriteNotice(Version v) { return v > PostWriteNotice; }
-}  // namespace Icd
 
 // One command transaction.
 class CommandPacket {

@@ -1,17 +1,9 @@
 #include "device/zolt.h"
 
-#include <iterator>
-
 #include "base/text.h"
 #include "device/commandChannel.h"
 
 namespace {
-
-constexpr ProductInfo Products[] = {
-    {0xA216, L"Qel Zolt 16 MB", 16773120},
-    {0x2208, L"Qel Zolt IR 8 MB", 8384512},
-    {0x2701, L"Qel Mini", 4190208},
-};
 
 constexpr uint8_t ServiceModes[] = {'S', 'U', '['};
 
@@ -20,21 +12,6 @@ constexpr uint8_t ServiceModes[] = {'S', 'U', '['};
 void Zolt::placeAt(int index) {
     deviceIndex = index;
     usbSerial = index >= 0 && index < MaxDevices ? CommandChannel.slots[index].serial : 0;
-}
-
-bool IsLightOnlyModel(int productCode) {
-    return productCode == 0x1701 || productCode == 0x2701;
-}
-
-const ProductInfo* FindProduct(int productCode) {
-    for (const ProductInfo& p : Products)
-        if (p.productCode == productCode) return &p;
-    return nullptr;
-}
-
-const ProductInfo* KnownProducts(int& count) {
-    count = static_cast<int>(std::size(Products));
-    return Products;
 }
 
 ResultCode QueryVersion(Zolt& zolt) {
@@ -110,4 +87,9 @@ ResultCode RestoreFactoryDefaults(const Zolt& zolt) {
     CommandPacket packet(zolt.deviceIndex, Cmd::RestoreDefaults);
     packet.append(Guard::RestoreDefaults);
     return Transact(packet);
+}
+
+void RemoveAllFiles(Zolt& zolt) {
+    zolt.workingConfig.RemoveAllFiles();
+    zolt.filesChanged = true;
 }

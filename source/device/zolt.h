@@ -6,16 +6,14 @@
 
 #include "device/fileStore.h"
 #include "device/protocol.h"
-#include "device/zoltConfig.h"
+#include "model/products.h"
+#include "model/zoltConfig.h"
 
 namespace ZoltFlag {
 constexpr int Ready = 1 << 0;
 constexpr int ServiceMode = 1 << 1;
 constexpr int IncompatibleIcd = 1 << 2;
 }  // namespace ZoltFlag
-
-// Models without motor outputs and without audio.
-bool IsLightOnlyModel(int productCode);
 
 struct ZoltStatus {
     int flags = 0;
@@ -43,21 +41,6 @@ struct ZoltStatus {
     // file on the device came after interface version (3, 0x36).
     bool runsScripts() const { return icd() > Version{3, 0x36}; }
 };
-
-// A known hardware model.
-struct ProductInfo {
-    int productCode;
-    const wchar_t* name;
-    uint32_t fileCapacity;
-};
-
-// The models the application knows by code, or null.
-const ProductInfo* FindProduct(int productCode);
-// All known models, in the order of the offline presets.
-const ProductInfo* KnownProducts(int& count);
-
-constexpr uint32_t LargestFileCapacity = 16773120;
-static_assert(LargestFileCapacity == MaxFileSize);
 
 class Zolt {
 public:
@@ -94,3 +77,6 @@ ResultCode CheckPresence(const Zolt& zolt);
 // Restore factory defaults (0x02 with its guard): the device resets its
 // settings, name and actions.
 ResultCode RestoreFactoryDefaults(const Zolt& zolt);
+
+// Empties every working record and makes the next save erase the device's files.
+void RemoveAllFiles(Zolt& zolt);

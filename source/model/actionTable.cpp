@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/configFileIO.h"
+#include "model/configFileIO.h"
 #include "model/vocabulary.h"
 
 namespace {
@@ -470,30 +470,6 @@ const std::array<SlotAddress, UsedActionSlots>& CanonicalSlots() {
 void ActionTable::reset() {
     for (auto& row : actions)
         for (Action& a : row) a.reset();
-}
-
-ResultCode ActionTable::readFromZolt(int deviceIndex) {
-    for (const SlotAddress& slot : CanonicalSlots()) {
-        CommandPacket packet(deviceIndex, Cmd::ReadAction);
-        packet.append(slot.eventByte);
-        packet.append(slot.channelByte);
-        if (ResultCode result = Transact(packet); result != Result::Success) return result;
-        ActionRecord record;
-        std::copy_n(packet.response.begin() + 1, record.size(), record.begin());
-        at(slot.row, slot.slot).decode(record);
-    }
-    return Result::Success;
-}
-
-ResultCode ActionTable::writeToZolt(int deviceIndex) const {
-    for (const SlotAddress& slot : CanonicalSlots()) {
-        CommandPacket packet(deviceIndex, Cmd::WriteAction);
-        packet.append(slot.eventByte);
-        packet.append(slot.channelByte);
-        packet.append(at(slot.row, slot.slot).encode());
-        if (ResultCode result = Transact(packet); result != Result::Success) return result;
-    }
-    return Result::Success;
 }
 
 void ActionTable::readFromFile(ConfigFileReader& reader) {

@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "device/protocol.h"
-
 class ConfigFileReader;
 class ConfigFileWriter;
 
@@ -175,10 +173,6 @@ class ActionTable {
     const Action& startup(int k) const { return actions[0][14 + k]; }
 
     void reset();
-    // Reads or writes the 64 used slots in canonical order; stops at the first
-    // failing command and returns its result.
-    ResultCode readFromZolt(int deviceIndex);
-    ResultCode writeToZolt(int deviceIndex) const;
     // 64 records of 16 bytes in canonical order. A short read leaves zero bytes,
     // which decode to empty actions.
     void readFromFile(ConfigFileReader& reader);

@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <mutex>
 
-#include "base/progress.h"
-#include "device/operations.h"
-#include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configValidation.h"
+#include "model/products.h"
+#include "model/zoltConfig.h"
 
 namespace {
 
@@ -75,22 +72,6 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
     const bool written = writer.commit();
     if (why) *why = writer.error();
     return written ? ExportStatus::Written : ExportStatus::WriteFailed;
-}
-
-ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why) {
-    Progress::Begin("Export Configuration");
-    ExportStatus status;
-    ResultCode retrieved;
-    {
-        std::lock_guard<std::recursive_mutex> access(DeviceAccessLock());
-        retrieved = RetrieveFiles(zolt);
-    }
-    if (retrieved != Result::Success)
-        status = ExportStatus::FilesNotRetrieved;
-    else
-        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode, why);
-    if (Progress::Current) Progress::Current->End();
-    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -187,8 +168,8 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
     return FitFilesIntoCapacity(config, entryCount);
 }
 
-ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning,
-                               std::wstring* problem) {
+ResultCode ReadConfigurationFile(const std::string& path, ZoltConfig& config, bool& filesChanged,
+                                 std::wstring* versionWarning, std::wstring* problem) {
     if (versionWarning) versionWarning->clear();
     if (problem) problem->clear();
     ConfigFileReader reader(path);
@@ -197,5 +178,5 @@ ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring
     if (result != Result::Success) return result;
     if (header.version != Icd::Application && versionWarning)
         *versionWarning = versionMismatchMessage(header.version);
-    return ReadConfigurationBody(reader, header, zolt.workingConfig, zolt.filesChanged, problem);
+    return ReadConfigurationBody(reader, header, config, filesChanged, problem);
 }

@@ -9,10 +9,11 @@
 
 #include <string>
 
-#include "device/protocol.h"
-#include "device/configFileIO.h"
+#include "base/result.h"
+#include "base/version.h"
+#include "model/configFileIO.h"
+#include "model/icd.h"
 
-class Zolt;
 class ZoltConfig;
 
 // Number of file entries a file of this version holds.
@@ -40,11 +41,6 @@ std::wstring ExportStatusMessage(ExportStatus status);
 ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
                                     std::string* why = nullptr);
 
-// Export of a Zolt's working configuration: fetches the contents of the files
-// that are only on the device (under the device-access lock), then writes the
-// file. Reports its progress under the title "Export Configuration".
-ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why = nullptr);
-
 // Reads the body that follows a header into `config`. The file is read
 // completely into a scratch configuration first: a damaged or truncated body,
 // or (with checkFiles) file entries that break a rule of configValidation.h,
@@ -64,9 +60,10 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
 // Result 7 when a record had to go, 0 otherwise.
 ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount);
 
-// Import into a Zolt's working configuration: header, then body. When the
-// file's version differs from the application's, `versionWarning` (if given)
-// receives versionMismatchMessage; it stays empty otherwise. A refused body
-// leaves what is wrong with it in `problem` (if given).
-ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning = nullptr,
-                               std::wstring* problem = nullptr);
+// Reads a configuration file into a working configuration: header, then
+// body (ReadConfigurationBody). When the file's version differs from the
+// application's, `versionWarning` (if given) receives versionMismatchMessage;
+// it stays empty otherwise. A refused body leaves what is wrong with it in
+// `problem` (if given).
+ResultCode ReadConfigurationFile(const std::string& path, ZoltConfig& config, bool& filesChanged,
+                                 std::wstring* versionWarning = nullptr, std::wstring* problem = nullptr);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "device/fileStore.h"
+#include "model/fileRecord.h"
 
 enum class FileRule {
     IdRange,    // id 0 to 59, or 255 for an empty record

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "device/configFileIO.h"
-#include "device/zoltConfig.h"
+#include "model/configFileIO.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "device/deviceLock.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "model/configFile.h"
+#include "model/zoltConfig.h"
 #include "qelctlRun.h"
 #include "support/forkedChild.h"
 

@@ -15,8 +15,8 @@
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
 #include "base/progress.h"
-#include "device/zoltConfig.h"
 #include "guiTest.h"
+#include "model/zoltConfig.h"
 #include "support/simFixture.h"
 
 namespace test {

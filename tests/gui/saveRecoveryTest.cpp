@@ -6,6 +6,7 @@
 
 #include "appTestSupport.h"
 #include "device/operations.h"
+#include "device/zolt.h"
 #include "simulator/simSettings.h"
 #include "support/savedFiles.h"
 #include "unit/device/fileStoreTestData.h"

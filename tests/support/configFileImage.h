@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "device/fileStore.h"
-#include "device/protocol.h"
+#include "base/version.h"
 #include "model/actionTable.h"
+#include "model/fileRecord.h"
 
 namespace test {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 #include "simulator/simulatedZolt.h"
 
 namespace test {

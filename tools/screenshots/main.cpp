@@ -16,7 +16,7 @@
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
 #include "base/progress.h"
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 #include "shots.h"
 #include "simulator/simulation.h"
 

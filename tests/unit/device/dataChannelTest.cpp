@@ -9,6 +9,7 @@
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "support/simFixture.h"

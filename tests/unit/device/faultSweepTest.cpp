@@ -19,6 +19,7 @@
 #include "device/commandChannel.h"
 #include "device/firmware.h"
 #include "device/operations.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"

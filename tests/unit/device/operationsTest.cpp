@@ -11,11 +11,13 @@
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
 #include "fileStoreTestData.h"
 #include "model/configFile.h"
 #include "support/configFileImage.h"
 #include "support/savedFiles.h"
+#include "support/scratchDirectory.h"
 #include "support/simFixture.h"
 #include "support/tempPath.h"
 
@@ -546,5 +548,56 @@ INSTANTIATE_TEST_SUITE_P(Saves, UnplugSweepTest,
                              return std::string(std::get<0>(info.param).label) +
                                     (std::get<1>(info.param) ? "ThenReload" : "ThenStatus");
                          });
+
+// ---------------------------------------------------------------------------
+// Export and import of a Zolt's configuration: the files' contents come
+// from the device; an import fills the working configuration
+
+class ConfigFileDeviceTest : public test::SimTest {
+  protected:
+    void SetUp() override {
+        device = &bus.addDevice({});
+        device->flash.store(3, "engine.wav", test::Pattern(9000, 3));
+        device->flash.store(8, "notes.txt", test::Pattern(130, 8));
+        ASSERT_EQ(DiscoverDevices(), 1);
+        test::Place(zolt);
+        ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
+    }
+    sim::SimulatedZolt* device = nullptr;
+    Zolt zolt;
+    test::ScratchDirectory dir;
+};
+
+TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
+    const std::string path = dir.file("device.qelconfig");
+    ASSERT_EQ(ExportConfiguration(zolt, path), ExportStatus::Written);
+
+    Zolt other;
+    other.workingConfig.fileCapacity = LargestFileCapacity;
+    ASSERT_EQ(ImportConfiguration(path, other), Result::Success);
+    EXPECT_TRUE(other.filesChanged);
+    int found = 0;
+    for (const FileRecord& r : other.workingConfig.files) {
+        if (r.empty()) continue;
+        EXPECT_EQ(r.fileStore, &other.fileStore) << r.id;
+        const sim::SimFile* stored = device->flash.find(r.id);
+        ASSERT_NE(stored, nullptr) << r.id;
+        EXPECT_EQ(r.nameText(), stored->nameText());
+        EXPECT_EQ(r.data, stored->bytes);
+        ++found;
+    }
+    EXPECT_EQ(found, 2);
+    ConfigFileReader reader(path);
+    ConfigFileHeader header;
+    ASSERT_EQ(reader.readHeader(header), Result::Success);
+    EXPECT_EQ(header.productCode, device->config.productCode);
+}
+
+TEST_F(ConfigFileDeviceTest, FailedRetrievalWritesNothing) {
+    device->faults.readErrorAfter = device->commandCount;
+    const std::string path = dir.file("device.qelconfig");
+    EXPECT_EQ(ExportConfiguration(zolt, path), ExportStatus::FilesNotRetrieved);
+    EXPECT_TRUE(dir.entries().empty());
+}
 
 }  // namespace

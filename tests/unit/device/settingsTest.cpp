@@ -1,6 +1,6 @@
-// The settings block: wire layouts of both device generations, the
-// configuration-file run of every format version, copies, comparison,
-// defaults and the file-record operations of a configuration.
+// The settings block: wire layouts of both device generations; copies,
+// comparison, defaults and the file-record operations of a configuration on
+// a Zolt. The configuration-file forms are tests/unit/model/zoltConfigTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,47 +8,16 @@
 
 #include "device/commandChannel.h"
 #include "device/operations.h"
+#include "device/settingsTransfer.h"
 #include "device/zolt.h"
-#include "device/zoltConfig.h"
 #include "fileStoreTestData.h"
-#include "device/configFileIO.h"
+#include "model/zoltConfig.h"
 #include "support/simFixture.h"
-#include "support/tempPath.h"
+#include "support/zoltConfigs.h"
 
 namespace {
 
-// A configuration with a distinct value in every settings field.
-void FillSettings(ZoltConfig& c) {
-    c.setName("Garage Zolt");
-    c.bassLevel = -20;
-    c.trebleLevel = 7;
-    c.statusLedOn = true;
-    c.volumeBeep = true;
-    c.autoLevelControl = true;
-    c.powerDownMode = 3;
-    c.irLockoutMode = 1;
-    c.startupVolume = 200;
-    c.startupBrightnessAll = 0;
-    for (int i = 0; i < LightChannels; ++i) c.startupBrightness[i] = 11 * (i + 1);
-    c.notchCount = 5;
-    for (int i = 0; i < SpeedBoundaryCount; ++i) c.speedBoundaries[i] = 10 * (i + 1);
-    c.irSensorMode = 2;
-    c.bleRadioMode = 3;
-    c.bleStopMotorsOnDisconnect = true;
-    c.blePowerConnected = 4;
-    c.blePowerAdvertising = 1;
-    for (int m = 0; m < MotorCount; ++m) {
-        MotorConfig& motor = c.motors[m];
-        motor.invertDirection = m & 1;
-        motor.torqueCompensation = m & 2;
-        motor.powerFunctionsMode = m == 0;
-        motor.minSpeed = 5 + m;
-        motor.midSpeed = 100 + m;
-        motor.maxSpeed = 250 - m;
-        motor.acceleration = 3 + m;
-        motor.deceleration = 15 - m;
-    }
-}
+using test::FillSettings;
 
 class SettingsLayoutTest : public test::SimTest, public testing::WithParamInterface<Version> {
   protected:
@@ -179,114 +148,6 @@ TEST_F(SettingsLayoutTest, RestoreDefaultsResetsSettingsButKeepsNameAndFiles) {
     EXPECT_EQ(zolt.deviceConfig.motors, ZoltConfig().motors);
     EXPECT_EQ(sim::DeviceNameText(device), "Garage Zolt");
     EXPECT_NE(device.flash.find(3), nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Configuration-file forms
-
-class ConfigFileFormTest : public testing::Test {
-  protected:
-    std::string path = test::TempPath("settingsRun.qelconfig");
-    void TearDown() override { std::remove(path.c_str()); }
-
-    template <typename Write>
-    void writeFile(Write write) {
-        ConfigFileWriter writer(path);
-        ASSERT_TRUE(writer.create());
-        write(writer);
-        ASSERT_TRUE(writer.commit());
-    }
-};
-
-TEST_F(ConfigFileFormTest, SettingsRunOfEveryVersion) {
-    ZoltConfig source;
-    FillSettings(source);
-    writeFile([&](ConfigFileWriter& w) { source.WriteSettingsRecord(w); });
-
-    const struct {
-        Version version;
-        int length;
-        bool brightness, mapping;
-    } versions[] = {{{3, 0x14}, 29, false, false}, {{3, 0x1F}, 29, false, false},
-                    {{3, 0x20}, 39, true, false},  {{3, 0x2F}, 39, true, false},
-                    {{3, 0x30}, 52, true, true},   {{3, 0x37}, 52, true, true}};
-    for (const auto& v : versions) {
-        SCOPED_TRACE(testing::Message() << "version " << int(v.version.minor));
-        EXPECT_EQ(ZoltConfig::SettingsRecordLength(v.version), v.length);
-        ZoltConfig target;
-        ApplyFactoryDefaults(target);
-        ZoltConfig defaults;
-        ApplyFactoryDefaults(defaults);
-        ConfigFileReader reader(path);
-        ASSERT_TRUE(reader.open());
-        char magic[7];
-        reader.readBytes(magic, 7);
-        uint64_t before = reader.remaining();
-        target.ReadSettingsRecord(reader, v.version);
-        EXPECT_EQ(before - reader.remaining(), static_cast<uint64_t>(v.length));
-        EXPECT_EQ(target.bassLevel, -20);
-        EXPECT_EQ(target.flagsByte(), source.flagsByte());
-        EXPECT_EQ(target.motors, source.motors);
-        EXPECT_EQ(target.startupVolume, 200);
-        EXPECT_EQ(target.startupBrightness,
-                  v.brightness ? source.startupBrightness : defaults.startupBrightness);
-        EXPECT_EQ(target.notchCount, v.mapping ? 5 : 8);
-        EXPECT_EQ(target.speedBoundaries, v.mapping ? source.speedBoundaries : defaults.speedBoundaries);
-        EXPECT_EQ(target.irSensorMode, v.mapping ? 2 : 0);
-        EXPECT_EQ(target.bleStopMotorsOnDisconnect, v.mapping);
-        EXPECT_EQ(target.blePowerAdvertising, v.mapping ? 1 : 0);
-    }
-}
-
-TEST_F(ConfigFileFormTest, FileRecordsOfBothFormats) {
-    FileRecord audio = test::MakeRecord("clip.wav", test::Wav(22050, 16, 500), 0x0C);
-    audio.id = 17;
-    FileRecord empty;
-    writeFile([&](ConfigFileWriter& w) {
-        audio.WriteFileRecord(w);
-        empty.WriteFileRecord(w);
-        // A format-1 entry: no attributes.
-        FileRecord old = test::MakeRecord("old.txt", test::Pattern(5));
-        old.id = 3;
-        w.writeByte(3);
-        w.writeNumber(5, 4);
-        w.writeNumber(0, 2);
-        w.writeByte(0);
-        w.writeByte(1);
-        w.writeBytes(old.name.data(), 32);
-        w.writeBytes(old.data->data(), 5);
-        // A damaged entry that claims more than any Zolt holds.
-        w.writeByte(4);
-        w.writeNumber(0x7FFFFFFF, 4);
-        w.writeBytes(std::string(38, '\0').data(), 38);
-    });
-
-    ConfigFileReader reader(path);
-    ASSERT_TRUE(reader.open());
-    char magic[7];
-    reader.readBytes(magic, 7);
-    FileRecord a, b, c, d;
-    b.SetFileData(reinterpret_cast<const uint8_t*>("stale"), 5);
-    ASSERT_TRUE(a.ReadFileRecord(reader, 2));
-    ASSERT_TRUE(b.ReadFileRecord(reader, 2));
-    ASSERT_TRUE(c.ReadFileRecord(reader, 1));
-    EXPECT_FALSE(d.ReadFileRecord(reader, 2));
-
-    EXPECT_EQ(a.id, 17);
-    EXPECT_EQ(a.size, audio.size);
-    EXPECT_EQ(a.sampleRate, 22050);
-    EXPECT_EQ(a.bits, 16);
-    EXPECT_EQ(a.attributes, 0x0C);
-    EXPECT_EQ(a.nameText(), "clip.wav");
-    EXPECT_EQ(*a.data, *audio.data);
-    EXPECT_EQ(b.id, EmptyFileId);
-    EXPECT_FALSE(b.hasData());
-    EXPECT_EQ(c.id, 3);
-    EXPECT_EQ(c.attributes, 0);
-    EXPECT_TRUE(c.notAudio);
-    EXPECT_EQ(*c.data, test::Pattern(5));
-    EXPECT_TRUE(d.empty());
-    EXPECT_FALSE(d.hasData());
 }
 
 // ---------------------------------------------------------------------------

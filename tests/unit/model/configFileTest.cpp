@@ -1,6 +1,7 @@
 // Configuration files: the header, files of every format generation written
 // here byte by byte, export and import round trips, fitting the files into a
-// smaller Zolt, and damaged, hostile or truncated files.
+// smaller Zolt, and damaged, hostile or truncated files. The export and import
+// of a Zolt's configuration are tests/unit/device/operationsTest.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,18 +19,28 @@
 #include <vector>
 
 #include "base/text.h"
-#include "device/commandChannel.h"
-#include "device/operations.h"
-#include "device/zolt.h"
 #include "model/configFile.h"
+#include "model/products.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 #include "support/configFileImage.h"
-#include "support/simFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test::FileImage;
+
+// What an import fills, as a Zolt holds it: the working configuration and
+// the mark that its files changed.
+struct Working {
+    ZoltConfig workingConfig;
+    bool filesChanged = false;
+};
+
+ResultCode Import(const std::string& path, Working& into, std::wstring* versionWarning = nullptr,
+                  std::wstring* problem = nullptr) {
+    return ReadConfigurationFile(path, into.workingConfig, into.filesChanged, versionWarning, problem);
+}
 
 // A scratch directory of its own for every test.
 class TempDir {
@@ -318,11 +329,11 @@ TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
     const std::string path = dir.file("generation.qelconfig");
     WriteAll(path, f.bytes);
 
-    Zolt zolt;
+    Working zolt;
     FillWorking(zolt.workingConfig);
     const ZoltConfig before = zolt.workingConfig;
     std::wstring warning = L"stale";
-    ASSERT_EQ(ImportConfiguration(path, zolt, &warning), Result::Success);
+    ASSERT_EQ(Import(path, zolt, &warning), Result::Success);
     EXPECT_EQ(warning, g.warning);
     EXPECT_TRUE(zolt.filesChanged);
 
@@ -368,7 +379,6 @@ TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
     EXPECT_FALSE(first.notAudio);
     EXPECT_EQ(first.attributes, withAttributes ? 0x1234 : 0);
     EXPECT_FALSE(first.onDevice);
-    EXPECT_EQ(first.fileStore, &zolt.fileStore);
     EXPECT_EQ(first.data, horn);
     const FileRecord& lastRecord = c.files[g.entryCount - 1];
     EXPECT_EQ(lastRecord.id, 9);
@@ -496,10 +506,10 @@ TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
     EXPECT_EQ(used, original.MemoryUsed());
     EXPECT_EQ(used % FlashBlockSize, 0u);
 
-    Zolt zolt;
+    Working zolt;
     zolt.workingConfig.fileCapacity = LargestFileCapacity;
     std::wstring warning;
-    ASSERT_EQ(ImportConfiguration(first, zolt, &warning), Result::Success);
+    ASSERT_EQ(Import(first, zolt, &warning), Result::Success);
     EXPECT_EQ(warning, L"");
     const ZoltConfig& imported = zolt.workingConfig;
     EXPECT_TRUE(imported.settingsEqual([&] {
@@ -544,8 +554,8 @@ TEST(ConfigFileExport, ImportExportKeepsRecordsNobodyEdited) {
         record[3] = bytes3[k / 4];
     }
     WriteAll(dir.file("other.qelconfig"), f.bytes);
-    Zolt zolt;
-    ASSERT_EQ(ImportConfiguration(dir.file("other.qelconfig"), zolt), Result::Success);
+    Working zolt;
+    ASSERT_EQ(Import(dir.file("other.qelconfig"), zolt), Result::Success);
     ASSERT_EQ(WriteConfigurationFile(dir.file("again.qelconfig"), zolt.workingConfig, 0xA216),
               ExportStatus::Written);
     const std::vector<uint8_t> again = ReadAll(dir.file("again.qelconfig"));
@@ -566,9 +576,9 @@ TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
     const std::string path = dir.file("nocontent.qelconfig");
     ASSERT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
 
-    Zolt zolt;
+    Working zolt;
     zolt.workingConfig.fileCapacity = LargestFileCapacity;
-    ASSERT_EQ(ImportConfiguration(path, zolt), Result::Success);
+    ASSERT_EQ(Import(path, zolt), Result::Success);
     ASSERT_TRUE(zolt.workingConfig.files[4].hasData());
     EXPECT_EQ(*zolt.workingConfig.files[4].data, std::vector<uint8_t>(5000, 0));
 }
@@ -630,9 +640,9 @@ TEST(ConfigFileImport, SixteenMegabytesIntoFourRemovesRecordsFromTheFirstOn) {
     const std::string path = dir.file("big.qelconfig");
     ASSERT_EQ(WriteConfigurationFile(path, big, 0xA216), ExportStatus::Written);
 
-    Zolt mini;
+    Working mini;
     mini.workingConfig.fileCapacity = Size;
-    ASSERT_EQ(ImportConfiguration(path, mini), Result::InsufficientMemory);
+    ASSERT_EQ(Import(path, mini), Result::InsufficientMemory);
     const ZoltConfig& c = mini.workingConfig;
     EXPECT_TRUE(mini.filesChanged);
     EXPECT_EQ(c.startupVolume, 99);
@@ -653,9 +663,9 @@ TEST(ConfigFileImport, SixteenMegabytesIntoFourRemovesRecordsFromTheFirstOn) {
     EXPECT_EQ(c.actions.at(2, 1).soundAction, 8);
 
     // A Zolt with room for everything keeps everything.
-    Zolt large;
+    Working large;
     large.workingConfig.fileCapacity = LargestFileCapacity;
-    EXPECT_EQ(ImportConfiguration(path, large), Result::Success);
+    EXPECT_EQ(Import(path, large), Result::Success);
     EXPECT_EQ(large.workingConfig.files[0].id, 10);
 }
 
@@ -703,7 +713,7 @@ class DamagedFileTest : public testing::Test {
         // A new file each time: rewriting one in place costs far more here.
         const std::string path = dir.file("damaged" + std::to_string(files++) + ".qelconfig");
         WriteAll(path, bytes);
-        return ImportConfiguration(path, zolt);
+        return Import(path, zolt);
     }
     std::vector<uint8_t> withSize(uint32_t size) const {
         std::vector<uint8_t> bytes = valid;
@@ -715,7 +725,7 @@ class DamagedFileTest : public testing::Test {
     std::vector<uint8_t> valid;
     size_t sizeOffset = 0;  // of the second entry
     int files = 0;
-    Zolt zolt;
+    Working zolt;
     ZoltConfig before;
 };
 
@@ -780,7 +790,7 @@ TEST_F(DamagedFileTest, FilesAZoltCannotTakeAreRefusedWithTheirEntryAndRule) {
         const std::string path = dir.file("rules" + std::to_string(files++) + ".qelconfig");
         WriteAll(path, f.bytes);
         std::wstring problem;
-        EXPECT_EQ(ImportConfiguration(path, zolt, nullptr, &problem), Result::InvalidConfigFile) << c.problem;
+        EXPECT_EQ(Import(path, zolt, nullptr, &problem), Result::InvalidConfigFile) << c.problem;
         EXPECT_EQ(problem, c.problem);
         EXPECT_FALSE(zolt.filesChanged);
         ExpectSameConfig(zolt.workingConfig, before);
@@ -794,7 +804,7 @@ TEST_F(DamagedFileTest, FilesAZoltCannotTakeAreRefusedWithTheirEntryAndRule) {
     f.append(std::vector<uint8_t>(UsedActionSlots * sizeof(ActionRecord), 0xEE));
     WriteAll(dir.file("fine.qelconfig"), f.bytes);
     std::wstring problem;
-    EXPECT_EQ(ImportConfiguration(dir.file("fine.qelconfig"), zolt, nullptr, &problem), Result::Success);
+    EXPECT_EQ(Import(dir.file("fine.qelconfig"), zolt, nullptr, &problem), Result::Success);
     EXPECT_EQ(problem, L"");
     EXPECT_EQ(zolt.workingConfig.startupVolume, 0xFF);
 }
@@ -814,7 +824,7 @@ TEST_F(DamagedFileTest, RefusalsSayWhereTheFileFallsShort) {
         const std::string path = dir.file("short" + std::to_string(files++) + ".qelconfig");
         WriteAll(path, c.bytes);
         std::wstring problem;
-        EXPECT_EQ(ImportConfiguration(path, zolt, nullptr, &problem), Result::InvalidConfigFile);
+        EXPECT_EQ(Import(path, zolt, nullptr, &problem), Result::InvalidConfigFile);
         EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << ToNarrow(problem);
     }
 }
@@ -868,54 +878,6 @@ TEST(ConfigFileExport, FailedWriteReportsFailureAndKeepsTheOldFile) {
     EXPECT_FALSE(ExportStatusMessage(status).empty());
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.qelconfig"});
-}
-
-// ---------------------------------------------------------------------------
-// Export from a Zolt: the files' contents come from the device
-
-class ConfigFileDeviceTest : public test::SimTest {
-  protected:
-    void SetUp() override {
-        device = &bus.addDevice({});
-        device->flash.store(3, "engine.wav", Pattern(9000, 3));
-        device->flash.store(8, "notes.txt", Pattern(130, 8));
-        ASSERT_EQ(DiscoverDevices(), 1);
-        test::Place(zolt);
-        ASSERT_EQ(LoadConfiguration(zolt), Result::Success);
-    }
-    sim::SimulatedZolt* device = nullptr;
-    Zolt zolt;
-    TempDir dir;
-};
-
-TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
-    const std::string path = dir.file("device.qelconfig");
-    ASSERT_EQ(ExportConfiguration(zolt, path), ExportStatus::Written);
-
-    Zolt other;
-    other.workingConfig.fileCapacity = LargestFileCapacity;
-    ASSERT_EQ(ImportConfiguration(path, other), Result::Success);
-    int found = 0;
-    for (const FileRecord& r : other.workingConfig.files) {
-        if (r.empty()) continue;
-        const sim::SimFile* stored = device->flash.find(r.id);
-        ASSERT_NE(stored, nullptr) << r.id;
-        EXPECT_EQ(r.nameText(), stored->nameText());
-        EXPECT_EQ(r.data, stored->bytes);
-        ++found;
-    }
-    EXPECT_EQ(found, 2);
-    ConfigFileReader reader(path);
-    ConfigFileHeader header;
-    ASSERT_EQ(reader.readHeader(header), Result::Success);
-    EXPECT_EQ(header.productCode, device->config.productCode);
-}
-
-TEST_F(ConfigFileDeviceTest, FailedRetrievalWritesNothing) {
-    device->faults.readErrorAfter = device->commandCount;
-    const std::string path = dir.file("device.qelconfig");
-    EXPECT_EQ(ExportConfiguration(zolt, path), ExportStatus::FilesNotRetrieved);
-    EXPECT_TRUE(dir.entries().empty());
 }
 
 }  // namespace

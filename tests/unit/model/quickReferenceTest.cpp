@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "device/zoltConfig.h"
 #include "model/quickReference.h"
 #include "model/vocabulary.h"
+#include "model/zoltConfig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/configFileIO.h"
+#include "model/configFileIO.h"
 #include "support/scratchDirectory.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "device/configFileIO.h"
+#include "model/configFileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,19 +1,18 @@
 // The configuration of one Zolt: its name, settings block, motor outputs,
-// action table and file records, with the forms the settings take on the wire
-// and in configuration files.
+// action table and file records, with the form the settings take in
+// configuration files. device/settingsTransfer.h moves them to and from a Zolt.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "device/fileStore.h"
-#include "device/protocol.h"
+#include "base/version.h"
 #include "model/actionTable.h"
+#include "model/fileRecord.h"
 
 class ConfigFileReader;
 class ConfigFileWriter;
-class Zolt;
 
 constexpr int ZoltNameLength = 24;
 constexpr int MotorCount = 4;
@@ -86,7 +85,7 @@ class ZoltConfig {
     void ReplaceFile(int id, const FileRecord& source);
     void RemoveFile(int id);
     // Empties every record; the owning Zolt also marks its files as changed
-    // (see RemoveAllFiles(Zolt&)).
+    // (see RemoveAllFiles(Zolt&) in device/zolt.h).
     void RemoveAllFiles();
     int FindFileByName(const std::wstring& name) const;  // id or -1
     uint64_t MemoryUsed() const { return ::MemoryUsed(files.data(), files.size()); }
@@ -112,12 +111,3 @@ void CopyConfig(ZoltConfig& destination, const ZoltConfig& source);
 
 // The application's own defaults, used for offline Zolts.
 void ApplyFactoryDefaults(ZoltConfig& config);
-
-// Device settings operations of a Zolt.
-ResultCode ReadName(Zolt& zolt);
-ResultCode ReadSettings(Zolt& zolt);
-ResultCode WriteName(Zolt& zolt);
-ResultCode WriteSettings(Zolt& zolt);
-
-// Empties every working record and makes the next save erase the device's files.
-void RemoveAllFiles(Zolt& zolt);

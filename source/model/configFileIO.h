@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/protocol.h"
+#include "base/result.h"
+#include "base/version.h"
 
 class OutputFile;
 

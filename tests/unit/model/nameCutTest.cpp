@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "device/zoltConfig.h"
+#include "model/zoltConfig.h"
 
 namespace {
 

@@ -154,13 +154,13 @@ TEST(QuickReferenceTest, FileNamesAreEscapedAndWrittenInUtf8) {
 // ---------------------------------------------------------------------------
 // Writing the file
 
-class TempDir {
+class ReferenceFolder {
   public:
-    TempDir() {
+    ReferenceFolder() {
         std::string pattern = (fs::temp_directory_path() / "qel-quickref-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
-    ~TempDir() {
+    ~ReferenceFolder() {
         std::error_code ignored;
         if (!path_.empty()) fs::remove_all(path_, ignored);
     }
@@ -177,7 +177,7 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
-    TempDir dir;
+    ReferenceFolder dir;
     const std::string path = dir.file("reference.xml");
     std::ofstream(path) << "an old document that is longer than nothing at all";
     ZoltConfig config;
@@ -188,7 +188,7 @@ TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
 }
 
 TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
-    TempDir dir;
+    ReferenceFolder dir;
     ZoltConfig config;
     EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config),
               QuickReferenceStatus::CannotCreate);

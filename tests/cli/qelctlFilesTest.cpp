@@ -32,15 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RunOptions;
+using test::Pattern;
 using test::RunQelctl;
 using test::RunResult;
 using test::ScratchDirectory;
-
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
-}
 
 // A configuration with one file of `size` bytes made from `seed`, and an
 // action that plays it.

@@ -14,6 +14,12 @@
 extern char** environ;
 
 namespace test {
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
 namespace {
 
 std::string ReadText(const std::string& path) {

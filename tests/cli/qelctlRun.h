@@ -3,10 +3,15 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace test {
+
+// `size` bytes of a pseudo-random pattern that `seed` chooses.
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
 
 struct RunResult {
     int status = -1;  // exit status; -1 when it did not exit normally

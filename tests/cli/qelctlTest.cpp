@@ -27,6 +27,7 @@
 
 namespace {
 
+using test::Pattern;
 using test::RunQelctl;
 using test::RunResult;
 using test::ScratchDirectory;
@@ -35,12 +36,6 @@ using Json = nlohmann::json;
 std::string Message(ResultCode code) {
     std::string text = ToNarrow(ResultMessage(code));
     return text.substr(0, text.find('\n'));
-}
-
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
 }
 
 // A mono PCM WAV as the device stores audio.

@@ -15,6 +15,13 @@
 
 namespace test {
 
+// A simulated Zolt's set-up with this serial number and everything else as by default.
+inline sim::SimConfig WithSerial(uint32_t serial) {
+    sim::SimConfig c;
+    c.serialNumber = serial;
+    return c;
+}
+
 // Points `zolt` at the device the last discovery found at `index`, with the
 // serial number found there, as the window does when that device is chosen.
 void Place(Zolt& zolt, int index = 0);

@@ -17,12 +17,6 @@
 
 namespace {
 
-sim::SimConfig withSerial(uint32_t serial) {
-    sim::SimConfig c;
-    c.serialNumber = serial;
-    return c;
-}
-
 // A bus whose command interfaces are locked like hidraw nodes (each path has
 // a file of its own that stands in for the node) and on which one path
 // cannot be opened for a reason other than access.
@@ -76,8 +70,8 @@ class FailedOpenTest : public AccessTest, public ::testing::WithParamInterface<F
 
 TEST_P(FailedOpenTest, SlotSaysWhyAndTheDeviceIsNotTouched) {
     const FailedOpen& c = GetParam();
-    bus.addDevice(withSerial(0x11));
-    bus.addDevice(withSerial(0x22)).faults.accessDenied = c.accessDenied;
+    bus.addDevice(test::WithSerial(0x11));
+    bus.addDevice(test::WithSerial(0x22)).faults.accessDenied = c.accessDenied;
     if (!c.accessDenied) bus.refused = "sim:1:1";
 
     ASSERT_EQ(DiscoverDevices(), 2);
@@ -126,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedOpenTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
-    bus.addDevice(withSerial(0x11));
-    bus.addDevice(withSerial(0x22));
+    bus.addDevice(test::WithSerial(0x11));
+    bus.addDevice(test::WithSerial(0x22));
     // The other program sees only the second Zolt and keeps it open.
     test::ForkedChild other([&](test::ForkedChild& self) {
         bus.device(0).plugged = false;
@@ -185,8 +179,8 @@ TEST_F(AccessTest, ZoltOfAnotherProgramIsListedAsInUseAndLeftAlone) {
 }
 
 TEST_F(AccessTest, OnlyTheZoltAskedForIsOpenedAndKeptFromOthers) {
-    bus.addDevice(withSerial(0x11));
-    bus.addDevice(withSerial(0x22));
+    bus.addDevice(test::WithSerial(0x11));
+    bus.addDevice(test::WithSerial(0x22));
     // Another program works on Zolt 0 alone.
     test::ForkedChild other([&](test::ForkedChild& self) {
         const int found = DiscoverDevices(0);
@@ -225,7 +219,7 @@ TEST_F(AccessTest, OnlyTheZoltAskedForIsOpenedAndKeptFromOthers) {
 }
 
 TEST_F(AccessTest, UnknownHolderIsStillNamedAsAnotherProgram) {
-    bus.addDevice(withSerial(0x33));
+    bus.addDevice(test::WithSerial(0x33));
     ASSERT_EQ(DiscoverDevices(), 1);
     CommandChannel.slots[0].problem = SlotProblem::InUse;
     CommandChannel.slots[0].holder = {};

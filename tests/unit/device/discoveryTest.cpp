@@ -9,12 +9,6 @@ namespace {
 
 using DiscoveryTest = test::SimTest;
 
-sim::SimConfig withSerial(uint32_t serial) {
-    sim::SimConfig c;
-    c.serialNumber = serial;
-    return c;
-}
-
 // The command interface of a discovered device answers the version query.
 int versionOf(int deviceIndex) {
     Zolt z;
@@ -23,8 +17,8 @@ int versionOf(int deviceIndex) {
 }
 
 TEST_F(DiscoveryTest, FindsDevicesInEnumerationOrderWithTheirSerials) {
-    bus.addDevice(withSerial(0x11));
-    bus.addDevice(withSerial(0xBEEF));
+    bus.addDevice(test::WithSerial(0x11));
+    bus.addDevice(test::WithSerial(0xBEEF));
     EXPECT_EQ(DiscoverDevices(), 2);
     EXPECT_EQ(CommandChannel.deviceCount, 2);
     EXPECT_EQ(CommandChannel.slots[0].serial, 0x11);
@@ -38,20 +32,20 @@ TEST_F(DiscoveryTest, FindsDevicesInEnumerationOrderWithTheirSerials) {
 }
 
 TEST_F(DiscoveryTest, SixDevicesFillOnlyFiveSlots) {
-    for (uint32_t s = 1; s <= 6; ++s) bus.addDevice(withSerial(s));
+    for (uint32_t s = 1; s <= 6; ++s) bus.addDevice(test::WithSerial(s));
     EXPECT_EQ(DiscoverDevices(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(CommandChannel.slots[i].serial, i + 1);
     EXPECT_EQ(bus.openHandles(), 5);
 }
 
 TEST_F(DiscoveryTest, FallbackProductIdOnlyWhenNoRegularDeviceExists) {
-    sim::SimConfig fallback = withSerial(0xF8);
+    sim::SimConfig fallback = test::WithSerial(0xF8);
     fallback.usbProductId = usb::FallbackProductId;
     bus.addDevice(fallback);
     EXPECT_EQ(DiscoverDevices(), 1);
     EXPECT_EQ(CommandChannel.slots[0].serial, 0xF8);
 
-    bus.addDevice(withSerial(0x74));
+    bus.addDevice(test::WithSerial(0x74));
     EXPECT_EQ(DiscoverDevices(), 1);
     EXPECT_EQ(CommandChannel.slots[0].serial, 0x74);
 }

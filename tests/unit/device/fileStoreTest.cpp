@@ -347,17 +347,17 @@ TEST_F(FileStoreFixture, LegacyDownloadLeavesAttributesZero) {
     EXPECT_EQ(*record.data, device->flash.find(3)->bytes);
 }
 
-struct FailureCase {
+struct TransferFailureCase {
     const char* label;
     bool upload;
     void (*inject)(sim::SimulatedZolt&);
     ResultCode expected;
 };
 
-class TransferFailureTest : public FileStoreFixture, public testing::WithParamInterface<FailureCase> {};
+class TransferFailureTest : public FileStoreFixture, public testing::WithParamInterface<TransferFailureCase> {};
 
 TEST_P(TransferFailureTest, EndsWithTheDocumentedResult) {
-    const FailureCase& c = GetParam();
+    const TransferFailureCase& c = GetParam();
     addDevice({3, 0x37}, 16773120);
     device->flash.store(8, "there.bin", test::Pattern(30000, 3));
     open(4);
@@ -384,28 +384,28 @@ TEST_P(TransferFailureTest, EndsWithTheDocumentedResult) {
 INSTANTIATE_TEST_SUITE_P(
     BadDevice, TransferFailureTest,
     testing::Values(
-        FailureCase{"StorageFull", true, [](sim::SimulatedZolt& z) { z.flash.storageFull = true; }, 1},
-        FailureCase{"TooBigForCapacity", true, [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; },
+        TransferFailureCase{"StorageFull", true, [](sim::SimulatedZolt& z) { z.flash.storageFull = true; }, 1},
+        TransferFailureCase{"TooBigForCapacity", true, [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; },
                     1},
-        FailureCase{"SilentMidUpload", true,
+        TransferFailureCase{"SilentMidUpload", true,
                     [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 1},
-        FailureCase{"UnpluggedMidUpload", true,
+        TransferFailureCase{"UnpluggedMidUpload", true,
                     [](sim::SimulatedZolt& z) { z.faults.unplugAfter = z.commandCount + 90; }, 1},
-        FailureCase{"SilentMidDownload", false,
+        TransferFailureCase{"SilentMidDownload", false,
                     [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 2},
-        FailureCase{"ReadErrorMidDownload", false,
+        TransferFailureCase{"ReadErrorMidDownload", false,
                     [](sim::SimulatedZolt& z) { z.faults.readErrorAfter = z.commandCount + 90; }, 2},
-        FailureCase{"ChunkClaimsTooMuch", false,
+        TransferFailureCase{"ChunkClaimsTooMuch", false,
                     [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 63; }, 2},
-        FailureCase{"ChunkNeverDelivers", false,
+        TransferFailureCase{"ChunkNeverDelivers", false,
                     [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0xFF; }, 2},
-        FailureCase{"ChunksStayEmpty", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; },
+        TransferFailureCase{"ChunksStayEmpty", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; },
                     2},
-        FailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; }, 2},
-        FailureCase{"MissingAtDownload", false, [](sim::SimulatedZolt& z) { z.flash.remove(8); }, 6},
+        TransferFailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; }, 2},
+        TransferFailureCase{"MissingAtDownload", false, [](sim::SimulatedZolt& z) { z.flash.remove(8); }, 6},
         // A directory that cannot be read is a failed exchange, not a missing file.
-        FailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 2}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+        TransferFailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 2}),
+    [](const testing::TestParamInfo<TransferFailureCase>& info) { return info.param.label; });
 
 TEST_F(FileStoreFixture, AChunkAnswerOverSixtyTwoBytesIsTheStatus) {
     addDevice();

@@ -251,7 +251,7 @@ TEST_F(FirmwareTest, EmptyTransferSendsNothing) {
     EXPECT_TRUE(device.requests.empty());
 }
 
-struct FailureCase {
+struct FirmwareFailureCase {
     const char* label;
     void (*arrange)(sim::SimulatedZolt&);
     ResultCode expected;
@@ -260,11 +260,11 @@ struct FailureCase {
     bool imageStaged = false;  // the device accepted the image although the host saw a failure
 };
 
-class FirmwareFailureTest : public FirmwareTest, public testing::WithParamInterface<FailureCase> {};
+class FirmwareFailureTest : public FirmwareTest, public testing::WithParamInterface<FirmwareFailureCase> {};
 
 // The 0x100-byte image travels as 0x30, five chunks (commands 1..5) and 0x32 (command 6).
 TEST_P(FirmwareFailureTest, StopsAtTheFirstFailure) {
-    const FailureCase& c = GetParam();
+    const FirmwareFailureCase& c = GetParam();
     sim::SimulatedZolt& device = plugIn();
     device.commandCount = 0;
     c.arrange(device);
@@ -278,21 +278,21 @@ TEST_P(FirmwareFailureTest, StopsAtTheFirstFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Results, FirmwareFailureTest,
     testing::Values(
-        FailureCase{"NoStorage", [](sim::SimulatedZolt& d) { d.firmware.storageLimit = 0xFF; },
+        FirmwareFailureCase{"NoStorage", [](sim::SimulatedZolt& d) { d.firmware.storageLimit = 0xFF; },
                     Result::FirmwareStorage, 0, 0},
-        FailureCase{"InvalidImage", [](sim::SimulatedZolt& d) { d.firmware.rejectImage = true; },
+        FirmwareFailureCase{"InvalidImage", [](sim::SimulatedZolt& d) { d.firmware.rejectImage = true; },
                     Result::InvalidFirmware, 5, 1},
-        FailureCase{"ChunkRefused", [](sim::SimulatedZolt& d) { d.firmware.refuseChunk = 2; },
+        FirmwareFailureCase{"ChunkRefused", [](sim::SimulatedZolt& d) { d.firmware.refuseChunk = 2; },
                     Result::UnknownError, 3, 0},
-        FailureCase{"HeaderExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 0; },
+        FirmwareFailureCase{"HeaderExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 0; },
                     Result::CommunicationError, 0, 0},
-        FailureCase{"HeaderUnanswered", [](sim::SimulatedZolt& d) { d.faults.silentAfter = 0; },
+        FirmwareFailureCase{"HeaderUnanswered", [](sim::SimulatedZolt& d) { d.faults.silentAfter = 0; },
                     Result::CommunicationError, 0, 0},
-        FailureCase{"DataExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 3; },
+        FirmwareFailureCase{"DataExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 3; },
                     Result::UnknownError, 3, 0},
-        FailureCase{"CheckExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 6; },
+        FirmwareFailureCase{"CheckExchangeFails", [](sim::SimulatedZolt& d) { d.faults.readErrorAfter = 6; },
                     Result::CommunicationError, 5, 1, true}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<FirmwareFailureCase>& info) { return std::string(info.param.label); });
 
 class FirmwareRebootTest : public FirmwareTest {
   protected:

@@ -24,6 +24,7 @@
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
 #include "support/configFileImage.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 
@@ -41,29 +42,6 @@ ResultCode Import(const std::string& path, Working& into, std::wstring* versionW
                   std::wstring* problem = nullptr) {
     return ReadConfigurationFile(path, into.workingConfig, into.filesChanged, versionWarning, problem);
 }
-
-// A scratch directory of its own for every test.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qel-configfile-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -198,7 +176,7 @@ TEST(ConfigFileFormatNumber, ReadsTheFourCharactersAfterTheTag) {
 }
 
 TEST(ConfigFileHeaderTest, ResultsForEveryKindOfStart) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     struct Case {
         const char* label;
         std::vector<uint8_t> bytes;
@@ -249,7 +227,7 @@ TEST(ConfigFileHeaderTest, ResultsForEveryKindOfStart) {
 // A named pipe has no writer when the user picks it: opening it must not wait
 // for one.
 TEST(ConfigFileHeaderTest, NamedPipeIsRefusedWithoutWaiting) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     const std::string path = dir.file("pipe.qelconfig");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto header = std::async(std::launch::async, [path] {
@@ -300,7 +278,7 @@ class ConfigFileGenerationTest : public testing::TestWithParam<Generation> {};
 TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
     const Generation& g = GetParam();
     const bool withAttributes = std::string(g.magic) == "QEL0002";
-    TempDir dir;
+    test::ScratchDirectory dir;
 
     // The settings run of the file: byte i holds 200 - i, so every field differs
     // from the working configuration's.
@@ -472,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Export
 
 TEST(ConfigFileExport, EmptyConfigurationWritesSixtyEmptyEntries) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     ZoltConfig config;
     ApplyFactoryDefaults(config);
     config.actions.at(1, 2).setMotorAction(2);
@@ -494,7 +472,7 @@ TEST(ConfigFileExport, EmptyConfigurationWritesSixtyEmptyEntries) {
 }
 
 TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     ZoltConfig original;
     FillRich(original);
     const std::string first = dir.file("first.qelconfig"), second = dir.file("second.qelconfig");
@@ -537,7 +515,7 @@ TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
 // Records of the motor actions whose parameters 2 and 3 share byte 3, as
 // another tool writes them, leave an import and export with every bit.
 TEST(ConfigFileExport, ImportExportKeepsRecordsNobodyEdited) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     FileImage f;
     f.header("QEL0002", {3, 0x37});
     f.append(std::vector<uint8_t>(52, 0));
@@ -565,7 +543,7 @@ TEST(ConfigFileExport, ImportExportKeepsRecordsNobodyEdited) {
 }
 
 TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     ZoltConfig config;
     config.fileCapacity = LargestFileCapacity;
     FileRecord& r = config.files[4];
@@ -584,7 +562,7 @@ TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
 }
 
 TEST(ConfigFileExport, CannotCreateLeavesNothing) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     ZoltConfig config;
     EXPECT_EQ(WriteConfigurationFile(dir.file("no-such-folder/x.qelconfig"), config, 0),
               ExportStatus::CannotCreate);
@@ -595,7 +573,7 @@ TEST(ConfigFileExport, CannotCreateLeavesNothing) {
 }
 
 TEST(ConfigFileExport, ReplacesAnExistingFileOnlyWhenComplete) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     const std::string path = dir.file("existing.qelconfig");
     WriteAll(path, {'o', 'l', 'd'});
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
@@ -611,7 +589,7 @@ TEST(ConfigFileExport, ReplacesAnExistingFileOnlyWhenComplete) {
 // Fitting the files into the Zolt
 
 TEST(ConfigFileImport, SixteenMegabytesIntoFourRemovesRecordsFromTheFirstOn) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     constexpr uint32_t Size = 4190208;  // one Qel Mini's whole capacity
     ZoltConfig big;
     big.fileCapacity = LargestFileCapacity;
@@ -721,7 +699,7 @@ class DamagedFileTest : public testing::Test {
         return bytes;
     }
 
-    TempDir dir;
+    test::ScratchDirectory dir;
     std::vector<uint8_t> valid;
     size_t sizeOffset = 0;  // of the second entry
     int files = 0;
@@ -860,7 +838,7 @@ class FileSizeLimit {
 };
 
 TEST(ConfigFileExport, FailedWriteReportsFailureAndKeepsTheOldFile) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     const std::string path = dir.file("keep.qelconfig");
     const std::vector<uint8_t> old = Pattern(5000, 77);
     WriteAll(path, old);

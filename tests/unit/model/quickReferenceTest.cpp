@@ -14,6 +14,7 @@
 #include "model/quickReference.h"
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
+#include "support/scratchDirectory.h"
 
 namespace {
 
@@ -154,41 +155,24 @@ TEST(QuickReferenceTest, FileNamesAreEscapedAndWrittenInUtf8) {
 // ---------------------------------------------------------------------------
 // Writing the file
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qel-quickref-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    size_t count() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {})); }
-
-  private:
-    fs::path path_;
-};
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     const std::string path = dir.file("reference.xml");
     std::ofstream(path) << "an old document that is longer than nothing at all";
     ZoltConfig config;
     config.actions.at(1, 3).setMotorAction(5);
     ASSERT_EQ(WriteQuickReference(path, config), QuickReferenceStatus::Written);
     EXPECT_EQ(ReadText(path), QuickReferenceDocument(config));
-    EXPECT_EQ(dir.count(), 1u);
+    EXPECT_EQ(dir.entries().size(), 1u);
 }
 
 TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
-    TempDir dir;
+    test::ScratchDirectory dir;
     ZoltConfig config;
     EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config),
               QuickReferenceStatus::CannotCreate);
@@ -211,7 +195,7 @@ TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
     EXPECT_EQ(status, QuickReferenceStatus::WriteFailed);
     EXPECT_FALSE(QuickReferenceStatusMessage(status).empty());
     EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(dir.count(), 1u);
+    EXPECT_EQ(dir.entries().size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The Files page: the user sees the Zolt's files and their memory use, adds,
 // replaces, removes, describes and tries out files, and drags files in from
 // the desktop and out to it.
+#include "application/filesPage.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +18,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "application/fileListRows.h"
 #include "application/qelUIApp.h"
 #include "audio/audioConversion.h"
 #include "base/progress.h"
 #include "base/sizeText.h"
 #include "base/text.h"
+#include "device/immediateCommand.h"
 #include "device/operations.h"
 #include "model/actionTable.h"
 #include "model/zoltConfig.h"
@@ -29,19 +33,6 @@
 #include "ui/memoryGauge.h"
 
 namespace {
-
-constexpr wxChar BlackCircle = 0x25CF;
-constexpr wxChar WhiteCircle = 0x25CB;
-
-wxString DurationText(uint32_t size, int sampleRate, int bits) {
-    const int bytesPerSample = bits / 8;
-    if (sampleRate == 0 || bytesPerSample == 0) return "0 s";
-    const double ms = static_cast<double>(size) / bytesPerSample / sampleRate * 1000;
-    if (ms < 1000) return wxString::Format("%d msec", static_cast<int>(ms));
-    if (ms < 60000) return wxString(FormatSignificant(ms / 1000, 2)) + " sec";
-    const long seconds = static_cast<long>(ms / 1000);
-    return wxString::Format("%.2ld:%.2ld", seconds / 60, seconds % 60);
-}
 
 // Writes the bytes as a new file only the user can read; false (and no file)
 // when that fails. An existing symbolic link is never followed.
@@ -134,212 +125,206 @@ bool PrepareDroppedFile(const wxString& path, uint64_t room, FileRecord& record,
 
 }  // namespace
 
-std::string QELUIApp::DragOutFileName(const std::string& name, int kind) {
-    std::string safe;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        safe += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F ? '_' : c;
-    }
-    for (size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at))
-        safe.replace(at, 2, "__");
-    if (safe.empty() || safe == ".") safe = "_";
-    if (kind == FileKind::Audio) safe += ".wav";
-    if (kind == FileKind::Script) safe += ".txt";
-    return safe;
+FilesPage::FilesPage(QELUIApp& window, AppFrameTemplate& frame)
+    : window_(window),
+      page_(frame.m_filesPage),
+      fileList_(frame.m_fileList),
+      addAudioButton_(frame.m_addAudioButton),
+      addScriptButton_(frame.m_addScriptButton),
+      replaceFileButton_(frame.m_replaceFileButton),
+      removeFileButton_(frame.m_removeFileButton),
+      fileAttributesButton_(frame.m_fileAttributesButton),
+      testFileButton_(frame.m_testFileButton),
+      removeAllFilesButton_(frame.m_removeAllFilesButton),
+      gaugeLabel_(frame.m_gaugeLabel) {
+    // The memory gauge takes the place held for it.
+    memoryGauge_ = new MultiMemoryGauge(page_);
+    memoryGauge_->SetTotal(static_cast<int32_t>(window_.CurrentZolt().workingConfig.fileCapacity));
+    frame.m_memoryGaugePlaceholder->Hide();
+    frame.m_memoryGaugePlaceholder->GetContainingSizer()->Add(memoryGauge_, 1, wxEXPAND | wxALL, 5);
+    page_->Layout();
+
+    fileList_->AppendColumn("Name", wxLIST_FORMAT_LEFT, 225);
+    fileList_->AppendColumn("Size", wxLIST_FORMAT_LEFT, 75);
+    fileList_->AppendColumn("Duration", wxLIST_FORMAT_LEFT, 75);
+    fileList_->AppendColumn("Sample Rate", wxLIST_FORMAT_LEFT, 100);
+    fileList_->AppendColumn("Resolution", wxLIST_FORMAT_LEFT, 75);
+    fileList_->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
+    fileList_->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
+    fileList_->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+    // Files come in from the desktop and go out to it.
+    fileList_->DragAcceptFiles(true);
+    fileList_->Bind(wxEVT_DROP_FILES, &FilesPage::OnFilesDropped, this);
+    fileList_->Bind(wxEVT_LIST_BEGIN_DRAG, &FilesPage::OnFileBeginDrag, this);
 }
 
-int QELUIApp::SelectedFileRow() const {
-    return static_cast<int>(m_fileList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+int FilesPage::SelectedFileRow() const {
+    return static_cast<int>(fileList_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
 }
 
-FileRecord* QELUIApp::SelectedFileRecord() {
+FileRecord* FilesPage::SelectedFileRecord() {
     int row = SelectedFileRow();
     if (row < 0) return nullptr;
-    return CurrentZolt().workingConfig.findRecord(static_cast<int>(m_fileList->GetItemData(row)));
+    return window_.CurrentZolt().workingConfig.findRecord(static_cast<int>(fileList_->GetItemData(row)));
 }
 
-void QELUIApp::RefreshFileList(int row) {
-    Zolt& zolt = CurrentZolt();
+void FilesPage::show(const Zolt& zolt, int row) {
     const ZoltConfig& config = zolt.workingConfig;
-    m_fileList->DeleteAllItems();
+    fileList_->DeleteAllItems();
     memoryGauge_->Clear();
 
     long rows = 0;
     for (const FileRecord& record : config.files) {
         if (record.empty()) continue;
-        const wxString name(record.displayName());
-        const long item = m_fileList->InsertItem(rows, name);
-        m_fileList->SetItemData(item, record.id);
-        m_fileList->SetItem(item, 1, wxString(FormatSize(RoundToBlocks(record.size))));
-        const int kind = record.kind();
-        if (kind == FileKind::Audio) {
-            m_fileList->SetItem(item, 2, DurationText(record.size, record.sampleRate, record.bits));
-            m_fileList->SetItem(item, 3, wxString::Format("%.3f kHz", record.sampleRate / 1000.0));
-            m_fileList->SetItem(item, 4, wxString::Format("%d bits", record.bits));
-            m_fileList->SetItem(item, 5, wxString(RoleName(record.role())));
-        } else if (kind == FileKind::Script) {
-            m_fileList->SetItem(item, 5, "Script");
-        }
-        m_fileList->SetItem(item, 6, wxString(record.hasData() ? BlackCircle : WhiteCircle));
-        m_fileList->SetItem(item, 7, wxString(record.onDevice ? BlackCircle : WhiteCircle));
+        const FileListRow texts = FileListRowTexts(record);
+        const long item = fileList_->InsertItem(rows, wxString(texts[0]));
+        fileList_->SetItemData(item, record.id);
+        for (int column = 1; column < FileListColumns; ++column)
+            if (!texts[column].empty()) fileList_->SetItem(item, column, wxString(texts[column]));
 
         GaugeSegment segment;
         segment.size = static_cast<int32_t>(RoundToBlocks(record.size));
-        segment.label = name;
+        segment.label = wxString(texts[0]);
         memoryGauge_->InsertSegment(segment, static_cast<int>(memoryGauge_->GetSegments().size()));
         ++rows;
     }
 
     if (rows > 0) {
         const long selected = row >= 0 && row < rows ? row : rows - 1;
-        m_fileList->SetItemState(selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        m_fileList->EnsureVisible(selected);
+        fileList_->SetItemState(selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        fileList_->EnsureVisible(selected);
     } else {
-        wxListEvent none(wxEVT_LIST_ITEM_DESELECTED, m_fileList->GetId());
+        wxListEvent none(wxEVT_LIST_ITEM_DESELECTED, fileList_->GetId());
         OnFileSelectionChanged(none);
     }
 
     const bool scripts = zolt.status.runsScripts();
-    m_replaceFileButton->Enable(rows > 0);
-    m_removeFileButton->Enable(rows > 0);
-    m_removeAllFilesButton->Enable(rows > 0);
-    m_addAudioButton->Enable(rows < MaxFiles);
-    m_addScriptButton->Show(scripts);
-    m_addScriptButton->Enable(scripts && rows < MaxFiles);
+    replaceFileButton_->Enable(rows > 0);
+    removeFileButton_->Enable(rows > 0);
+    removeAllFilesButton_->Enable(rows > 0);
+    addAudioButton_->Enable(rows < MaxFiles);
+    addScriptButton_->Show(scripts);
+    addScriptButton_->Enable(scripts && rows < MaxFiles);
 
     memoryGauge_->SetTotal(static_cast<int32_t>(config.fileCapacity));
-    m_gaugeLabel->SetLabel(memoryGauge_->GetUsageText());
+    gaugeLabel_->SetLabel(memoryGauge_->GetUsageText());
     memoryGauge_->Redraw();
-
-    const int64_t capacity = config.fileCapacity;
-    const wxString available(FormatAvailable(capacity, capacity - static_cast<int64_t>(config.MemoryUsed())));
-    m_availableValue->SetLabel(available);
-    m_settingsAvailableValue->SetLabel(available);
-    m_filesPage->Layout();
+    page_->Layout();
 }
 
-void QELUIApp::OnFileSelectionChanged(wxListEvent& event) {
+void FilesPage::OnFileSelectionChanged(wxListEvent& event) {
     const int row = SelectedFileRow();
     memoryGauge_->SetHighlighted(row);
 
     const FileRecord* record = SelectedFileRecord();
-    const int kind = record ? record->kind() : FileKind::NotPlayable;
-    m_removeFileButton->Enable(record != nullptr);
-    m_fileAttributesButton->Enable(record && kind == FileKind::Audio);
-    m_replaceFileButton->Enable(record && (kind == FileKind::Audio || kind == FileKind::Script));
+    const FileKind kind = record ? record->kind() : FileKind::Other;
+    removeFileButton_->Enable(record != nullptr);
+    fileAttributesButton_->Enable(record && kind == FileKind::Audio);
+    replaceFileButton_->Enable(record && (kind == FileKind::Audio || kind == FileKind::Script));
 
-    if (CurrentZolt().status.runsScripts()) {
-        m_testFileButton->SetLabel(kind == FileKind::Audio ? "Play" : "Test/Run");
-        m_testFileButton->Enable(record && kind != FileKind::NotPlayable);
-        m_testFileButton->Show();
+    if (window_.CurrentZolt().status.runsScripts()) {
+        testFileButton_->SetLabel(kind == FileKind::Audio ? "Play" : "Test/Run");
+        testFileButton_->Enable(record && kind != FileKind::Other);
+        testFileButton_->Show();
     } else {
-        m_testFileButton->Hide();
+        testFileButton_->Hide();
     }
-    m_filesPage->Layout();
+    page_->Layout();
     memoryGauge_->Redraw();
     event.Skip();
 }
 
-void QELUIApp::AddFileWithDialog(int kind) {
-    Zolt& zolt = CurrentZolt();
-    AddAudioFileDialog dialog(this, zolt, kind, EmptyFileId);
+void FilesPage::AddFileWithDialog(FileKind kind) {
+    Zolt& zolt = window_.CurrentZolt();
+    AddAudioFileDialog dialog(&window_, zolt, kind, EmptyFileId);
     if (dialog.ShowModal() == wxID_OK) {
         zolt.workingConfig.AddFile(dialog.Record());
-        RefreshFileList(-1);
+        window_.RefreshFileList(-1);
     }
 }
 
-void QELUIApp::OnAddAudio(wxCommandEvent&) {
-    AddFileWithDialog(AddFileKind::Audio);
+void FilesPage::OnAddAudio(wxCommandEvent&) {
+    AddFileWithDialog(FileKind::Audio);
 }
 
-void QELUIApp::OnAddScript(wxCommandEvent&) {
-    AddFileWithDialog(AddFileKind::Script);
+void FilesPage::OnAddScript(wxCommandEvent&) {
+    AddFileWithDialog(FileKind::Script);
 }
 
-void QELUIApp::OnReplaceFile(wxCommandEvent&) {
+void FilesPage::OnReplaceFile(wxCommandEvent&) {
     const int row = SelectedFileRow();
     FileRecord* record = SelectedFileRecord();
     if (!record) return;
     const int id = record->id;
-    Zolt& zolt = CurrentZolt();
-    AddAudioFileDialog dialog(this, zolt, record->kind(), id);
+    Zolt& zolt = window_.CurrentZolt();
+    AddAudioFileDialog dialog(&window_, zolt, record->kind(), id);
     if (dialog.ShowModal() == wxID_OK) {
         zolt.workingConfig.ReplaceFile(id, dialog.Record());
-        RefreshFileList(row);
+        window_.RefreshFileList(row);
     }
 }
 
-void QELUIApp::OnRemoveFile(wxCommandEvent&) {
+void FilesPage::OnRemoveFile(wxCommandEvent&) {
     const int row = SelectedFileRow();
     const FileRecord* record = SelectedFileRecord();
     if (!record) return;
-    CurrentZolt().workingConfig.RemoveFile(record->id);
-    RefreshFileList(row);
-    RefreshActionSummaries();
+    window_.CurrentZolt().workingConfig.RemoveFile(record->id);
+    window_.RefreshFileList(row);
+    window_.RefreshActionSummaries();
 }
 
-void QELUIApp::OnFileAttributes(wxCommandEvent&) {
+void FilesPage::OnFileAttributes(wxCommandEvent&) {
     const int row = SelectedFileRow();
     const FileRecord* record = SelectedFileRecord();
     if (!record) return;
-    FileAttributesDialog dialog(this, CurrentZolt(), record->id);
-    if (dialog.ShowModal() == wxID_OK) RefreshFileList(row);
+    FileAttributesDialog dialog(&window_, window_.CurrentZolt(), record->id);
+    if (dialog.ShowModal() == wxID_OK) window_.RefreshFileList(row);
 }
 
-void QELUIApp::OnRemoveAllFiles(wxCommandEvent&) {
-    if (wxMessageBox(UiMessage(5), "Remove All Files", wxYES_NO, this) != wxYES) return;
-    ::RemoveAllFiles(CurrentZolt());
-    RefreshFileList(0);
-    RefreshActionSummaries();
+void FilesPage::OnRemoveAllFiles(wxCommandEvent&) {
+    if (wxMessageBox(QELUIApp::UiMessage(UiMessageCode::RemoveAllFiles), "Remove All Files", wxYES_NO,
+                     &window_) != wxYES)
+        return;
+    ::RemoveAllFiles(window_.CurrentZolt());
+    window_.RefreshFileList(0);
+    window_.RefreshActionSummaries();
 }
 
-void QELUIApp::OnTestFile(wxCommandEvent&) {
+void FilesPage::OnTestFile(wxCommandEvent&) {
     const int row = SelectedFileRow();
     const FileRecord* record = SelectedFileRecord();
     // A virtual Zolt of offline mode has nothing to play the file on.
     if (!record || OfflineMode) return;
     const int id = record->id;
-    Zolt& zolt = CurrentZolt();
+    Zolt& zolt = window_.CurrentZolt();
 
-    DeviceOperation operation(*this);
+    QELUIApp::DeviceOperation operation(window_);
     if (!record->onDevice) {
         // The device can only play what it holds: save first, under the
         // test's own progress title. The tested file keeps its row.
-        if (!SaveChanges("Test File", row)) return;
+        if (!window_.SaveChanges("Test File", row)) return;
         record = zolt.workingConfig.findRecord(id);
         if (!record || !record->onDevice) return;
     }
 
-    const int kind = record->kind();
+    const FileKind kind = record->kind();
     if (kind == FileKind::Audio) {
-        // Play Once, restarting, at the file's own volume (the default).
-        Action action;
-        action.setSoundAction(1);
-        action.soundParams[0].value = 1;  // Restart
-        action.soundFile = id;
-        CommandPacket play(zolt.deviceIndex, Cmd::ExecuteAction);
-        play.append(action.encode());
-        Transact(play);
+        PlayFileNow(zolt, id);
     } else if (kind == FileKind::Script) {
-        CommandPacket state(zolt.deviceIndex, Cmd::ReadRunState);
-        Transact(state);
-        const bool running = state.response[62] != 0;
-        CommandPacket run(zolt.deviceIndex, Cmd::RunScript);
-        run.append(running ? uint8_t{0xFF} : static_cast<uint8_t>(id));
-        Transact(run);
-        m_testFileButton->SetLabel(running ? "Test/Run" : "Stop");
+        bool started = false;
+        ToggleScript(zolt, id, started);
+        testFileButton_->SetLabel(started ? "Stop" : "Test/Run");
     }
 }
 
-void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
+void FilesPage::OnFileBeginDrag(wxListEvent& event) {
     dragging_ = true;
-    Zolt& zolt = CurrentZolt();
+    Zolt& zolt = window_.CurrentZolt();
     ZoltConfig& config = zolt.workingConfig;
     const long row = event.GetIndex();
     FileRecord* record =
-        row >= 0 ? config.findRecord(static_cast<int>(m_fileList->GetItemData(row))) : nullptr;
+        row >= 0 ? config.findRecord(static_cast<int>(fileList_->GetItemData(row))) : nullptr;
 
     if (record && record->hasData()) {
         // The file goes into the program's own folder under a name that cannot
@@ -349,7 +334,7 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
         if (!folder.empty() && WriteWholeFile(path, *record->data)) {
             wxFileDataObject data;
             data.AddFile(wxString::FromUTF8(path));
-            wxDropSource source(data, m_fileList);
+            wxDropSource source(data, fileList_);
             source.DoDragDrop(wxDrag_CopyOnly);
         }
     } else if (record && !OfflineMode) {
@@ -358,8 +343,8 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
             "the "
             "Qel Zolt?",
             wxString(record->displayName()));
-        if (wxMessageBox(question, "Get File from Qel Zolt", wxYES_NO, this) == wxYES) {
-            DeviceOperation operation(*this);
+        if (wxMessageBox(question, "Get File from Qel Zolt", wxYES_NO, &window_) == wxYES) {
+            QELUIApp::DeviceOperation operation(window_);
             // The reporter shows the busy cursor until End.
             Progress::Begin("Get File from Qel Zolt");
             const int index = static_cast<int>(record - config.files.data());
@@ -373,24 +358,24 @@ void QELUIApp::OnFileBeginDrag(wxListEvent& event) {
     }
 
     dragging_ = false;
-    RefreshFileList(SelectedFileRow());
+    window_.RefreshFileList(SelectedFileRow());
     event.Skip();
 }
 
-void QELUIApp::OnFilesDropped(wxDropFilesEvent& event) {
+void FilesPage::OnFilesDropped(wxDropFilesEvent& event) {
     if (dragging_ || event.GetNumberOfFiles() <= 0 || !event.GetFiles()) return;
     wxArrayString paths;
     for (int i = 0; i < event.GetNumberOfFiles(); ++i) paths.Add(event.GetFiles()[i]);
     AddDroppedFiles(paths);
 }
 
-void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
+void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     // The files go into the working configuration one by one; meanwhile the
     // status timer leaves the device (and the configuration) alone.
-    DeviceOperation operation(*this);
+    QELUIApp::DeviceOperation operation(window_);
     wxBusyCursor busy;
     const wxString noticeText = "Adding files, wait please...";
-    std::optional<wxBusyInfo> notice(std::in_place, noticeText, this);
+    std::optional<wxBusyInfo> notice(std::in_place, noticeText, &window_);
     std::optional<wxWindowDisabler> disabler(std::in_place);
 
     const std::vector<std::string> files = CollectDroppedFiles(paths);
@@ -399,13 +384,13 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         std::error_code ignored;
         needed += std::filesystem::file_size(file, ignored);
     }
-    ZoltConfig& config = CurrentZolt().workingConfig;
+    ZoltConfig& config = window_.CurrentZolt().workingConfig;
     const int64_t free =
         static_cast<int64_t>(config.fileCapacity) - static_cast<int64_t>(config.MemoryUsed());
     if (free < 0 || static_cast<uint64_t>(free) < needed) {
         disabler.reset();
         notice.reset();
-        ShowMessage(UiMessage(6));
+        window_.ShowMessage(QELUIApp::UiMessage(UiMessageCode::NotEnoughSpace));
         return;
     }
 
@@ -421,7 +406,7 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
         const int existing = config.FindFileByName(ToWide(recordName));
         if (existing >= 0 &&
             wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
-                         "Replace Existing File", wxYES_NO, this) != wxYES)
+                         "Replace Existing File", wxYES_NO, &window_) != wxYES)
             continue;
         // Converted audio can take more room than its source: a file that
         // then does not fit is not added, as the Add File dialog refuses it.
@@ -449,16 +434,15 @@ void QELUIApp::AddDroppedFiles(const wxArrayString& paths) {
             replaced = true;
         }
         config.AddFile(record);
-        RefreshFileList(-1);
+        window_.RefreshFileList(-1);
     }
-    if (replaced) RefreshActionSummaries();
+    if (replaced) window_.RefreshActionSummaries();
     disabler.reset();
     notice.reset();
-    if (tooLarge) ShowMessage(UiMessage(6));
-    if (!unread.empty())
-        ShowMessage("These files could not be read and were not added:" + unread);
+    if (tooLarge) window_.ShowMessage(QELUIApp::UiMessage(UiMessageCode::NotEnoughSpace));
+    if (!unread.empty()) window_.ShowMessage("These files could not be read and were not added:" + unread);
 }
 
-void QELUIApp::AddDroppedFile(const wxString& path) {
+void FilesPage::AddDroppedFile(const wxString& path) {
     AddDroppedFiles(wxArrayString(1, &path));
 }

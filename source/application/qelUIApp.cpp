@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "device/operations.h"
 #include "device/settingsTransfer.h"
+#include "model/products.h"
 #include "model/zoltConfig.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
@@ -29,12 +30,8 @@ namespace {
 
 constexpr int PageSpeedRemote = 0;
 constexpr int PageDualJoystick = 1;
-constexpr int RemotePictureSize = 240;
-
-wxString versionText(int major, int minor) {
-    return wxString(FormatVersion({static_cast<uint8_t>(major), static_cast<uint8_t>(minor)}));
-}
-
+constexpr int FilesPageIndex = 3;
+constexpr int MotorPageIndex = 4;
 }  // namespace
 
 // clang-format off
@@ -53,60 +50,28 @@ wxEND_EVENT_TABLE()
 
     wxFont normalBold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
     wxFont largeBold = normalBold.Scaled(1.2f);
-    for (wxWindow* w : {static_cast<wxWindow*>(m_modelName), static_cast<wxWindow*>(m_settingsModelName),
-                        static_cast<wxWindow*>(m_settingsHeading), static_cast<wxWindow*>(m_audioHeading),
-                        static_cast<wxWindow*>(m_firmwareVersionLabel)}) {
+    for (wxWindow* w : {m_modelName}) {
         w->SetFont(largeBold);
         w->InvalidateBestSize();  // measured again in the new font at the next layout
     }
-    for (wxWindow* w : {m_capacityLabel, m_availableLabel, m_settingsCapacityLabel, m_settingsAvailableLabel,
-                        m_serialNumberLabel}) {
+    for (wxWindow* w : {m_capacityLabel, m_availableLabel}) {
         w->SetFont(normalBold);
         w->InvalidateBestSize();
     }
 
-    speedChannel_ = joystickChannel_ = currentMotor_ = 0;
     Progress::Current = &progress_;
     zoltCount_ = 0;
     currentZolt_ = 0;
 
-    // The memory gauge and the speed curve take the places held for them.
-    memoryGauge_ = new MultiMemoryGauge(m_filesPage);
-    memoryGauge_->SetTotal(static_cast<int32_t>(CurrentZolt().workingConfig.fileCapacity));
-    m_memoryGaugePlaceholder->Hide();
-    m_memoryGaugePlaceholder->GetContainingSizer()->Add(memoryGauge_, 1, wxEXPAND | wxALL, 5);
-    m_filesPage->Layout();
-
-    speedCurve_ = new SpeedCurve(m_motorPage, this);
-    m_speedCurvePlaceholder->Hide();
-    m_speedCurvePlaceholder->GetContainingSizer()->Add(speedCurve_, 1, wxALL, 5);
-    m_motorPage->Layout();
-
-    m_fileList->AppendColumn("Name", wxLIST_FORMAT_LEFT, 225);
-    m_fileList->AppendColumn("Size", wxLIST_FORMAT_LEFT, 75);
-    m_fileList->AppendColumn("Duration", wxLIST_FORMAT_LEFT, 75);
-    m_fileList->AppendColumn("Sample Rate", wxLIST_FORMAT_LEFT, 100);
-    m_fileList->AppendColumn("Resolution", wxLIST_FORMAT_LEFT, 75);
-    m_fileList->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
-    m_fileList->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
-    m_fileList->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
-    // Files come in from the desktop and go out to it.
-    m_fileList->DragAcceptFiles(true);
-    m_fileList->Bind(wxEVT_DROP_FILES, &QELUIApp::OnFilesDropped, this);
-    m_fileList->Bind(wxEVT_LIST_BEGIN_DRAG, &QELUIApp::OnFileBeginDrag, this);
+    // Each page takes its controls from the layout; the memory gauge, the
+    // speed curve and the remote pictures take the places held for them.
+    filesPage_ = std::make_unique<FilesPage>(*this, *this);
+    motorPage_ = std::make_unique<MotorPage>(*this, *this);
+    settingsPage_ = std::make_unique<SettingsPage>(*this, *this);
+    settingsPage_->SetFonts(largeBold, normalBold);
     LastQualityPreset = DropQualityPreset;
-
-    speedRemotePicture_ =
-        new wxGenericStaticBitmap(m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),
-                                  wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
-    joystickRemotePicture_ =
-        new wxGenericStaticBitmap(m_joystickPicturePanel, wxID_ANY, LoadResourceBitmap("JoystickRemote240px"),
-                                  wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
-    for (wxGenericStaticBitmap* picture : {speedRemotePicture_, joystickRemotePicture_}) {
-        picture->Bind(wxEVT_MOTION, &QELUIApp::OnRemoteMouseMove, this);
-        picture->Bind(wxEVT_LEFT_UP, &QELUIApp::OnRemoteClick, this);
-        picture->Bind(wxEVT_RIGHT_DOWN, &QELUIApp::OnRemoteRightClick, this);
-    }
+    remotePage_ = std::make_unique<RemotePage>(*this, *this);
+    startupPage_ = std::make_unique<StartupPage>(*this, *this);
     m_notebook->SetSelection(PageSpeedRemote);
 
     if (!KeepDebugMenu) RemoveDebugMenu();
@@ -123,35 +88,41 @@ QELUIApp::~QELUIApp() {
     statusTimer_.Stop();
     // The reporter dies with the window; nothing may report into it afterwards.
     if (Progress::Current == &progress_) Progress::Current = nullptr;
+    // The pages go before their controls; events that reach the window while
+    // wx takes the controls down find no page.
+    remotePage_.reset();
+    startupPage_.reset();
+    filesPage_.reset();
+    motorPage_.reset();
+    settingsPage_.reset();
 }
 
-wxString QELUIApp::UiMessage(int code) {
+wxString QELUIApp::UiMessage(UiMessageCode code) {
     switch (code) {
-        case 0:
+        case UiMessageCode::CouldNotProcessAudio:
             return "Could not process audio file.";
-        case 1:
+        case UiMessageCode::Incompatible:
             return "This Qel Zolt is not compatible with this version of the Qel application.\n\nPlease "
                    "ensure you "
                    "have the latest version of the Qel Application and firmware for your Qel Zolt.\n\nYou "
                    "can check "
                    "for software and firmware updates via the Tools menu.";
-        case 2:
+        case UiMessageCode::NoZoltConnected:
             return "No Qel Zolts are connected.\n\nConnect a zolt to a USB port to get started, or enter "
                    "offline "
                    "mode\nto interact with a virtual zolt.";
-        case 3:
+        case UiMessageCode::ServiceMode:
             return "This Qel Zolt is operating in Service / Recovery mode.\n\nPlease install new firmware on "
                    "this "
                    "device to restore normal operation.";
-        case 4:
+        case UiMessageCode::EmptyName:
             return "The Qel Zolt name cannot be empty.";
-        case 5:
+        case UiMessageCode::RemoveAllFiles:
             return "Are you sure you want to remove all the files?";
-        case 6:
+        case UiMessageCode::NotEnoughSpace:
             return "There is not enough free space on the Qel Zolt for new files.";
-        default:
-            return "Unknown";
     }
+    return "Unknown";
 }
 
 const char* QELUIApp::ProductPictureName(int productCode) {
@@ -269,28 +240,13 @@ bool QELUIApp::RetryBlockedZolt() {
 void QELUIApp::ShowDevicePanels(const Zolt& zolt) {
     const ZoltStatus& s = zolt.status;
     const ZoltConfig& config = zolt.workingConfig;
-    wxString name = config.displayName();
     wxBitmap picture = ProductPicture(s.productCode);
 
     m_modelName->SetLabel(s.productName);
-    m_settingsModelName->SetLabel(s.productName);
     m_productPicture->SetBitmap(picture);
-    m_settingsProductPicture->SetBitmap(picture);
-    m_nameField->ChangeValue(name);
-    m_settingsNameField->ChangeValue(name);
-    wxString capacity(FormatSize(config.fileCapacity));
-    m_capacityValue->SetLabel(capacity);
-    m_settingsCapacityValue->SetLabel(capacity);
-
-    if (s.productCode == 0x1200) {
-        m_firmwareVersionLabel->SetLabel(wxEmptyString);
-        m_serialNumberValue->SetLabel(wxEmptyString);
-        m_serialNumberLabel->Hide();
-    } else {
-        m_firmwareVersionLabel->SetLabel(versionText(s.firmwareMajor, s.firmwareMinor));
-        m_serialNumberValue->SetLabel(wxString::Format("%X", s.serialNumber));
-        m_serialNumberLabel->Show();
-    }
+    m_nameField->ChangeValue(config.displayName());
+    m_capacityValue->SetLabel(wxString(FormatSize(config.fileCapacity)));
+    settingsPage_->ShowDevice(zolt, picture);
 }
 
 void QELUIApp::UpdateView() {
@@ -306,7 +262,7 @@ void QELUIApp::UpdateView() {
 
     if (zoltCount_ == 0) {
         viewState_ = ViewState::NoDevice;
-        m_messageText->SetLabel(UiMessage(2));
+        m_messageText->SetLabel(UiMessage(UiMessageCode::NoZoltConnected));
         m_messagePicture->SetBitmap(LoadResourceBitmap("ConnectZolt400px"));
     } else if (AccessBlocked(currentZolt_)) {
         viewState_ =
@@ -316,11 +272,11 @@ void QELUIApp::UpdateView() {
     } else if (!CurrentZolt().status.ready()) {
         if (CurrentZolt().status.serviceMode()) {
             viewState_ = ViewState::ServiceMode;
-            m_messageText->SetLabel(UiMessage(3));
+            m_messageText->SetLabel(UiMessage(UiMessageCode::ServiceMode));
             m_messagePicture->SetBitmap(LoadResourceBitmap("ServiceModeZolt346px"));
         } else {
             viewState_ = ViewState::Incompatible;
-            m_messageText->SetLabel(UiMessage(1));
+            m_messageText->SetLabel(UiMessage(UiMessageCode::Incompatible));
             m_messagePicture->SetBitmap(LoadResourceBitmap("UnknownZolt292px"));
         }
     } else if (!loaded) {
@@ -408,7 +364,7 @@ void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
     // The Files page is not always at the same index (some models do without
     // pages), so it is recognised by its window.
     if (currentPage_ != wxNOT_FOUND && m_notebook->GetPage(currentPage_) == m_filesPage) RefreshFileList(0);
-    if (speedCurve_) speedCurve_->Redraw();
+    motorPage_->RedrawCurve();
     event.Skip();
 }
 
@@ -537,4 +493,178 @@ void QELUIApp::OnClose(wxCloseEvent& event) {
     ShowReleaseProblem();
     hid::backend().exit();
     Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// The pages: what the window shows of the current Zolt on each, and the
+// layout's handlers of their controls, which go on to the page that owns them.
+
+void QELUIApp::AdaptToModel() {
+    const int product = CurrentZolt().status.productCode;
+    settingsPage_->AdaptToModel(product);
+    const bool full = !IsLightOnlyModel(product);
+    m_capacityPanel->Show(full);
+    m_availablePanel->Show(full);
+
+    if (full) {
+        if (m_notebook->FindPage(m_filesPage) == wxNOT_FOUND)
+            m_notebook->InsertPage(FilesPageIndex, m_filesPage, "Audio Files");
+        if (m_notebook->FindPage(m_motorPage) == wxNOT_FOUND)
+            m_notebook->InsertPage(MotorPageIndex, m_motorPage, "Motor Configuration");
+    } else {
+        for (wxWindow* page : {static_cast<wxWindow*>(m_filesPage), static_cast<wxWindow*>(m_motorPage)}) {
+            int index = m_notebook->FindPage(page);
+            if (index != wxNOT_FOUND) m_notebook->RemovePage(static_cast<size_t>(index));
+        }
+    }
+    settingsPage_->Relayout();
+    m_devicePanel->Layout();
+}
+
+void QELUIApp::RefreshActionSummaries() {
+    remotePage_->show(CurrentZolt());
+    startupPage_->show(CurrentZolt());
+}
+
+void QELUIApp::RefreshFileList(int row) {
+    const Zolt& zolt = CurrentZolt();
+    filesPage_->show(zolt, row);
+    const ZoltConfig& config = zolt.workingConfig;
+    const int64_t capacity = config.fileCapacity;
+    const wxString available(FormatAvailable(capacity, capacity - static_cast<int64_t>(config.MemoryUsed())));
+    m_availableValue->SetLabel(available);
+    settingsPage_->ShowAvailable(available);
+}
+
+void QELUIApp::ShowMotor(bool checkIdentical) {
+    motorPage_->show(CurrentZolt(), checkIdentical);
+}
+
+void QELUIApp::StoreMotor() {
+    motorPage_->store(CurrentZolt());
+}
+
+void QELUIApp::ShowSettings() {
+    settingsPage_->show(CurrentZolt());
+}
+
+void QELUIApp::StoreSettings() {
+    settingsPage_->store(CurrentZolt());
+}
+
+void QELUIApp::SetFirmwareText(const wxString& text) {
+    settingsPage_->SetFirmwareText(text);
+}
+
+void QELUIApp::ClearAllActions() {
+    if (wxMessageBox(
+            "This will clear all action on all channels, including the startup actions.\nAre you sure "
+            "you want to continue?",
+            "Clear All Actions", wxYES_NO, this) != wxYES)
+        return;
+    ActionTable& actions = CurrentZolt().workingConfig.actions;
+    for (int row = 0; row < ActionRows; ++row)
+        for (int slot = 0; slot < RemoteEvents; ++slot) actions.at(row, slot).reset();
+    for (int slot = FirstStartupSlot; slot < FirstStartupSlot + StartupActions; ++slot)
+        actions.at(0, slot).reset();
+    RefreshActionSummaries();
+}
+
+void QELUIApp::OnFileSelectionChanged(wxListEvent& event) {
+    if (filesPage_)
+        filesPage_->OnFileSelectionChanged(event);
+    else
+        event.Skip();
+}
+
+void QELUIApp::OnChannelSelected(wxCommandEvent& event) {
+    remotePage_->OnChannelSelected(event);
+}
+
+void QELUIApp::OnEditAction(wxCommandEvent& event) {
+    if (ActionBoxPage::EventOfEditButton(event.GetId()) >= FirstStartupSlot)
+        startupPage_->OnEditAction(event);
+    else
+        remotePage_->OnEditAction(event);
+}
+
+void QELUIApp::OnClearActions(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case ID_SPEED_CLEAR_ACTIONS:
+        case ID_JOYSTICK_CLEAR_ACTIONS:
+            remotePage_->OnClearActions(event);
+            break;
+        case ID_STARTUP_CLEAR_ACTIONS:
+            startupPage_->OnClearActions(event);
+            break;
+        case ID_CLEAR_ALL_ACTIONS:
+            ClearAllActions();
+            break;
+        default:
+            break;
+    }
+}
+
+void QELUIApp::OnSwapWith(wxCommandEvent& event) {
+    remotePage_->OnSwapWith(event);
+}
+
+void QELUIApp::OnAddAudio(wxCommandEvent& event) {
+    filesPage_->OnAddAudio(event);
+}
+
+void QELUIApp::OnAddScript(wxCommandEvent& event) {
+    filesPage_->OnAddScript(event);
+}
+
+void QELUIApp::OnReplaceFile(wxCommandEvent& event) {
+    filesPage_->OnReplaceFile(event);
+}
+
+void QELUIApp::OnRemoveFile(wxCommandEvent& event) {
+    filesPage_->OnRemoveFile(event);
+}
+
+void QELUIApp::OnFileAttributes(wxCommandEvent& event) {
+    filesPage_->OnFileAttributes(event);
+}
+
+void QELUIApp::OnTestFile(wxCommandEvent& event) {
+    filesPage_->OnTestFile(event);
+}
+
+void QELUIApp::OnRemoveAllFiles(wxCommandEvent& event) {
+    filesPage_->OnRemoveAllFiles(event);
+}
+
+void QELUIApp::OnMotorSelected(wxCommandEvent& event) {
+    motorPage_->OnMotorSelected(event);
+}
+
+void QELUIApp::OnMotorCheckBox(wxCommandEvent& event) {
+    motorPage_->OnMotorCheckBox(event);
+}
+
+void QELUIApp::OnSpeedSpin(wxCommandEvent& event) {
+    motorPage_->OnSpeedSpin(event);
+}
+
+void QELUIApp::OnSpeedSpinEnter(wxCommandEvent& event) {
+    motorPage_->OnSpeedSpin(event);
+}
+
+void QELUIApp::OnToneScroll(wxScrollEvent& event) {
+    settingsPage_->OnToneScroll(event);
+}
+
+void QELUIApp::OnIRSettings(wxCommandEvent& event) {
+    settingsPage_->OnIRSettings(event);
+}
+
+void QELUIApp::OnBluetoothSettings(wxCommandEvent& event) {
+    settingsPage_->OnBluetoothSettings(event);
+}
+
+void QELUIApp::OnStartupBrightness(wxCommandEvent& event) {
+    settingsPage_->OnStartupBrightness(event);
 }

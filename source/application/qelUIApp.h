@@ -2,37 +2,46 @@
 // guards unsaved edits and saves the edited configuration.
 #pragma once
 
-#include <wx/generic/statbmpg.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/privateFolder.h"
+#include "application/filesPage.h"
+#include "application/motorPage.h"
+#include "application/remotePage.h"
+#include "application/settingsPage.h"
+#include "application/startupPage.h"
 #include "device/commandChannel.h"
 #include "device/zolt.h"
 #include "ui/appFrameTemplate.h"
 #include "ui/progressUI.h"
-#include "ui/speedCurve.h"
-
-class MultiMemoryGauge;
 
 // Process-wide state of the application shell.
 extern bool OfflineMode;         // the virtual Zolts of offline mode are shown
 extern bool ApplicationClosing;  // the main window is really closing
 extern bool KeepDebugMenu;       // "qel --debug": the Debug menu stays on the menu bar
-// The wheel or joystick the quick configuration popup was opened for: 0 left
-// wheel, 1 right wheel, 2 left joystick, 3 right joystick.
-extern int QuickConfigureTarget;
+
+// The main window's messages to the user.
+enum class UiMessageCode {
+    CouldNotProcessAudio,
+    Incompatible,
+    NoZoltConnected,
+    ServiceMode,
+    EmptyName,
+    RemoveAllFiles,
+    NotEnoughSpace,
+};
 
 // Id of the status timer.
 constexpr int StatusTimerId = 1;
 constexpr int StatusTimerPeriodMs = 1500;
 
-class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
+class QELUIApp : public AppFrameTemplate {
   public:
     QELUIApp(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~QELUIApp() override;
@@ -64,41 +73,31 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void ShowReleaseProblem();
 
     // Texts and pictures of the main window.
-    static wxString UiMessage(int code);
+    static wxString UiMessage(UiMessageCode code);
     static wxBitmap ProductPicture(int productCode);
     static const char* ProductPictureName(int productCode);  // nullptr: no picture
 
-    // Page refreshes and stores, called by UpdateView, CheckUnsavedChanges
-    // and SaveChanges.
+    // The pages, each owning its controls; the window keeps the device panel,
+    // the device list, the notebook and the menus.
+    RemotePage& Remote() { return *remotePage_; }
+    StartupPage& Startup() { return *startupPage_; }
+    FilesPage& Files() { return *filesPage_; }
+    MotorPage& Motor() { return *motorPage_; }
+    SettingsPage& Settings() { return *settingsPage_; }
+
+    // Page refreshes and stores for the current Zolt, called by UpdateView,
+    // CheckUnsavedChanges and SaveChanges.
     void AdaptToModel();
     void RefreshActionSummaries();
-    void RefreshFileList(int row);  // a row outside the list selects the last one
+    // The file list with `row` selected (a row outside the list selects the
+    // last one), and the free memory on the device panel and Settings page.
+    void RefreshFileList(int row);
     void ShowMotor(bool checkIdentical);
     void ShowSettings();
     void StoreMotor();
     void StoreSettings();
-    void OnSpeedCurveChanged(unsigned low, unsigned mid, unsigned high) override;
-
-    // Actions pages (actionsPage.cpp).
-    enum class RemoteCursor { Arrow, Hand, Cross };
-    // The event index (0..13, 15..22) of an "Edit..." button id, or -1.
-    static int EventOfEditButton(int editId);
-    // The table row that holds an event's slot: the page's channel for remote
-    // events, row 0 for the start-up actions.
-    int RowOfEvent(int event) const;
-    int SpeedChannel() const { return speedChannel_; }
-    int JoystickChannel() const { return joystickChannel_; }
-    // Runs the hit test of the remote pictures for a point of the current
-    // page's picture; the zones hit are then in HotZones().
-    void HitTestRemote(const wxPoint& point);
-    const std::array<bool, 14>& HotZones() const { return hotZones_; }
-    RemoteCursor CurrentRemoteCursor() const { return remoteCursor_; }
-    wxGenericStaticBitmap* SpeedRemotePicture() const { return speedRemotePicture_; }
-    wxGenericStaticBitmap* JoystickRemotePicture() const { return joystickRemotePicture_; }
-    // The popup menus of "Swap With..." and of a right click on a wheel or
-    // joystick (target 0..3), their commands connected to their handlers.
-    wxMenu* CreateSwapMenu(bool joystick);
-    wxMenu* CreateQuickConfigureMenu(int target);
+    // Puts text into the Settings page's firmware text, wrapped to its column.
+    void SetFirmwareText(const wxString& text);
 
     Zolt& CurrentZolt() { return zolts_[currentZolt_]; }
     Zolt& ZoltAt(int index) { return zolts_[index]; }
@@ -124,8 +123,6 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     };
     bool DeviceOperationRunning() const { return deviceOperations_ > 0; }
     ProgressUI& ProgressReporter() { return progress_; }
-    MultiMemoryGauge* MemoryGauge() const { return memoryGauge_; }
-    SpeedCurve* SpeedCurveWidget() const { return speedCurve_; }
 
     // --- Window commands (windowCommands.cpp): name, offline mode, factory
     // defaults, About, configuration files, Debug menu.
@@ -162,30 +159,13 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnStatusTimer(wxTimerEvent& event);
     void OnExit(wxCommandEvent& event);
 
-    // Handlers of this window's own controls, after the layout's.
-    virtual void OnFileSelectionChanged(wxListEvent& event);
-    virtual void OnRemoteMouseMove(wxMouseEvent& event);  // actionsPage.cpp
-    virtual void OnRemoteClick(wxMouseEvent& event);  // actionsPage.cpp
-    virtual void OnRemoteRightClick(wxMouseEvent& event);  // actionsPage.cpp
-    virtual void OnQuickConfigure(wxCommandEvent& event);  // actionsPage.cpp
-
-    // Actions pages (actionsPage.cpp).
+    // The layout's handlers of the pages' controls go on to the page that
+    // owns them.
+    void OnFileSelectionChanged(wxListEvent& event);
     void OnChannelSelected(wxCommandEvent& event) override;
     void OnEditAction(wxCommandEvent& event) override;
     void OnClearActions(wxCommandEvent& event) override;
     void OnSwapWith(wxCommandEvent& event) override;
-    void OnSwapChannel(wxCommandEvent& event);
-
-  public:
-    // Files page (filesPage.cpp).
-    // Adds one file from the desktop: audio converted, anything else as it is.
-    void AddDroppedFile(const wxString& path);
-    // The program's own folder for files dragged out of the list ("" until the first drag).
-    const std::string& DragOutFolder() const { return dragOutFolder_.path(); }
-    // The file name a dragged-out file gets inside that folder.
-    static std::string DragOutFileName(const std::string& name, int kind);
-
-  protected:
     void OnAddAudio(wxCommandEvent& event) override;
     void OnAddScript(wxCommandEvent& event) override;
     void OnReplaceFile(wxCommandEvent& event) override;
@@ -193,21 +173,6 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnFileAttributes(wxCommandEvent& event) override;
     void OnTestFile(wxCommandEvent& event) override;
     void OnRemoveAllFiles(wxCommandEvent& event) override;
-    void OnFileBeginDrag(wxListEvent& event);
-    void OnFilesDropped(wxDropFilesEvent& event);
-
-    // Motor Configuration and Settings pages, firmware update flow.
-  public:
-    void LimitSpeedRanges();
-    void ShowSpeedsOnCurve();  // the three speed fields' values on the curve
-    // Transfers the image file at path to the current Zolt, restarts it and
-    // finds it again.
-    void InstallFirmware(const wxString& path);
-    int CurrentMotor() const { return currentMotor_; }
-    // Puts text into the Settings page's firmware text, wrapped to its column.
-    void SetFirmwareText(const wxString& text);
-
-  protected:
     void OnMotorSelected(wxCommandEvent& event) override;
     void OnMotorCheckBox(wxCommandEvent& event) override;
     void OnSpeedSpin(wxCommandEvent& event) override;
@@ -216,17 +181,20 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void OnIRSettings(wxCommandEvent& event) override;
     void OnBluetoothSettings(wxCommandEvent& event) override;
     void OnStartupBrightness(wxCommandEvent& event) override;
+
+    // "&Clear All Actions...": every remote event of every row and the
+    // start-up actions.
+    void ClearAllActions();
+
+    // Firmware update flow (firmwareFlow.cpp).
+  public:
+    // Transfers the image file at path to the current Zolt, restarts it and
+    // finds it again.
+    void InstallFirmware(const wxString& path);
+
+  protected:
     void OnCheckFirmwareUpdate(wxCommandEvent& event) override;
     void OnUpdateFirmwareFromFile(wxCommandEvent& event) override;
-
-  private:
-    int SelectedFileRow() const;  // -1: none
-    FileRecord* SelectedFileRecord();
-    void AddFileWithDialog(int kind);
-    void AddDroppedFiles(const wxArrayString& paths);
-    bool dragging_ = false;
-    PrivateFolder dragOutFolder_;
-    // End of the Files page.
 
   private:
     // Device access: Zolts the user may not open or another program has open.
@@ -237,21 +205,17 @@ class QELUIApp : public AppFrameTemplate, public SpeedCurveOwner {
     void SelectZolt(int index);
     void ShowDevicePanels(const Zolt& zolt);
 
-    int speedChannel_ = 0;
-    int joystickChannel_ = 0;
-    int currentMotor_ = 0;
     std::array<Zolt, MaxDevices> zolts_;
     unsigned zoltCount_ = 0;
     int currentZolt_ = 0;
     wxWindow* logDialog_ = nullptr;  // the open command log window, owned by wx
     ProgressUI progress_;
-    MultiMemoryGauge* memoryGauge_ = nullptr;
-    SpeedCurve* speedCurve_ = nullptr;
-    wxGenericStaticBitmap* speedRemotePicture_ = nullptr;
-    wxGenericStaticBitmap* joystickRemotePicture_ = nullptr;
+    std::unique_ptr<RemotePage> remotePage_;
+    std::unique_ptr<StartupPage> startupPage_;
+    std::unique_ptr<FilesPage> filesPage_;
+    std::unique_ptr<MotorPage> motorPage_;
+    std::unique_ptr<SettingsPage> settingsPage_;
     wxTimer statusTimer_;
-    std::array<bool, 14> hotZones_{};
-    RemoteCursor remoteCursor_ = RemoteCursor::Arrow;
     int currentPage_ = 0;
     int deviceOperations_ = 0;  // DeviceOperation scopes now open
     ViewState viewState_ = ViewState::NoDevice;

@@ -1,11 +1,13 @@
 // Settings page: the user sets the status light, power saving, audio tone and
 // volume, opens the IR, Bluetooth and start-up brightness dialogs, and the
-// window shows only what the selected model has.
-#include "application/qelUIApp.h"
+// page shows only what the selected model has.
+#include "application/settingsPage.h"
 
 #include <algorithm>
-#include <array>
 
+#include "application/qelUIApp.h"
+#include "base/sizeText.h"
+#include "model/products.h"
 #include "model/zoltConfig.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
@@ -14,66 +16,128 @@
 
 namespace {
 
-constexpr int FilesPageIndex = 3;
-constexpr int MotorPageIndex = 4;
 constexpr unsigned StoredVolumeMax = 255;
 
 wxString decibels(int value) {
     return wxString::Format("%d dB", value);
 }
 
-// The power saving choices in powerDownMode order.
-std::array<wxRadioButton*, 4> powerSavingRadios(const QELUIApp& window) {
-    return {window.m_powerSaveNoneRadio, window.m_powerSave30Radio, window.m_powerSave60Radio,
-            window.m_powerSave180Radio};
+wxString versionText(int major, int minor) {
+    return wxString(FormatVersion({static_cast<uint8_t>(major), static_cast<uint8_t>(minor)}));
 }
 
 }  // namespace
 
-void QELUIApp::AdaptToModel() {
-    const int product = CurrentZolt().status.productCode;
-    m_bluetoothSettingsButton->Enable((product & 0x8000) != 0);
+SettingsPage::SettingsPage(QELUIApp& window, AppFrameTemplate& frame)
+    : window_(window),
+      page_(frame.m_settingsPage),
+      modelName_(frame.m_settingsModelName),
+      productPicture_(frame.m_settingsProductPicture),
+      nameField_(frame.m_settingsNameField),
+      capacityLabel_(frame.m_settingsCapacityLabel),
+      capacityValue_(frame.m_settingsCapacityValue),
+      availableLabel_(frame.m_settingsAvailableLabel),
+      availableValue_(frame.m_settingsAvailableValue),
+      serialNumberLabel_(frame.m_serialNumberLabel),
+      serialNumberValue_(frame.m_serialNumberValue),
+      firmwareVersionLabel_(frame.m_firmwareVersionLabel),
+      firmwareText_(frame.m_firmwareText),
+      checkForUpdateButton_(frame.m_checkForUpdateButton),
+      restoreDefaultsButton_(frame.m_restoreDefaultsButton),
+      settingsHeading_(frame.m_settingsHeading),
+      statusLedOnRadio_(frame.m_statusLedOnRadio),
+      statusLedOffRadio_(frame.m_statusLedOffRadio),
+      bluetoothSettingsButton_(frame.m_bluetoothSettingsButton),
+      powerSaveNoneRadio_(frame.m_powerSaveNoneRadio),
+      powerSave30Radio_(frame.m_powerSave30Radio),
+      powerSave60Radio_(frame.m_powerSave60Radio),
+      powerSave180Radio_(frame.m_powerSave180Radio),
+      audioHeading_(frame.m_audioHeading),
+      audioPanel_(frame.m_audioPanel),
+      autoLevelCheck_(frame.m_autoLevelCheck),
+      volumeBeepCheck_(frame.m_volumeBeepCheck),
+      volumeSlider_(frame.m_volumeSlider),
+      tonePanel_(frame.m_tonePanel),
+      bassSlider_(frame.m_bassSlider),
+      bassValue_(frame.m_bassValue),
+      trebleSlider_(frame.m_trebleSlider),
+      trebleValue_(frame.m_trebleValue) {}
 
-    const bool full = !IsLightOnlyModel(product);
-    for (wxWindow* w : {static_cast<wxWindow*>(m_audioHeading), static_cast<wxWindow*>(m_audioPanel),
-                        static_cast<wxWindow*>(m_tonePanel), static_cast<wxWindow*>(m_capacityPanel),
-                        static_cast<wxWindow*>(m_availablePanel), static_cast<wxWindow*>(m_settingsCapacityLabel),
-                        static_cast<wxWindow*>(m_settingsCapacityValue),
-                        static_cast<wxWindow*>(m_settingsAvailableLabel),
-                        static_cast<wxWindow*>(m_settingsAvailableValue)})
-        w->Show(full);
-
-    if (full) {
-        if (m_notebook->FindPage(m_filesPage) == wxNOT_FOUND)
-            m_notebook->InsertPage(FilesPageIndex, m_filesPage, "Audio Files");
-        if (m_notebook->FindPage(m_motorPage) == wxNOT_FOUND)
-            m_notebook->InsertPage(MotorPageIndex, m_motorPage, "Motor Configuration");
-    } else {
-        for (wxWindow* page : {static_cast<wxWindow*>(m_filesPage), static_cast<wxWindow*>(m_motorPage)}) {
-            int index = m_notebook->FindPage(page);
-            if (index != wxNOT_FOUND) m_notebook->RemovePage(static_cast<size_t>(index));
-        }
-    }
-    m_settingsPage->Layout();
-    m_devicePanel->Layout();
+std::array<wxRadioButton*, 4> SettingsPage::PowerSavingRadios() const {
+    return {powerSaveNoneRadio_, powerSave30Radio_, powerSave60Radio_, powerSave180Radio_};
 }
 
-void QELUIApp::ShowSettings() {
-    const Zolt& zolt = CurrentZolt();
+void SettingsPage::SetFonts(const wxFont& largeBold, const wxFont& normalBold) {
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(modelName_), static_cast<wxWindow*>(settingsHeading_),
+          static_cast<wxWindow*>(audioHeading_), static_cast<wxWindow*>(firmwareVersionLabel_)}) {
+        w->SetFont(largeBold);
+        w->InvalidateBestSize();  // measured again in the new font at the next layout
+    }
+    for (wxWindow* w : {capacityLabel_, availableLabel_, serialNumberLabel_}) {
+        w->SetFont(normalBold);
+        w->InvalidateBestSize();
+    }
+}
+
+void SettingsPage::ShowDevice(const Zolt& zolt, const wxBitmap& picture) {
+    const ZoltStatus& s = zolt.status;
     const ZoltConfig& config = zolt.workingConfig;
-    m_bassSlider->SetValue(config.bassLevel);
-    m_bassValue->SetLabel(decibels(config.bassLevel));
-    m_trebleSlider->SetValue(config.trebleLevel);
-    m_trebleValue->SetLabel(decibels(config.trebleLevel));
+    modelName_->SetLabel(s.productName);
+    productPicture_->SetBitmap(picture);
+    nameField_->ChangeValue(wxString(config.displayName()));
+    capacityValue_->SetLabel(wxString(FormatSize(config.fileCapacity)));
+    if (s.productCode == 0x1200) {
+        firmwareVersionLabel_->SetLabel(wxEmptyString);
+        serialNumberValue_->SetLabel(wxEmptyString);
+        serialNumberLabel_->Hide();
+    } else {
+        firmwareVersionLabel_->SetLabel(versionText(s.firmwareMajor, s.firmwareMinor));
+        serialNumberValue_->SetLabel(wxString::Format("%X", s.serialNumber));
+        serialNumberLabel_->Show();
+    }
+}
 
-    (config.statusLedOn ? m_statusLedOnRadio : m_statusLedOffRadio)->SetValue(true);
-    m_volumeBeepCheck->SetValue(config.volumeBeep);
-    m_autoLevelCheck->SetValue(config.autoLevelControl);
+void SettingsPage::ShowAvailable(const wxString& available) {
+    availableValue_->SetLabel(available);
+}
 
-    SelectRadio(powerSavingRadios(*this), config.powerDownMode);
+void SettingsPage::AdaptToModel(int productCode) {
+    bluetoothSettingsButton_->Enable((productCode & 0x8000) != 0);
+    const bool full = !IsLightOnlyModel(productCode);
+    for (wxWindow* w : {static_cast<wxWindow*>(audioHeading_), static_cast<wxWindow*>(audioPanel_),
+                        static_cast<wxWindow*>(tonePanel_), static_cast<wxWindow*>(capacityLabel_),
+                        static_cast<wxWindow*>(capacityValue_), static_cast<wxWindow*>(availableLabel_),
+                        static_cast<wxWindow*>(availableValue_)})
+        w->Show(full);
+}
 
-    m_volumeSlider->SetValue(static_cast<int>(static_cast<unsigned>(config.startupVolume) *
-                                              static_cast<unsigned>(m_volumeSlider->GetMax()) / StoredVolumeMax));
+void SettingsPage::Relayout() {
+    page_->Layout();
+}
+
+void SettingsPage::EnableDeviceControls(bool online) {
+    for (wxWindow* w : {static_cast<wxWindow*>(nameField_), static_cast<wxWindow*>(checkForUpdateButton_),
+                        static_cast<wxWindow*>(restoreDefaultsButton_)})
+        w->Enable(online);
+}
+
+void SettingsPage::show(const Zolt& zolt) {
+    const ZoltConfig& config = zolt.workingConfig;
+    bassSlider_->SetValue(config.bassLevel);
+    bassValue_->SetLabel(decibels(config.bassLevel));
+    trebleSlider_->SetValue(config.trebleLevel);
+    trebleValue_->SetLabel(decibels(config.trebleLevel));
+
+    (config.statusLedOn ? statusLedOnRadio_ : statusLedOffRadio_)->SetValue(true);
+    volumeBeepCheck_->SetValue(config.volumeBeep);
+    autoLevelCheck_->SetValue(config.autoLevelControl);
+
+    SelectRadio(PowerSavingRadios(), config.powerDownMode);
+
+    volumeSlider_->SetValue(static_cast<int>(static_cast<unsigned>(config.startupVolume) *
+                                             static_cast<unsigned>(volumeSlider_->GetMax()) /
+                                             StoredVolumeMax));
 
     const ZoltStatus& s = zolt.status;
     if (s.productCode == 0x1200)
@@ -86,54 +150,54 @@ void QELUIApp::ShowSettings() {
             static_cast<unsigned>(s.firmwareBuild)));
 }
 
-void QELUIApp::SetFirmwareText(const wxString& text) {
+void SettingsPage::SetFirmwareText(const wxString& text) {
     // The text is no wider than the rest of its column, so that the settings
     // and audio columns keep their room.
     constexpr int Border = 5;
-    int width = m_checkForUpdateButton->GetBestSize().x;
-    if (wxSizer* column = m_firmwareText->GetContainingSizer()) {
+    int width = checkForUpdateButton_->GetBestSize().x;
+    if (wxSizer* column = firmwareText_->GetContainingSizer()) {
         for (wxSizerItem* item : column->GetChildren())
-            if (item->GetWindow() != m_firmwareText && item->IsShown())
+            if (item->GetWindow() != firmwareText_ && item->IsShown())
                 width = std::max(width, item->CalcMin().x - 2 * Border);
     }
     // The column is narrow: the sentences flow on as one paragraph, wrapped
     // to it, so that the column still fits the page at the minimum height.
     wxString flowing = text;
     flowing.Replace("\n", " ");
-    m_firmwareText->SetLabel(flowing);
-    m_firmwareText->Wrap(width);
-    m_firmwareText->GetParent()->Layout();
+    firmwareText_->SetLabel(flowing);
+    firmwareText_->Wrap(width);
+    firmwareText_->GetParent()->Layout();
 }
 
-void QELUIApp::StoreSettings() {
-    ZoltConfig& config = CurrentZolt().workingConfig;
-    config.bassLevel = m_bassSlider->GetValue();
-    config.trebleLevel = m_trebleSlider->GetValue();
-    config.statusLedOn = m_statusLedOnRadio->GetValue();
-    config.volumeBeep = m_volumeBeepCheck->GetValue();
-    config.autoLevelControl = m_autoLevelCheck->GetValue();
-    config.powerDownMode = SelectedRadio(powerSavingRadios(*this));
-    config.startupVolume = static_cast<int>(static_cast<unsigned>(m_volumeSlider->GetValue()) * StoredVolumeMax /
-                                            static_cast<unsigned>(m_volumeSlider->GetMax()));
+void SettingsPage::store(Zolt& zolt) {
+    ZoltConfig& config = zolt.workingConfig;
+    config.bassLevel = bassSlider_->GetValue();
+    config.trebleLevel = trebleSlider_->GetValue();
+    config.statusLedOn = statusLedOnRadio_->GetValue();
+    config.volumeBeep = volumeBeepCheck_->GetValue();
+    config.autoLevelControl = autoLevelCheck_->GetValue();
+    config.powerDownMode = SelectedRadio(PowerSavingRadios());
+    config.startupVolume = static_cast<int>(static_cast<unsigned>(volumeSlider_->GetValue()) *
+                                            StoredVolumeMax / static_cast<unsigned>(volumeSlider_->GetMax()));
 }
 
-void QELUIApp::OnToneScroll(wxScrollEvent& event) {
-    if (event.GetId() == ID_BASS) m_bassValue->SetLabel(decibels(m_bassSlider->GetValue()));
-    if (event.GetId() == ID_TREBLE) m_trebleValue->SetLabel(decibels(m_trebleSlider->GetValue()));
+void SettingsPage::OnToneScroll(wxScrollEvent& event) {
+    if (event.GetId() == ID_BASS) bassValue_->SetLabel(decibels(bassSlider_->GetValue()));
+    if (event.GetId() == ID_TREBLE) trebleValue_->SetLabel(decibels(trebleSlider_->GetValue()));
     event.Skip();
 }
 
-void QELUIApp::OnIRSettings(wxCommandEvent&) {
-    IRSettingsDialog dialog(this, CurrentZolt());
+void SettingsPage::OnIRSettings(wxCommandEvent&) {
+    IRSettingsDialog dialog(&window_, window_.CurrentZolt());
     dialog.ShowModal();
 }
 
-void QELUIApp::OnBluetoothSettings(wxCommandEvent&) {
-    BLESettingsDialog dialog(this, CurrentZolt());
+void SettingsPage::OnBluetoothSettings(wxCommandEvent&) {
+    BLESettingsDialog dialog(&window_, window_.CurrentZolt());
     dialog.ShowModal();
 }
 
-void QELUIApp::OnStartupBrightness(wxCommandEvent&) {
-    BrightnessSettingsDialog dialog(this, CurrentZolt());
+void SettingsPage::OnStartupBrightness(wxCommandEvent&) {
+    BrightnessSettingsDialog dialog(&window_, window_.CurrentZolt());
     dialog.ShowModal();
 }

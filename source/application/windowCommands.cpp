@@ -53,9 +53,9 @@ void QELUIApp::ApplyZoltName(int id) {
     wxString text;
     if (id == ID_DEVICE_NAME) {
         text = m_nameField->GetValue();
-        m_settingsNameField->ChangeValue(text);
+        Settings().ShowName(text);
     } else if (id == ID_SETTINGS_NAME) {
-        text = m_settingsNameField->GetValue();
+        text = Settings().NameText();
         m_nameField->ChangeValue(text);
     }
 
@@ -64,14 +64,14 @@ void QELUIApp::ApplyZoltName(int id) {
         zolt.status.ready() ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName);
     if (text.empty()) {
         m_nameField->ChangeValue(stored);
-        m_settingsNameField->ChangeValue(stored);
-        ShowMessage(UiMessage(4));
+        Settings().ShowName(stored);
+        ShowMessage(UiMessage(UiMessageCode::EmptyName));
         return;
     }
     if (text == stored) return;
 
     m_nameField->ChangeValue(text);
-    m_settingsNameField->ChangeValue(text);
+    Settings().ShowName(text);
     zolt.workingConfig.setName(ToNarrow(text.ToStdWstring()));
     ResultCode result = WriteName(zolt);
     if (result == Result::Success) result = WriteSettings(zolt);
@@ -98,11 +98,10 @@ void QELUIApp::ToggleOfflineMode() {
     }
     OfflineMode = !wasOffline;
     const bool online = !OfflineMode;
-    for (wxWindow* w :
-         {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
-          static_cast<wxWindow*>(m_nameField), static_cast<wxWindow*>(m_settingsNameField),
-          static_cast<wxWindow*>(m_checkForUpdateButton), static_cast<wxWindow*>(m_restoreDefaultsButton)})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
+                        static_cast<wxWindow*>(m_nameField)})
         w->Enable(online);
+    Settings().EnableDeviceControls(online);
 
     if (OfflineMode) {
         // The real devices are left alone until offline mode ends.
@@ -246,9 +245,8 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
             break;
         case ID_INFO: {
             const ZoltStatus& s = CurrentZolt().status;
-            ShowMessage("Application ICD version: " + versionText(Icd::Application) +
-                        "\nZolt ICD version: " + versionText(s.icd()) +
-                        "\nFirmware version: " + versionText(s.firmware()) +
+            ShowMessage("Application ICD version: " + versionText(Icd::Application) + "\nZolt ICD version: " +
+                        versionText(s.icd()) + "\nFirmware version: " + versionText(s.firmware()) +
                         "\nFirmware build: " + wxString::Format("%i", s.firmwareBuild));
             break;
         }

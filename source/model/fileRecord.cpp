@@ -66,10 +66,10 @@ std::wstring RoleName(int role) {
 // ---------------------------------------------------------------------------
 // FileRecord
 
-int FileRecord::kind() const {
+FileKind FileRecord::kind() const {
     uint8_t type = FileAttr::Type(attributes);
     if ((attributes & FileAttr::Script) || type == FileType::TextScript) return FileKind::Script;
-    if (type != 0 || notAudio) return FileKind::NotPlayable;
+    if (type != 0 || notAudio) return FileKind::Other;
     return FileKind::Audio;
 }
 

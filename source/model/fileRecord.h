@@ -66,11 +66,8 @@ uint16_t AttributesWithRole(uint16_t attributes, int role);
 std::wstring RoleName(int role);
 
 // What the Test button and the file list make of a file.
-namespace FileKind {
-constexpr int Audio = 0;
-constexpr int Script = 1;
-constexpr int NotPlayable = 2;
-}  // namespace FileKind
+// Its values are those of the file kinds the add-file dialog takes.
+enum class FileKind { Audio = 0, Script = 1, Other = 2 };
 
 // One file of a configuration. Copying a record copies its data too.
 class FileRecord {
@@ -93,7 +90,7 @@ class FileRecord {
 
     bool empty() const { return id == EmptyFileId; }
     bool hasData() const { return data.has_value(); }
-    int kind() const;
+    FileKind kind() const;
     int role() const { return RoleFromAttributes(attributes); }
     void setRole(int role) { attributes = AttributesWithRole(attributes, role); }
     // The name up to its first zero byte, and as the user sees it.

@@ -28,7 +28,7 @@ uint32_t BlocksFor(uint64_t length) {
 
 }  // namespace
 
-AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, int kind, int replaceId)
+AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, FileKind kind, int replaceId)
     : AddAudioFileTemplate(parent), zolt_(zolt), kind_(kind), replaceId_(replaceId) {
     record_.reset();
 
@@ -39,10 +39,10 @@ AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, int kind, i
         remembered >= 0 && remembered < AudioQualityPresetCount ? remembered : DropQualityPreset);
 
     wxString title = replaceId == EmptyFileId ? wxS("Add ") : wxS("Replace ");
-    if (kind == AddFileKind::Audio) title += wxS("Audio File");
-    if (kind == AddFileKind::Script) title += wxS("Script File");
+    if (kind == FileKind::Audio) title += wxS("Audio File");
+    if (kind == FileKind::Script) title += wxS("Script File");
     SetTitle(title);
-    if (kind == AddFileKind::Script) {
+    if (kind == FileKind::Script) {
         m_qualityLabel->Hide();
         m_qualityChoice->Hide();
     }
@@ -68,7 +68,7 @@ void AddAudioFileDialog::OnInitDialog(wxInitDialogEvent& event) {
 
 void AddAudioFileDialog::OnBrowse(wxCommandEvent&) {
     wxString filter =
-        kind_ == AddFileKind::Script
+        kind_ == FileKind::Script
             ? wxS("Script Files (*.txt)|*.txt|All Files (*.*)|*.*")
             : wxS("Common Audio Files (*.wav,*.ogg,*.flac)|*.wav;*.ogg;*.flac|All Files (*.*)|*.*");
     wxFileDialog chooser(this, _("Open File"), wxEmptyString, wxEmptyString, filter,
@@ -78,7 +78,7 @@ void AddAudioFileDialog::OnBrowse(wxCommandEvent&) {
     wxString path = chooser.GetPath();
     m_pathText->ChangeValue(path);
     m_nameText->ChangeValue(wxFileName(path).GetName().Left(FileNameLength));
-    if (kind_ == AddFileKind::Audio)
+    if (kind_ == FileKind::Audio)
         ConvertSelectedFile();
     else
         LoadFileData(path);
@@ -154,7 +154,7 @@ void AddAudioFileDialog::OnOk(wxCommandEvent&) {
     // back garbled.
     SetField(record_.name.data(), record_.name.size(),
              CutUtf8(ToNarrow(m_nameText->GetValue().ToStdWstring()), record_.name.size()));
-    if (kind_ == AddFileKind::Script) record_.attributes = FileAttr::Script;
+    if (kind_ == FileKind::Script) record_.attributes = FileAttr::Script;
     LastQualityPreset = m_qualityChoice->GetSelection();
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

@@ -15,16 +15,11 @@ class Zolt;
 // sets it to the highest preset when it starts.
 extern int LastQualityPreset;
 
-namespace AddFileKind {
-constexpr int Audio = 0;
-constexpr int Script = 1;
-constexpr int Other = 2;  // only when replacing a file of another kind
-}  // namespace AddFileKind
-
 class AddAudioFileDialog : public AddAudioFileTemplate {
   public:
-    // kind: AddFileKind; replaceId: the id of the file to replace, or 255 to add one.
-    AddAudioFileDialog(wxWindow* parent, Zolt& zolt, int kind, int replaceId);
+    // kind: audio or script (another kind only when replacing a file of that
+    // kind); replaceId: the id of the file to replace, or 255 to add one.
+    AddAudioFileDialog(wxWindow* parent, Zolt& zolt, FileKind kind, int replaceId);
 
     // The prepared file: name, data and size, sample rate and width (audio),
     // attributes (script). Its id stays 255.
@@ -44,7 +39,7 @@ class AddAudioFileDialog : public AddAudioFileTemplate {
     void SetMemoryRequired(uint32_t bytes);
 
     Zolt& zolt_;
-    int kind_;
+    FileKind kind_;
     int replaceId_;
     FileRecord record_;
     uint32_t used_ = 0;

@@ -6,7 +6,7 @@
 #include <wx/spinctrl.h>
 
 #include "base/log.h"
-#include "device/protocol.h"
+#include "device/immediateCommand.h"
 #include "device/zolt.h"
 #include "model/vocabulary.h"
 #include "ui/addAudioFileDialog.h"
@@ -470,7 +470,7 @@ void EditActionDialog::OnAllLightsCheck(wxCommandEvent&) {
     for (wxCheckBox* box : m_lightChecks) box->SetValue(m_allLightsCheck->GetValue());
 }
 
-void EditActionDialog::fillFileChoice(wxChoice* choice, int kind, int selectedId) {
+void EditActionDialog::fillFileChoice(wxChoice* choice, FileKind kind, int selectedId) {
     choice->Clear();
     int selected = 0;
     for (const FileRecord& record : zolt_.workingConfig.files) {
@@ -481,25 +481,23 @@ void EditActionDialog::fillFileChoice(wxChoice* choice, int kind, int selectedId
     if (choice->GetCount() != 0) choice->SetSelection(selected);
 }
 
-void EditActionDialog::addFile(int kind) {
+void EditActionDialog::addFile(FileKind kind) {
     AddAudioFileDialog dialog(this, zolt_, kind, EmptyFileId);
     if (dialog.ShowModal() == wxID_OK) {
         const int id = zolt_.workingConfig.AddFile(dialog.Record());
         // A full file table leaves the list as it was.
         if (id != EmptyFileId) {
-            const bool audio = kind == AddFileKind::Audio;
-            fillFileChoice(audio ? m_audioFileChoice : m_scriptFileChoice,
-                           audio ? FileKind::Audio : FileKind::Script, id);
+            fillFileChoice(kind == FileKind::Audio ? m_audioFileChoice : m_scriptFileChoice, kind, id);
         }
     }
 }
 
 void EditActionDialog::OnAddAudioFile(wxCommandEvent&) {
-    addFile(AddFileKind::Audio);
+    addFile(FileKind::Audio);
 }
 
 void EditActionDialog::OnAddScriptFile(wxCommandEvent&) {
-    addFile(AddFileKind::Script);
+    addFile(FileKind::Script);
 }
 
 void EditActionDialog::OnIndexSettings(wxCommandEvent&) {
@@ -528,9 +526,7 @@ void EditActionDialog::updateActionFromUI() {
 void EditActionDialog::OnTestAction(wxCommandEvent&) {
     Log::LogHeading("Test Event");
     updateActionFromUI();
-    CommandPacket packet(zolt_.deviceIndex, Cmd::ExecuteAction);
-    packet.append(action_.encode());
-    const ResultCode result = Transact(packet);
+    const ResultCode result = ExecuteActionNow(zolt_, action_);
     if (result != Result::Success)
         wxMessageBox(wxString(ResultMessage(result)), wxS("Message"), wxOK | wxCENTRE, this);
 }

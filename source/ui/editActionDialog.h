@@ -10,6 +10,7 @@
 #include <array>
 
 #include "model/actionTable.h"
+#include "model/fileRecord.h"
 #include "ui/actionDialogTemplate.h"
 
 class Zolt;
@@ -82,8 +83,8 @@ class EditActionDialog : public ActionDialogTemplate {
     ParameterPlace* findPlace(int id);
     // The parameter a place edits, or nullptr.
     ActionParameter* parameterOf(int placeId);
-    void fillFileChoice(wxChoice* choice, int kind, int selectedId);
-    void addFile(int kind);
+    void fillFileChoice(wxChoice* choice, FileKind kind, int selectedId);
+    void addFile(FileKind kind);
     void showActivation(int word);
     void setActivationWord(int word);
     bool hasMotorsAndAudio() const;

@@ -62,15 +62,16 @@ class AddFileDialog : public ::testing::Test {
 TEST_F(AddFileDialog, TitleAndQualityRowFollowKindAndCommand) {
     int id = addFile("old", 100);
     const struct {
-        int kind, replaceId;
+        FileKind kind;
+        int replaceId;
         const char* title;
         bool qualityShown;
     } table[] = {
-        {AddFileKind::Audio, EmptyFileId, "Add Audio File", true},
-        {AddFileKind::Script, EmptyFileId, "Add Script File", false},
-        {AddFileKind::Audio, id, "Replace Audio File", true},
-        {AddFileKind::Script, id, "Replace Script File", false},
-        {AddFileKind::Other, id, "Replace ", true},
+        {FileKind::Audio, EmptyFileId, "Add Audio File", true},
+        {FileKind::Script, EmptyFileId, "Add Script File", false},
+        {FileKind::Audio, id, "Replace Audio File", true},
+        {FileKind::Script, id, "Replace Script File", false},
+        {FileKind::Other, id, "Replace ", true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.title);
@@ -92,19 +93,19 @@ TEST_F(AddFileDialog, TitleAndQualityRowFollowKindAndCommand) {
 TEST_F(AddFileDialog, UsedMemoryLeavesOutTheFileBeingReplaced) {
     int only = addFile("only", 5000);
     {
-        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, only);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, only);
         EXPECT_EQ(d.MemoryUsedByOthers(), 0u);
         EXPECT_EQ(d.m_usageLabel->GetLabel(), wxString(FormatUsage(zolt.workingConfig.fileCapacity, 0)));
     }
     {
-        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
         EXPECT_EQ(d.MemoryUsedByOthers(), 8192u);
         EXPECT_EQ(d.Gauge()->GetUsed(), 8192u);
         EXPECT_EQ(d.Gauge()->GetTotal(), zolt.workingConfig.fileCapacity);
     }
     {
         // An id no file has takes nothing off.
-        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, 42);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, 42);
         EXPECT_EQ(d.MemoryUsedByOthers(), 8192u);
     }
 }
@@ -123,7 +124,7 @@ TEST_F(AddFileDialog, OkOnlyWhenTheFileFits) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.size);
-        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
         std::string path = bytesFile("script.txt", row.size);
         int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
             EXPECT_FALSE(dialog.m_okButton->IsEnabled());
@@ -142,7 +143,7 @@ TEST_F(AddFileDialog, ScriptIsTakenByteForByteWithTheScriptBit) {
     std::vector<uint8_t> text = {'p', 'l', 'a', 'y', ' ', '1', '\n', 0, 0xFF};
     test::WriteBytes(sources.file("Horn sequence.txt"), text);
     LastQualityPreset = 1;
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
     int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, sources.file("Horn sequence.txt"));
         EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(sources.file("Horn sequence.txt")));
@@ -176,7 +177,7 @@ TEST_F(AddFileDialog, NamesAreCutTo32) {
         {"a" + eAcutes, "a" + eAcutes.substr(0, 30) + std::string(1, '\0')},
     };
     for (const auto& name : typedNames) {
-        AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
         RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
             browse(dialog, path);
             EXPECT_EQ(dialog.m_nameText->GetValue(), wxString(forty.substr(0, 32)));
@@ -188,7 +189,7 @@ TEST_F(AddFileDialog, NamesAreCutTo32) {
     }
 
     // An empty name is accepted.
-    AddAudioFileDialog empty(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    AddAudioFileDialog empty(nullptr, zolt, FileKind::Script, EmptyFileId);
     int result = RunDialog<AddAudioFileDialog>(empty, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
         dialog.m_nameText->ChangeValue(wxEmptyString);
@@ -201,7 +202,7 @@ TEST_F(AddFileDialog, NamesAreCutTo32) {
 TEST_F(AddFileDialog, AudioIsConvertedWithTheChosenQualityAndNoCopyStays) {
     std::string path = sources.file("Bell.wav");
     ASSERT_TRUE(test::WriteSound(path, {.rate = 44100, .channels = 2, .frames = 4410}));
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
     int result = RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
         EXPECT_TRUE(dialog.m_okButton->IsEnabled());
@@ -234,7 +235,7 @@ TEST_F(AddFileDialog, AudioIsConvertedWithTheChosenQualityAndNoCopyStays) {
     EXPECT_TRUE(temp.entries().empty());
 
     // The next dialog opens with it; a cancelled one does not change it.
-    AddAudioFileDialog next(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    AddAudioFileDialog next(nullptr, zolt, FileKind::Audio, EmptyFileId);
     EXPECT_EQ(next.m_qualityChoice->GetSelection(), 0);
     RunDialog<AddAudioFileDialog>(next, [&](AddAudioFileDialog& dialog) {
         dialog.m_qualityChoice->SetSelection(2);
@@ -247,7 +248,7 @@ TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
     std::string good = sources.file("good.wav");
     ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
     std::string text = bytesFile("notes.wav", 400, 'x');
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         // A quality change before any file is chosen fails the same way.
         SeenMessage seen;
@@ -265,8 +266,7 @@ TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
         ASSERT_TRUE(dialog.m_okButton->IsEnabled());
         const std::vector<uint8_t> loaded = *dialog.Record().data;
 
-        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(text),
-                      ExpectMessage(wxID_OK, &seen));
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(text), ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(seen.shown, 2);
         EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 0 kB");
         EXPECT_EQ(dialog.Gauge()->GetRequired(), 0u);
@@ -288,7 +288,7 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
     std::string clip = sources.file("clip.wav");
     ASSERT_TRUE(test::WriteSound(clip, {.rate = 22050, .channels = 1, .frames = 6615}));
     test::WriteBytes(sources.file("slow.wav"), test::PcmWav(1, 1, 16, 10000));
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         SeenMessage seen;
         wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(clip), ExpectMessage(wxID_OK, &seen));
@@ -320,7 +320,7 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
 
 TEST_F(AddFileDialog, UnreadableScriptChangesNothing) {
     std::string path = bytesFile("first.txt", 5000);
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
         ASSERT_TRUE(dialog.m_okButton->IsEnabled());
@@ -341,7 +341,7 @@ TEST_F(AddFileDialog, FileLargerThanAnyZoltIsNotRead) {
     const std::string path = sources.file("huge.txt");
     test::WriteBytes(path, {'x'});
     std::filesystem::resize_file(path, uint64_t{1} << 30);  // sparse: takes no disk space
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Script, EmptyFileId);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
@@ -357,7 +357,7 @@ TEST_F(AddFileDialog, OtherKindIsLoadedWithoutConversion) {
     int id = addFile("firmware", 10, FileAttr::WithType(0, FileType::Zip));
     std::string path = sources.file("tone.wav");
     ASSERT_TRUE(test::WriteSound(path, {.rate = 44100, .channels = 2, .frames = 441}));
-    AddAudioFileDialog d(nullptr, zolt, AddFileKind::Other, id);
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Other, id);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
         Click(dialog.m_okButton);

@@ -37,7 +37,7 @@ TEST_F(MainWindow, StartsWithoutDeviceShowingTheConnectPicture) {
     QELUIApp& f = Open();
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
     EXPECT_EQ(f.GetTitle(), "Qel");
-    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(UiMessageCode::NoZoltConnected));
     expectPicture(f.m_messagePicture, "ConnectZolt400px");
     EXPECT_TRUE(f.m_messagePanel->IsShown());
     EXPECT_FALSE(f.m_notebook->IsShown());
@@ -123,13 +123,13 @@ TEST_F(MainWindow, DevicesThatCannotBeEditedShowTheirNotice) {
     struct Case {
         uint8_t mode;
         QELUIApp::ViewState state;
-        int message;
+        UiMessageCode message;
         const char* picture;
     };
     const Case cases[] = {
-        {'S', QELUIApp::ViewState::ServiceMode, 3, "ServiceModeZolt346px"},
-        {'U', QELUIApp::ViewState::ServiceMode, 3, "ServiceModeZolt346px"},
-        {'X', QELUIApp::ViewState::Incompatible, 1, "UnknownZolt292px"},
+        {'S', QELUIApp::ViewState::ServiceMode, UiMessageCode::ServiceMode, "ServiceModeZolt346px"},
+        {'U', QELUIApp::ViewState::ServiceMode, UiMessageCode::ServiceMode, "ServiceModeZolt346px"},
+        {'X', QELUIApp::ViewState::Incompatible, UiMessageCode::Incompatible, "UnknownZolt292px"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.mode));
@@ -283,7 +283,7 @@ TEST_F(MainWindow, StatusTimerChecksPresenceAndRebuildsAfterUnplug) {
     EXPECT_EQ(f.ZoltCount(), 0u);
     EXPECT_EQ(f.m_deviceList->GetCount(), 0u);
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
-    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(UiMessageCode::NoZoltConnected));
     Log::CurrentLogger = nullptr;
 }
 
@@ -415,9 +415,9 @@ TEST_F(MainWindow, ExitCleansUpSelfUpdateAndSoftwareCheckTellsWhereUpdatesComeFr
 TEST(MainWindowTexts, TitleRuleMessagesAndPictures) {
     EXPECT_EQ(WindowTitle(""), "Qel");
     EXPECT_EQ(WindowTitle("Bench Zolt"), "Qel - Bench Zolt");
-    EXPECT_EQ(QELUIApp::UiMessage(4), "The Qel Zolt name cannot be empty.");
-    EXPECT_EQ(QELUIApp::UiMessage(7), "Unknown");
-    EXPECT_EQ(QELUIApp::UiMessage(-1), "Unknown");
+    EXPECT_EQ(QELUIApp::UiMessage(UiMessageCode::EmptyName), "The Qel Zolt name cannot be empty.");
+    EXPECT_EQ(QELUIApp::UiMessage(static_cast<UiMessageCode>(7)), "Unknown");
+    EXPECT_EQ(QELUIApp::UiMessage(static_cast<UiMessageCode>(-1)), "Unknown");
 
     const std::pair<int, const char*> pictures[] = {
         {0x1200, "ProductGeneric_80px"}, {0x1203, "Product1203_80px"}, {0xA408, "ProductGeneric_80px"},

@@ -38,7 +38,7 @@ TEST_F(DeviceAccess, NodeWithoutAccessShowsTheNodeAndTheRuleInsteadOfIncompatibl
     EXPECT_EQ(f.CurrentZoltIndex(), 1);
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoAccess);
     wxString text = f.m_messageText->GetLabel();
-    EXPECT_NE(text, QELUIApp::UiMessage(1));
+    EXPECT_NE(text, QELUIApp::UiMessage(UiMessageCode::Incompatible));
     EXPECT_TRUE(text.Contains("device node sim:1:1.")) << text;
     EXPECT_TRUE(text.Contains("sudo udevadm control --reload-rules")) << text;
     EXPECT_TRUE(f.m_messagePanel->IsShown());
@@ -68,7 +68,7 @@ TEST_F(DeviceAccess, BlockedZoltThatIsUnpluggedLeavesTheList) {
     EXPECT_NO_DIALOG(f.StatusTimer().Notify());
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
     EXPECT_EQ(f.m_deviceList->GetCount(), 0u);
-    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(UiMessageCode::NoZoltConnected));
 }
 
 TEST_F(DeviceAccess, ZoltOfAnotherProgramIsListedAsInUseNamingIt) {

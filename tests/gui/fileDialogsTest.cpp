@@ -174,7 +174,7 @@ TEST_F(FileDialogs, DialogsShowTheirTextsAndButtonsWhole) {
     check(motor);
     FileAttributesDialog attributes(nullptr, zolt, id);
     check(attributes);
-    AddAudioFileDialog add(nullptr, zolt, AddFileKind::Audio, EmptyFileId);
+    AddAudioFileDialog add(nullptr, zolt, FileKind::Audio, EmptyFileId);
     add.InitDialog();
     check(add);
 }

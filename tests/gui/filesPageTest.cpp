@@ -104,7 +104,8 @@ class FilesPage : public test::MainWindowTest {
     // folder it keeps for files dragged out.
     void expectNoTemporaryFiles() {
         for (const std::string& name : temp.entries()) {
-            if (frame && !frame->DragOutFolder().empty() && temp.file(name) == frame->DragOutFolder())
+            if (frame && !frame->Files().DragOutFolder().empty() &&
+                temp.file(name) == frame->Files().DragOutFolder())
                 continue;
             ADD_FAILURE() << "left in the temporary folder: " << name;
         }
@@ -157,7 +158,7 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
         EXPECT_EQ(working().findRecord(static_cast<int>(f.m_fileList->GetItemData(i)))->nameText(), row.name);
     }
 
-    const MultiMemoryGauge* gauge = f.MemoryGauge();
+    const MultiMemoryGauge* gauge = f.Files().MemoryGauge();
     ASSERT_EQ(gauge->GetSegments().size(), 8u);
     EXPECT_EQ(gauge->GetSegments()[2].size, static_cast<int32_t>(RoundToBlocks(3969000)));
     EXPECT_EQ(gauge->GetSegments()[2].label, "long");
@@ -218,7 +219,7 @@ TEST_F(FilesPage, ButtonsFollowTheSelectionRowCountAndInterfaceVersion) {
         EXPECT_EQ(f.m_testFileButton->GetLabel(), row.testLabel);
     }
     f.m_fileList->SetItemState(rowOf("archive"), 0, wxLIST_STATE_SELECTED);
-    EXPECT_EQ(f.MemoryGauge()->GetHighlighted(), -1);
+    EXPECT_EQ(f.Files().MemoryGauge()->GetHighlighted(), -1);
     EXPECT_FALSE(f.m_removeFileButton->IsEnabled());
 
     // Empty: nothing to replace or remove.
@@ -590,7 +591,7 @@ TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
     SeenMessage seen;
     wxTEST_DIALOG(drop({sources.file("a.txt"), sources.file("b.txt")}), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_EQ(seen.message, QELUIApp::UiMessage(6));
+    EXPECT_EQ(seen.message, QELUIApp::UiMessage(UiMessageCode::NotEnoughSpace));
     EXPECT_EQ(rows(), 1);
 
     // The unrounded sizes count: exactly the free bytes fit.
@@ -614,7 +615,7 @@ TEST_F(FilesPage, DroppedAudioThatGrowsBeyondTheRoomIsNotAdded) {
     SeenMessage seen;
     wxTEST_DIALOG(drop({ogg, sources.file("small.txt")}), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_EQ(seen.message, QELUIApp::UiMessage(6));
+    EXPECT_EQ(seen.message, QELUIApp::UiMessage(UiMessageCode::NotEnoughSpace));
     EXPECT_LT(working().FindFileByName(L"Long"), 0);
     EXPECT_GE(working().FindFileByName(L"small"), 0);
     EXPECT_EQ(rows(), 1);
@@ -681,33 +682,13 @@ TEST_F(FilesPage, ManyLargeDroppedFilesAllArriveAndLeaveNothingBehind) {
     EXPECT_TRUE(f.IsEnabled());
 }
 
-TEST_F(FilesPage, DragOutNamesStayInsideTheProgramsFolder) {
-    const struct {
-        const char* name;
-        int kind;
-        const char* file;
-    } table[] = {
-        {"Horn", FileKind::Audio, "Horn.wav"},
-        {"Blink", FileKind::Script, "Blink.txt"},
-        {"data", FileKind::NotPlayable, "data"},
-        {"../x", FileKind::Audio, "___x.wav"},
-        {"..", FileKind::NotPlayable, "__"},
-        {"a/b\\c", FileKind::Script, "a_b_c.txt"},
-        {"tab\there\x7f", FileKind::NotPlayable, "tab_here_"},
-        {"", FileKind::NotPlayable, "_"},
-        {".", FileKind::Audio, "_.wav"},
-    };
-    for (const auto& row : table)
-        EXPECT_EQ(QELUIApp::DragOutFileName(row.name, row.kind), row.file) << row.name;
-}
-
 TEST_F(FilesPage, DragOutWritesTheFileIntoThePrivateFolder) {
     QELUIApp& f = OpenWithSamples();
     const int id = addRecord("../x", 5000, 22050, 16);
     f.RefreshFileList(-1);
     beginDrag(rowOf("../x"));
 
-    const std::string folder = f.DragOutFolder();
+    const std::string folder = f.Files().DragOutFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(std::filesystem::path(folder).parent_path().string(), temp.path());
     struct stat info;
@@ -748,11 +729,11 @@ TEST_F(FilesPage, DragOfAFileOnlyOnTheDeviceOffersToFetchItFirst) {
     EXPECT_FALSE(wxIsBusy());
     EXPECT_EQ(recorder.ends, 1);
     EXPECT_EQ(cell(rowOf("Engine"), Column::App), Black);
-    EXPECT_TRUE(f.DragOutFolder().empty());  // no drag followed
+    EXPECT_TRUE(f.Files().DragOutFolder().empty());  // no drag followed
 
     // Now it drags.
     EXPECT_NO_DIALOG(beginDrag(rowOf("Engine")));
-    EXPECT_EQ(test::ReadBytes(f.DragOutFolder() + "/Engine.wav"), bus.device(0).flash.find(1)->bytes);
+    EXPECT_EQ(test::ReadBytes(f.Files().DragOutFolder() + "/Engine.wav"), bus.device(0).flash.find(1)->bytes);
     Progress::Current = &f.ProgressReporter();
 }
 

@@ -250,7 +250,7 @@ TEST_F(FirmwareFlow, ZoltStillRestartingAfterTheWaitLeavesTheNoDeviceState) {
     EXPECT_EQ(RestartWaits(), 100u);
     EXPECT_EQ(f.ZoltCount(), 0u);
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::NoDevice);
-    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(2));
+    EXPECT_EQ(f.m_messageText->GetLabel(), QELUIApp::UiMessage(UiMessageCode::NoZoltConnected));
 }
 
 TEST_F(FirmwareFlow, UpdateFromFileAsksAboutUnsavedEditsBeforeTheFileDialog) {

@@ -62,10 +62,12 @@ class MotorPage : public test::MainWindowTest {
                 frame->m_maxSpeedSpin->GetMin(), frame->m_maxSpeedSpin->GetMax()};
     }
     std::array<unsigned, 3> Curve() const {
-        SpeedCurve* c = frame->SpeedCurveWidget();
+        SpeedCurve* c = frame->Motor().SpeedCurveWidget();
         return {c->GetLow(), c->GetMid(), c->GetHigh()};
     }
-    MotorConfig& Working(int index) { return frame->CurrentZolt().workingConfig.motors[static_cast<size_t>(index)]; }
+    MotorConfig& Working(int index) {
+        return frame->CurrentZolt().workingConfig.motors[static_cast<size_t>(index)];
+    }
 
     const MotorConfig a = motor(true, false, true, 10, 100, 200, 3, 4);
     const MotorConfig b = motor(false, true, false, 20, 120, 240, 7, 1);
@@ -74,7 +76,7 @@ class MotorPage : public test::MainWindowTest {
 TEST_F(MotorPage, ShowsMotorAOfTheDeviceWithItsCurveAndLimits) {
     addDevice(a, b);
     QELUIApp& f = OpenOnMotorPage();
-    EXPECT_EQ(f.CurrentMotor(), 0);
+    EXPECT_EQ(f.Motor().CurrentMotor(), 0);
     EXPECT_TRUE(f.m_motorARadio->GetValue());
     EXPECT_EQ(Shown(), a);
     EXPECT_FALSE(f.m_identicalMotorsCheck->GetValue());
@@ -90,7 +92,7 @@ TEST_F(MotorPage, EditingAThenSelectingBKeepsTheEditOfA) {
     Check(f.m_torqueCompensationCheck, true);
     Choose(f.m_motorBRadio);
 
-    EXPECT_EQ(f.CurrentMotor(), 1);
+    EXPECT_EQ(f.Motor().CurrentMotor(), 1);
     MotorConfig editedA = a;
     editedA.acceleration = 12;
     editedA.torqueCompensation = true;
@@ -195,7 +197,7 @@ TEST_F(MotorPage, DisorderedDeviceValuesStayWithinAByte) {
 TEST_F(MotorPage, DraggedCurvePointIsStoredAsTheCurveShowsIt) {
     addDevice(motor(false, false, true, 0, 128, 255, 0, 0), b);
     QELUIApp& f = OpenOnMotorPage();
-    SpeedCurve* curve = f.SpeedCurveWidget();
+    SpeedCurve* curve = f.Motor().SpeedCurveWidget();
     curve->Redraw();
     const int h = curve->GetClientSize().y;
     ASSERT_GT(h, 0);
@@ -232,7 +234,7 @@ TEST_F(MotorPage, DraggedCurvePointIsStoredAsTheCurveShowsIt) {
 TEST_F(MotorPage, CurveReportOpensTheFieldsBeforeSettingThem) {
     addDevice(motor(false, false, true, 0, 128, 255, 0, 0), b);
     QELUIApp& f = OpenOnMotorPage();
-    static_cast<SpeedCurveOwner&>(f).OnSpeedCurveChanged(200, 213, 255);
+    static_cast<SpeedCurveOwner&>(f.Motor()).OnSpeedCurveChanged(200, 213, 255);
     EXPECT_EQ(Shown().minSpeed, 200);
     EXPECT_EQ(Shown().midSpeed, 213);
     EXPECT_EQ(Working(0).minSpeed, 200) << "not cut to the old limit of 127";

@@ -1,12 +1,12 @@
-// The Speed Remote, Dual Joystick and Startup pages against a simulated Zolt:
+// The Speed Remote, Dual Joystick and Startup pages (RemotePage, StartupPage) against a simulated Zolt:
 // summaries, channels, editing, clearing, swapping, the remote pictures'
 // clicks and quick configurations.
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include "appTestSupport.h"
-#include "dialogDriver.h"
 #include "device/protocol.h"
+#include "dialogDriver.h"
 #include "model/vocabulary.h"
 #include "ui/editActionDialog.h"
 
@@ -128,7 +128,8 @@ TEST_F(ActionsPage, ClicksOnTheRemotePicturesPressTheButtonOnTheChannel) {
         ShowPage(c.page);
         test::Choose(c.page == 1 ? f.m_joystickChannel[c.channel] : f.m_speedChannel[c.channel]);
         const size_t before = bus.device(0).requestsFor(Cmd::RemoteButton).size();
-        wxWindow* picture = c.page == 1 ? f.JoystickRemotePicture() : f.SpeedRemotePicture();
+        wxWindow* picture =
+            c.page == 1 ? f.Remote().JoystickRemotePicture() : f.Remote().SpeedRemotePicture();
         EXPECT_NO_DIALOG(Mouse(picture, wxEVT_LEFT_UP, c.point));
         EXPECT_EQ(RemoteButtonsSent(before), c.sent);
     }
@@ -136,7 +137,7 @@ TEST_F(ActionsPage, ClicksOnTheRemotePicturesPressTheButtonOnTheChannel) {
 
 TEST_F(ActionsPage, CursorShowsWhichAreasAreLive) {
     QELUIApp& f = OpenConnected();
-    using Cursor = QELUIApp::RemoteCursor;
+    using Cursor = RemoteCursor;
     const struct {
         int page;
         wxPoint point;
@@ -150,8 +151,9 @@ TEST_F(ActionsPage, CursorShowsWhichAreasAreLive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.page << " at " << c.point.x << "," << c.point.y);
         ShowPage(c.page);
-        Mouse(c.page == 1 ? f.JoystickRemotePicture() : f.SpeedRemotePicture(), wxEVT_MOTION, c.point);
-        EXPECT_EQ(f.CurrentRemoteCursor(), c.cursor);
+        Mouse(c.page == 1 ? f.Remote().JoystickRemotePicture() : f.Remote().SpeedRemotePicture(),
+              wxEVT_MOTION, c.point);
+        EXPECT_EQ(f.Remote().CurrentRemoteCursor(), c.cursor);
     }
 }
 
@@ -165,23 +167,23 @@ TEST_F(ActionsPage, RightClickZonesAndTheirMenus) {
                  {1, {200, 110}, 3}, {0, {60, 120}, -1}, {1, {40, 40}, -1}};
     for (const auto& c : cases) {
         ShowPage(c.page);
-        f.HitTestRemote(c.point);
+        f.Remote().HitTestRemote(c.point);
         int target = -1;
         for (int zone = 10; zone < 14; ++zone)
-            if (f.HotZones()[zone]) target = zone - 10;
+            if (f.Remote().HotZones()[zone]) target = zone - 10;
         EXPECT_EQ(target, c.target) << c.point.x << "," << c.point.y;
     }
 
-    std::unique_ptr<wxMenu> wheel(f.CreateQuickConfigureMenu(1));
+    std::unique_ptr<wxMenu> wheel(f.Remote().CreateQuickConfigureMenu(RemoteTarget::RightWheel));
     EXPECT_EQ(wheel->GetTitle(), "Configure Right Wheel as...");
-    EXPECT_EQ(QuickConfigureTarget, 1);
+    EXPECT_EQ(f.Remote().QuickConfigureTarget(), RemoteTarget::RightWheel);
     std::vector<int> ids;
     for (wxMenuItem* item : wheel->GetMenuItems())
         if (item->GetId() > 0) ids.push_back(item->GetId());  // not the title and its separator
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 5, 6, 3, 4}));
     EXPECT_EQ(wheel->GetLabel(5), "Motor A Speed Control (one way)");
 
-    std::unique_ptr<wxMenu> joystick(f.CreateQuickConfigureMenu(2));
+    std::unique_ptr<wxMenu> joystick(f.Remote().CreateQuickConfigureMenu(RemoteTarget::LeftJoystick));
     EXPECT_EQ(joystick->GetTitle(), "Configure Left Joystick as...");
     ids.clear();
     for (wxMenuItem* item : joystick->GetMenuItems())
@@ -222,7 +224,8 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " item " << c.id);
         FillTable(Table());
         const ActionTable before = Table();
-        std::unique_ptr<wxMenu> menu(f.CreateQuickConfigureMenu(c.target));
+        std::unique_ptr<wxMenu> menu(
+            f.Remote().CreateQuickConfigureMenu(static_cast<RemoteTarget>(c.target)));
         ChooseItem(menu.get(), c.id);
         const int row = c.target < 2 ? 2 : 1;
         for (size_t i = 0; i < c.events.size(); ++i) {
@@ -242,11 +245,11 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
                   wxString(actionSummary({}, Table().at(row, c.target < 2 ? 3 : 7))));
     }
     // The step and speed values the configurations carry.
-    std::unique_ptr<wxMenu> wheel(f.CreateQuickConfigureMenu(0));
+    std::unique_ptr<wxMenu> wheel(f.Remote().CreateQuickConfigureMenu(RemoteTarget::LeftWheel));
     ChooseItem(wheel.get(), 3);
     EXPECT_EQ(Table().at(2, 3).motorParams[0].kind, SpeedStep);
     EXPECT_EQ(Table().at(2, 3).motorParams[0].value, 2);
-    std::unique_ptr<wxMenu> stick(f.CreateQuickConfigureMenu(2));
+    std::unique_ptr<wxMenu> stick(f.Remote().CreateQuickConfigureMenu(RemoteTarget::LeftJoystick));
     ChooseItem(stick.get(), 7);
     EXPECT_EQ(Table().at(1, 7).motorParams[0].value, 0);
     EXPECT_EQ(Table().at(1, 8).motorParams[0].value, 14);
@@ -259,7 +262,7 @@ TEST_F(ActionsPage, SwapWithExchangesWholeActionsWithTheChosenChannel) {
     test::Choose(f.m_joystickChannel[1]);
     for (bool joystick : {false, true}) {
         SCOPED_TRACE(joystick ? "joystick" : "speed");
-        std::unique_ptr<wxMenu> menu(f.CreateSwapMenu(joystick));
+        std::unique_ptr<wxMenu> menu(f.Remote().CreateSwapMenu(joystick));
         std::vector<wxString> labels;
         std::vector<int> ids;
         for (wxMenuItem* item : menu->GetMenuItems()) {
@@ -418,9 +421,10 @@ TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     const Action loaded = Table().at(1, 5);
 
     wxString title;
-    wxTEST_DIALOG(Press(ID_EDIT_RIGHT_WHEEL_INCREMENT),
-                  ExpectEdit(
-                      wxID_CANCEL, [](EditActionDialog& d) { test::Choose(d.m_motorActionChoice, 7); }, &title));
+    wxTEST_DIALOG(
+        Press(ID_EDIT_RIGHT_WHEEL_INCREMENT),
+        ExpectEdit(
+            wxID_CANCEL, [](EditActionDialog& d) { test::Choose(d.m_motorActionChoice, 7); }, &title));
     EXPECT_EQ(title, "Edit Action - Right Wheel Increment");
     EXPECT_EQ(Table().at(1, 5), loaded) << "Cancel leaves the slot";
 
@@ -515,16 +519,16 @@ TEST_F(ActionsPagePopup, RightClickOnAJoystickOffersItsConfigurations) {
     ShowPage(1);
     test::Choose(f.m_joystickChannel[3]);
     FillTable(Table());
-    wxWindow* picture = f.JoystickRemotePicture();
+    wxWindow* picture = f.Remote().JoystickRemotePicture();
     const auto labels = PopupAndPick(picture, 0, [&] { Mouse(picture, wxEVT_RIGHT_DOWN, wxPoint(40, 100)); });
     EXPECT_EQ(labels, (std::vector<wxString>{"Volume Control", "Brightness Control", "Motor A Set Speed",
                                              "Motor B Set Speed"}));
-    EXPECT_EQ(QuickConfigureTarget, 2);
+    EXPECT_EQ(f.Remote().QuickConfigureTarget(), RemoteTarget::LeftJoystick);
     EXPECT_EQ(Table().at(3, 7).soundAction, 11);
     EXPECT_EQ(Table().at(3, 8).soundAction, 12);
     EXPECT_TRUE(Table().at(3, 11).isEmpty());
     EXPECT_EQ(Summary(ID_EDIT_LEFT_JOYSTICK_CENTER), "No Action");
-    EXPECT_EQ(f.CurrentRemoteCursor(), QELUIApp::RemoteCursor::Arrow);
+    EXPECT_EQ(f.Remote().CurrentRemoteCursor(), RemoteCursor::Arrow);
 }
 
 }  // namespace

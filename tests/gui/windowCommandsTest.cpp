@@ -107,7 +107,7 @@ TEST_F(WindowCommands, EmptyNameIsRefusedAndBothFieldsRevert) {
     SeenMessage seen;
     wxTEST_DIALOG(pressEnter(f.m_settingsNameField), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_EQ(seen.message, QELUIApp::UiMessage(4));
+    EXPECT_EQ(seen.message, QELUIApp::UiMessage(UiMessageCode::EmptyName));
     EXPECT_EQ(f.m_nameField->GetValue(), "Keeper");
     EXPECT_EQ(f.m_settingsNameField->GetValue(), "Keeper");
     EXPECT_TRUE(device.requests.empty());

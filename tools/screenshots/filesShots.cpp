@@ -14,12 +14,12 @@ QEL_SCREENSHOTS("files") {
 
     Zolt& zolt = f.CurrentZolt();
     {
-        AddAudioFileDialog d(&f, zolt, AddFileKind::Audio, EmptyFileId);
+        AddAudioFileDialog d(&f, zolt, FileKind::Audio, EmptyFileId);
         d.InitDialog();
         session.SaveDialog(d, "add-audio-file");
     }
     {
-        AddAudioFileDialog d(&f, zolt, AddFileKind::Script, EmptyFileId);
+        AddAudioFileDialog d(&f, zolt, FileKind::Script, EmptyFileId);
         d.InitDialog();
         session.SaveDialog(d, "add-script-file");
     }

@@ -478,14 +478,14 @@ TEST(FileRecordTest, KindTypeAndMemory) {
     FileRecord r;
     EXPECT_EQ(r.kind(), FileKind::Audio);
     r.notAudio = true;
-    EXPECT_EQ(r.kind(), FileKind::NotPlayable);
+    EXPECT_EQ(r.kind(), FileKind::Other);
     r.attributes = FileAttr::Script;
     EXPECT_EQ(r.kind(), FileKind::Script);
     r.attributes = FileAttr::WithType(0, FileType::TextScript);
     EXPECT_EQ(r.kind(), FileKind::Script);
     r.notAudio = false;
     r.attributes = FileAttr::WithType(0, FileType::Mp3);
-    EXPECT_EQ(r.kind(), FileKind::NotPlayable);
+    EXPECT_EQ(r.kind(), FileKind::Other);
 
     EXPECT_EQ(FileTypeFromExtension("WAV"), FileType::Wav);
     EXPECT_EQ(FileTypeFromExtension(".txt"), FileType::TextScript);

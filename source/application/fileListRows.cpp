@@ -1,0 +1,61 @@
+#include "application/fileListRows.h"
+
+#include <cwchar>
+
+#include "base/sizeText.h"
+
+namespace {
+
+constexpr wchar_t BlackCircle = 0x25CF;
+constexpr wchar_t WhiteCircle = 0x25CB;
+
+template <class... Args>
+std::wstring Format(const wchar_t* format, Args... args) {
+    wchar_t text[64];
+    const int length = std::swprintf(text, std::size(text), format, args...);
+    return length < 0 ? std::wstring() : std::wstring(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::wstring DurationText(uint32_t size, int sampleRate, int bits) {
+    const int bytesPerSample = bits / 8;
+    if (sampleRate == 0 || bytesPerSample == 0) return L"0 s";
+    const double ms = static_cast<double>(size) / bytesPerSample / sampleRate * 1000;
+    if (ms < 1000) return Format(L"%d msec", static_cast<int>(ms));
+    if (ms < 60000) return FormatSignificant(ms / 1000, 2) + L" sec";
+    const long seconds = static_cast<long>(ms / 1000);
+    return Format(L"%.2ld:%.2ld", seconds / 60, seconds % 60);
+}
+
+FileListRow FileListRowTexts(const FileRecord& record) {
+    FileListRow row;
+    row[0] = record.displayName();
+    row[1] = FormatSize(RoundToBlocks(record.size));
+    const FileKind kind = record.kind();
+    if (kind == FileKind::Audio) {
+        row[2] = DurationText(record.size, record.sampleRate, record.bits);
+        row[3] = Format(L"%.3f kHz", record.sampleRate / 1000.0);
+        row[4] = Format(L"%d bits", record.bits);
+        row[5] = RoleName(record.role());
+    } else if (kind == FileKind::Script) {
+        row[5] = L"Script";
+    }
+    row[6] = std::wstring(1, record.hasData() ? BlackCircle : WhiteCircle);
+    row[7] = std::wstring(1, record.onDevice ? BlackCircle : WhiteCircle);
+    return row;
+}
+
+std::string DragOutFileName(const std::string& name, FileKind kind) {
+    std::string safe;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        safe += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F ? '_' : c;
+    }
+    for (size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at))
+        safe.replace(at, 2, "__");
+    if (safe.empty() || safe == ".") safe = "_";
+    if (kind == FileKind::Audio) safe += ".wav";
+    if (kind == FileKind::Script) safe += ".txt";
+    return safe;
+}

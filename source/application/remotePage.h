@@ -1,0 +1,72 @@
+// The Speed Remote and Dual Joystick pages: the summaries of the remote
+// events of the chosen channels, editing, clearing and swapping them, the
+// remote pictures' test clicks and quick configurations.
+#pragma once
+
+#include <wx/generic/statbmpg.h>
+#include <wx/menu.h>
+
+#include <optional>
+
+#include "application/actionBoxPage.h"
+#include "application/quickConfiguration.h"
+#include "application/remoteZones.h"
+
+class RemotePage : public ActionBoxPage {
+  public:
+    // Takes the two pages' controls from the layout and puts the remote
+    // pictures into their places.
+    RemotePage(QELUIApp& window, AppFrameTemplate& frame);
+
+    // The summaries of both pages for the chosen channels.
+    void show(const Zolt& zolt);
+
+    int RowOfEvent(int event) const override;
+    int SpeedChannel() const { return speedChannel_; }
+    int JoystickChannel() const { return joystickChannel_; }
+
+    // Runs the hit test of the remote pictures for a point of the current
+    // page's picture; the zones hit are then in HotZones().
+    void HitTestRemote(const wxPoint& point);
+    const RemoteZones& HotZones() const { return hotZones_; }
+    RemoteCursor CurrentRemoteCursor() const { return remoteCursor_; }
+    wxGenericStaticBitmap* SpeedRemotePicture() const { return speedRemotePicture_; }
+    wxGenericStaticBitmap* JoystickRemotePicture() const { return joystickRemotePicture_; }
+
+    // The popup menus of "Swap With..." and of a right click on a wheel or
+    // joystick, their commands connected to their handlers.
+    wxMenu* CreateSwapMenu(bool joystick);
+    wxMenu* CreateQuickConfigureMenu(RemoteTarget target);
+    RemoteTarget QuickConfigureTarget() const { return quickConfigureTarget_; }
+
+    // Handlers.
+    void OnChannelSelected(wxCommandEvent& event);
+    void OnEditAction(wxCommandEvent& event);
+    void OnClearActions(wxCommandEvent& event);
+    void OnSwapWith(wxCommandEvent& event);
+    void OnSwapChannel(wxCommandEvent& event);
+    void OnRemoteMouseMove(wxMouseEvent& event);
+    void OnRemoteClick(wxMouseEvent& event);
+    void OnRemoteRightClick(wxMouseEvent& event);
+    void OnQuickConfigure(wxCommandEvent& event);
+
+  private:
+    // The remote of the page on show, if a remote page is.
+    std::optional<RemoteKind> ShownRemote() const;
+
+    wxNotebook* notebook_;
+    wxPanel* speedRemotePage_;
+    wxPanel* joystickPage_;
+    wxPanel* speedRemoteGrid_;
+    wxPanel* joystickRemoteGrid_;
+    wxButton* speedSwapButton_;
+    wxButton* joystickSwapButton_;
+    wxGenericStaticBitmap* speedRemotePicture_ = nullptr;
+    wxGenericStaticBitmap* joystickRemotePicture_ = nullptr;
+
+    int speedChannel_ = 0;
+    int joystickChannel_ = 0;
+    RemoteZones hotZones_{};
+    RemoteCursor remoteCursor_ = RemoteCursor::Arrow;
+    RemoteTarget quickConfigureTarget_ = RemoteTarget::LeftWheel;
+};

@@ -354,7 +354,8 @@ struct TransferFailureCase {
     ResultCode expected;
 };
 
-class TransferFailureTest : public FileStoreFixture, public testing::WithParamInterface<TransferFailureCase> {};
+class TransferFailureTest : public FileStoreFixture,
+                            public testing::WithParamInterface<TransferFailureCase> {};
 
 TEST_P(TransferFailureTest, EndsWithTheDocumentedResult) {
     const TransferFailureCase& c = GetParam();
@@ -384,24 +385,26 @@ TEST_P(TransferFailureTest, EndsWithTheDocumentedResult) {
 INSTANTIATE_TEST_SUITE_P(
     BadDevice, TransferFailureTest,
     testing::Values(
-        TransferFailureCase{"StorageFull", true, [](sim::SimulatedZolt& z) { z.flash.storageFull = true; }, 1},
-        TransferFailureCase{"TooBigForCapacity", true, [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; },
-                    1},
+        TransferFailureCase{"StorageFull", true, [](sim::SimulatedZolt& z) { z.flash.storageFull = true; },
+                            1},
+        TransferFailureCase{"TooBigForCapacity", true,
+                            [](sim::SimulatedZolt& z) { z.config.fileCapacity = 32768; }, 1},
         TransferFailureCase{"SilentMidUpload", true,
-                    [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 1},
+                            [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 1},
         TransferFailureCase{"UnpluggedMidUpload", true,
-                    [](sim::SimulatedZolt& z) { z.faults.unplugAfter = z.commandCount + 90; }, 1},
+                            [](sim::SimulatedZolt& z) { z.faults.unplugAfter = z.commandCount + 90; }, 1},
         TransferFailureCase{"SilentMidDownload", false,
-                    [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 2},
+                            [](sim::SimulatedZolt& z) { z.faults.silentAfter = z.commandCount + 90; }, 2},
         TransferFailureCase{"ReadErrorMidDownload", false,
-                    [](sim::SimulatedZolt& z) { z.faults.readErrorAfter = z.commandCount + 90; }, 2},
+                            [](sim::SimulatedZolt& z) { z.faults.readErrorAfter = z.commandCount + 90; }, 2},
         TransferFailureCase{"ChunkClaimsTooMuch", false,
-                    [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 63; }, 2},
+                            [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 63; }, 2},
         TransferFailureCase{"ChunkNeverDelivers", false,
-                    [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0xFF; }, 2},
-        TransferFailureCase{"ChunksStayEmpty", false, [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; },
-                    2},
-        TransferFailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; }, 2},
+                            [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0xFF; }, 2},
+        TransferFailureCase{"ChunksStayEmpty", false,
+                            [](sim::SimulatedZolt& z) { z.flash.readCountOverride = 0; }, 2},
+        TransferFailureCase{"VanishesOnOpen", false, [](sim::SimulatedZolt& z) { z.flash.vanishOnOpen = 8; },
+                            2},
         TransferFailureCase{"MissingAtDownload", false, [](sim::SimulatedZolt& z) { z.flash.remove(8); }, 6},
         // A directory that cannot be read is a failed exchange, not a missing file.
         TransferFailureCase{"WrongEcho", false, [](sim::SimulatedZolt& z) { z.faults.wrongEcho = true; }, 2}),

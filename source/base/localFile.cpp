@@ -1,11 +1,14 @@
 #include "base/localFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -105,4 +108,50 @@ bool InputFile::read(uint64_t offset, std::span<uint8_t> into, std::string& erro
         return false;
     }
     return true;
+}
+
+namespace {
+// From this size on, storage is mapped rather than taken from the heap.
+constexpr size_t MappedStorageFrom = size_t{2} << 20;
+}  // namespace
+
+ByteStorage::ByteStorage(size_t size) : size_(size) {
+    if (size >= MappedStorageFrom) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, size, MADV_HUGEPAGE);  // advice only: without it, plain pages
+            data_ = static_cast<uint8_t*>(mapped);
+            mapped_ = size;
+            return;
+        }
+    }
+    data_ = size ? new uint8_t[size] : nullptr;
+}
+
+ByteStorage::~ByteStorage() {
+    release();
+}
+
+ByteStorage::ByteStorage(ByteStorage&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+ByteStorage& ByteStorage::operator=(ByteStorage&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void ByteStorage::release() {
+    if (mapped_)
+        ::munmap(data_, mapped_);
+    else
+        delete[] data_;
+    data_ = nullptr;
+    size_ = mapped_ = 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,19 +17,29 @@ bool ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint
 bool ReadRegularFile(int fd, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& error);
 
 // Storage for bytes about to be read: allocated once at its size and not
-// filled beforehand, since the read fills it.
+// filled beforehand, since the read fills it. Large storage is mapped in
+// huge pages where the system offers them: filling fresh memory costs a page
+// fault per page, and a configuration file's megabytes are thousands of them.
 class ByteStorage {
   public:
     ByteStorage() = default;
-    explicit ByteStorage(size_t size) : data_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {}
+    explicit ByteStorage(size_t size);
+    ~ByteStorage();
+    ByteStorage(ByteStorage&& other) noexcept;
+    ByteStorage& operator=(ByteStorage&& other) noexcept;
+    ByteStorage(const ByteStorage&) = delete;
+    ByteStorage& operator=(const ByteStorage&) = delete;
 
-    uint8_t* data() { return data_.get(); }
+    uint8_t* data() { return data_; }
     size_t size() const { return size_; }
-    std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
+    std::span<const uint8_t> bytes() const { return {data_, size_}; }
 
   private:
-    std::unique_ptr<uint8_t[]> data_;
+    void release();
+
+    uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;  // bytes mapped for it; 0: allocated with new
 };
 
 // A regular file open for reading, opened without blocking: a pipe or a

@@ -1,9 +1,11 @@
-// Export and import of a 16 MB configuration, each against a plain copy of a
-// file of the same size made in the same iteration (read and write in 1 MB
-// blocks with stdio, then close).
+// Export and import of a 16 MB configuration, each against references made
+// in the same iteration on a file of the same size: a plain copy (read and
+// write in 1 MB blocks with stdio, then close), and reading the file into a
+// freshly allocated vector.
 //
 // Reported: config_ms (WriteConfigurationFile or ImportConfiguration), copy_ms
-// (the plain copy), ratio = config / copy. The export also makes the file
+// (the plain copy), ratio = config / copy; fresh_ms (the read into a fresh
+// buffer), ratio_fresh = config / fresh. The export also makes the file
 // durable (fsync) before it moves it into place, which the plain copy does
 // not; copy_fsync_ms shows the copy with that same step, and ratio_fsync =
 // config / copy_fsync compares like with like.
@@ -83,45 +85,61 @@ bool CopyFile(const std::string& from, const std::string& to, bool durable) {
     return ok;
 }
 
+// The reference for reading: the whole file into a fresh vector.
+bool ReadIntoFreshBuffer(const std::string& from) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(fs::file_size(from)));
+    const bool ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    benchmark::DoNotOptimize(bytes.data());
+    return ok;
+}
+
 double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-void Report(benchmark::State& state, double config, double copy, double copyDurable) {
+void Report(benchmark::State& state, double config, double copy, double fresh, double copyDurable) {
     const double runs = static_cast<double>(state.iterations());
-    if (runs <= 0 || copy <= 0) return;
+    if (runs <= 0 || copy <= 0 || fresh <= 0) return;
     state.counters["config_ms"] = 1000 * config / runs;
     state.counters["copy_ms"] = 1000 * copy / runs;
+    state.counters["fresh_ms"] = 1000 * fresh / runs;
     state.counters["copy_fsync_ms"] = 1000 * copyDurable / runs;
     state.counters["ratio"] = config / copy;
+    state.counters["ratio_fresh"] = config / fresh;
     if (copyDurable > 0) state.counters["ratio_fsync"] = config / copyDurable;
     state.counters["MB"] = static_cast<double>(fs::file_size(workspace().file("export.qelconfig"))) / 1e6;
 }
 
-// Times one configuration operation on the file against a plain copy and a
-// copy flushed to disk, in the same iteration.
+// Times one configuration operation on the file against a plain copy, a read
+// into a fresh buffer and a copy flushed to disk, in the same iteration.
 template <typename Operation>
 void CompareWithCopy(benchmark::State& state, const std::string& file, Operation operation) {
     const std::string copy = workspace().file("copy.bin");
-    double config = 0, plain = 0, durable = 0;
+    double config = 0, plain = 0, fresh = 0, durable = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         const bool done = operation();
         auto t1 = Clock::now();
         const bool copied = CopyFile(file, copy, false);
         auto t2 = Clock::now();
-        const bool copiedDurable = CopyFile(file, copy, true);
+        const bool read = ReadIntoFreshBuffer(file);
         auto t3 = Clock::now();
-        if (!done || !copied || !copiedDurable) {
+        const bool copiedDurable = CopyFile(file, copy, true);
+        auto t4 = Clock::now();
+        if (!done || !copied || !read || !copiedDurable) {
             state.SkipWithError("the configuration or its copy failed");
             break;
         }
         config += Seconds(t0, t1);
         plain += Seconds(t1, t2);
-        durable += Seconds(t2, t3);
+        fresh += Seconds(t2, t3);
+        durable += Seconds(t3, t4);
         state.SetIterationTime(Seconds(t0, t1));
     }
-    Report(state, config, plain, durable);
+    Report(state, config, plain, fresh, durable);
 }
 
 void Export16MB(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bigEndian.h"
 #include "cli/configJson.h"
 #include "device/zolt.h"
 #include "fuzzSupport.h"
@@ -20,7 +21,6 @@ using cli::Json;
 
 struct World {
     World() { fuzz::Quiet(); }
-    fuzz::ScratchFile output{"-composed.qelconfig"};
 };
 
 // A member's number as compose reads it: whole numbers, true and false.
@@ -106,18 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* world = new World;
     const Json doc = Json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded()) return 0;
-    world->output.remove();
     std::string error;
-    if (!cli::ComposeConfiguration(doc, ".", world->output.path(), error)) {
+    std::vector<uint8_t> bytes;
+    if (!cli::ComposeConfiguration(doc, ".", bytes, error)) {
         fuzz::Require(!error.empty(), "a refusal without a reason");
         return 0;
     }
 
     // The file imports as it is, its files checked.
-    const std::vector<uint8_t> bytes = world->output.read();
-    ConfigFileReader reader(world->output.path());
+    ByteReader reader(bytes);
     ConfigFileHeader header;
-    fuzz::Require(reader.readHeader(header) == Result::Success, "a composed file has no header");
+    fuzz::Require(ReadConfigurationHeader(reader, header) == Result::Success,
+                  "a composed file has no header");
     auto zolt = std::make_unique<Zolt>();
     zolt->workingConfig.fileCapacity = UINT32_MAX;
     std::wstring problem;

@@ -1,14 +1,16 @@
 // A configuration file from anywhere: header check and import into the
 // working configuration of a connected Zolt, then export (fetching the files
 // still only on the device) and the quick reference of the result. What was
-// exported must import again and export to the very same bytes.
+// exported must import again and export to the very same bytes. Everything
+// stays in memory.
+#include "model/configFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "device/operations.h"
 #include "fuzzSupport.h"
-#include "model/configFile.h"
 #include "model/quickReference.h"
 #include "simulator/simPersistence.h"
 
@@ -26,8 +28,6 @@ struct World {
     sim::SimBus bus;
     sim::ScopedBackend installed{bus};
     Zolt zolt;
-    fuzz::ScratchFile input{"-config-in.qelconfig"};
-    fuzz::ScratchFile output{"-config-out.qelconfig"};
 };
 
 }  // namespace
@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CopyConfig(zolt.workingConfig, zolt.deviceConfig);
     zolt.filesChanged = false;
 
-    world->input.write(data, size);
     std::wstring warning;
-    ResultCode result = ImportConfiguration(world->input.path(), zolt, &warning);
+    ResultCode result = ImportConfiguration(std::span<const uint8_t>(data, size), zolt, &warning);
     if (result != Result::Success && result != Result::InsufficientMemory) {
-        fuzz::Require(zolt.workingConfig.equals(zolt.deviceConfig), "a refused import changed the configuration");
+        fuzz::Require(zolt.workingConfig.equals(zolt.deviceConfig),
+                      "a refused import changed the configuration");
         return 0;
     }
     fuzz::Require(zolt.workingConfig.MemoryUsed() <= zolt.workingConfig.fileCapacity,
@@ -51,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::Require(QuickReferenceDocument(zolt.workingConfig).find("<qelQuickReference>") != std::string::npos,
                   "a quick reference without its root element");
-    ExportStatus exported = ExportConfiguration(zolt, world->output.path());
+    std::vector<uint8_t> output;
+    ExportStatus exported = ExportConfiguration(zolt, output);
     fuzz::Require(exported == ExportStatus::Written, "the imported configuration does not export");
+    fuzz::Require(output.size() == EncodedConfigurationSize(zolt.workingConfig),
+                  "an export is not the size it was reserved for");
 
     // Read back and written again, a configuration settles after one round:
     // the second and third files are the same bytes. (The record format
@@ -60,12 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // light effect with no light selected, so the first round may change it.)
     std::vector<uint8_t> files[2];
     for (std::vector<uint8_t>& written : files) {
-        fuzz::Require(ImportConfiguration(world->output.path(), zolt) == Result::Success,
+        fuzz::Require(ImportConfiguration(output, zolt) == Result::Success,
                       "an exported configuration does not import");
-        fuzz::Require(WriteConfigurationFile(world->output.path(), zolt.workingConfig, zolt.status.productCode) ==
-                          ExportStatus::Written,
-                      "a configuration read from an export does not export");
-        written = world->output.read();
+        written = EncodeConfiguration(zolt.workingConfig, zolt.status.productCode);
+        output = written;
     }
     if (files[0] != files[1]) {
         for (size_t i = 0; i < std::min(files[0].size(), files[1].size()); ++i)

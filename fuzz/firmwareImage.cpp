@@ -20,7 +20,6 @@ struct World {
     sim::SimBus bus;
     sim::ScopedBackend installed{bus};
     Zolt zolt;
-    fuzz::ScratchFile image{"-firmware.img"};
 };
 
 }  // namespace
@@ -32,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FirmwareHeader header = FirmwareHeader::Parse(data);
         accepted = header.inRange();
         if (accepted) {
-            fuzz::Require(header.imageLength() <= FirmwareTransfer::MaxImageLength, "an image too long passed");
+            fuzz::Require(header.imageLength() <= FirmwareTransfer::MaxImageLength,
+                          "an image too long passed");
             uint32_t sent = FirmwareTransferLength(header.imageLength());
             fuzz::Require(sent % 16 == 0 && sent > header.imageLength() && sent - header.imageLength() <= 32,
                           "the transfer length does not cover the image");
@@ -40,12 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    world->image.write(data, size);
     sim::SimulatedZolt& device = world->bus.device(0);
     device.firmware.restoreDefaults();
     device.firmware.staged.reset();
     device.requests.clear();
-    ResultCode result = LoadFirmware(world->zolt, world->image.path());
+    ResultCode result = LoadFirmware(world->zolt, std::span<const uint8_t>(data, size));
     if (!accepted) {
         fuzz::Require(result == Result::FirmwareLoadError, "a refused image header gave another result");
         fuzz::Require(device.requests.empty(), "a refused image header was sent");

@@ -59,14 +59,12 @@ void ConfigSeeds() {
     device.flash.store(4, "script", Bytes(90, 2), 0x1080);
     Zolt zolt;
     if (!fuzz::Connect(zolt) || LoadConfiguration(zolt) != Result::Success) fuzz::Fail("no Zolt to export");
-    fuzz::ScratchFile file("-seed.qelconfig");
-    if (ExportConfiguration(zolt, file.path()) != ExportStatus::Written) fuzz::Fail("export failed");
-    Put("configFile", "current", Read(file.path()));
+    std::vector<uint8_t> current;
+    if (ExportConfiguration(zolt, current) != ExportStatus::Written) fuzz::Fail("export failed");
+    Put("configFile", "current", current);
 
     RemoveAllFiles(zolt);
-    if (WriteConfigurationFile(file.path(), zolt.workingConfig, 0x2208) != ExportStatus::Written)
-        fuzz::Fail("export failed");
-    std::vector<uint8_t> empty = Read(file.path());
+    std::vector<uint8_t> empty = EncodeConfiguration(zolt.workingConfig, 0x2208);
     Put("configFile", "no-files", empty);
     // The same body under older interface versions in the header.
     for (auto [minor, name] : {std::pair{0x20, "icd-3.20"}, std::pair{0x30, "icd-3.30"}}) {
@@ -84,19 +82,22 @@ void FirmwareSeeds() {
 
 void AppcastSeeds() {
     auto item = [](const char* product, const char* minor) {
-        return std::string("<item><title>Firmware</title><description>Fixes</description>"
-                           "<link>https://example.invalid/</link><enclosure url=\"https://example.invalid/fw.img\""
-                           " product=\"") +
+        return std::string(
+                   "<item><title>Firmware</title><description>Fixes</description>"
+                   "<link>https://example.invalid/</link><enclosure url=\"https://example.invalid/fw.img\""
+                   " product=\"") +
                product + "\" majorVersion=\"3\" minorVersion=\"" + minor +
                "\" buildNumber=\"0102\" length=\"1\"/></item>";
     };
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
-                       "firmware</title>";
+    std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
+        "firmware</title>";
     PutText("appcast", "two-items", head + item("2208", "09") + item("A216", "0A") + "</channel></rss>");
     PutText("appcast", "no-entry", head + item("1200", "01") + "</channel></rss>");
-    PutText("appcast", "entity",
-            "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY k \"x\">]><rss><channel><item><title>&k;</title>" +
-                item("A216", "0A").substr(6) + "</channel></rss>");
+    PutText(
+        "appcast", "entity",
+        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY k \"x\">]><rss><channel><item><title>&k;</title>" +
+            item("A216", "0A").substr(6) + "</channel></rss>");
 }
 
 void ActionSeeds() {
@@ -180,8 +181,7 @@ std::string ComposeDocument(const ZoltConfig& config, Version version, bool with
                      {"productCode", 0xA216}};
     cli::Json settings = cli::SettingsJson(config);
     if (withBytes) {
-        std::vector<uint8_t> run;
-        if (!cli::EncodeSettingsRun(config, run)) fuzz::Fail("no settings run");
+        std::vector<uint8_t> run = cli::EncodeSettingsRun(config);
         run.resize(static_cast<size_t>(ZoltConfig::SettingsRecordLength(version)));
         settings["bytes"] = cli::ToHex(run.data(), run.size());
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "audio/soxSession.h"
+#include "base/bigEndian.h"
 #include "base/log.h"
 #include "base/sizeText.h"
 #include "base/text.h"
@@ -105,9 +106,7 @@ bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
     const bool bigEndian = std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, ".sd\0", 4) == 0;
     const bool littleEndian = std::memcmp(head, "dns.", 4) == 0 || std::memcmp(head, "\0ds.", 4) == 0;
     if (!bigEndian && !littleEndian) return true;
-    const uint32_t headerSize =
-        bigEndian ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | head[6] << 8 | head[7]
-                  : LittleEndian32(head + 4);
+    const uint32_t headerSize = bigEndian ? BigEndian::Read32(head + 4) : LittleEndian32(head + 4);
     return headerSize <= fileSize;
 }
 

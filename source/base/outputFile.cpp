@@ -307,3 +307,14 @@ bool OutputFolder::open(const std::string& path, std::string& error) {
     fd_ = current;
     return true;
 }
+
+OutputStatus WriteOutput(const std::string& path, std::span<const uint8_t> bytes, std::string* why) {
+    OutputFile out(path);
+    OutputStatus status = OutputStatus::Written;
+    if (!out.open())
+        status = OutputStatus::CannotCreate;
+    else if (!out.write(bytes.data(), bytes.size()) || !out.commit())
+        status = OutputStatus::WriteFailed;
+    if (why) *why = out.error();
+    return status;
+}

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 class OutputFile {
@@ -85,3 +87,13 @@ class OutputFolder {
   private:
     int fd_ = -1;
 };
+
+// What became of writing a whole buffer to a path.
+enum class OutputStatus {
+    Written,
+    CannotCreate,  // the output could not be opened
+    WriteFailed,   // writing or committing failed; a file's target is left as it was
+};
+// Writes the bytes to the path through OutputFile in one write and commits.
+// When given, `why` receives the reason of a failure (empty on success).
+OutputStatus WriteOutput(const std::string& path, std::span<const uint8_t> bytes, std::string* why = nullptr);

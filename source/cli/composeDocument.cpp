@@ -279,7 +279,8 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
     const Json* recorded = Optional(settings, "bytes");
     if (recorded) {
         bytes = Hex(*recorded, "settings.bytes", runLength);
-        if (!DecodeSettingsRun(bytes, out.version, *decoded)) Refuse("", "cannot use the temporary folder");
+        if (!DecodeSettingsRun(bytes, out.version, *decoded))
+            Refuse("settings.bytes", "the settings run is too short");
     }
     const Json decodedJson = SettingsJson(*decoded);
 
@@ -308,10 +309,8 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
 
     // The bytes the edits change are encoded; every other byte stays as
     // recorded, bits the decoded members do not carry included.
-    std::vector<uint8_t> before, after;
-    if (!EncodeSettingsRun(*decoded, before) || !EncodeSettingsRun(*edited, after) ||
-        after.size() < runLength || before.size() < runLength)
-        Refuse("", "cannot use the temporary folder");
+    const std::vector<uint8_t> before = EncodeSettingsRun(*decoded);
+    const std::vector<uint8_t> after = EncodeSettingsRun(*edited);
     std::vector<uint8_t> run(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(runLength));
     if (recorded)
         for (size_t i = 0; i < runLength; ++i)
@@ -319,7 +318,8 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
 
     // A setting the file's version has no place for cannot be written.
     auto written = std::make_unique<ZoltConfig>();
-    if (!DecodeSettingsRun(run, out.version, *written)) Refuse("", "cannot use the temporary folder");
+    if (!DecodeSettingsRun(run, out.version, *written))
+        Refuse("settings.bytes", "the settings run is too short");
     const std::string lost = FirstDifference(SettingsJson(*edited), SettingsJson(*written));
     if (!lost.empty())
         Refuse(lost,

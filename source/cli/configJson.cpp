@@ -1,15 +1,12 @@
 #include "cli/configJson.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "base/bigEndian.h"
 #include "base/outputFile.h"
 #include "base/text.h"
 #include "cli/composeDocument.h"
@@ -24,29 +21,6 @@ namespace cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file in the temporary directory that exists as long as the object.
-class ScratchFile {
-  public:
-    ScratchFile() {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/qelctl-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path_ = pattern;
-        }
-    }
-    ~ScratchFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 Json ParamsJson(const ActionParameter* params, size_t count) {
     Json list = Json::array();
@@ -83,32 +57,17 @@ std::string ExtractName(int index, const FileRecord& record) {
 }  // namespace
 
 // The 52-byte settings run the configuration writes.
-bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run) {
-    ScratchFile scratch;
-    if (scratch.path().empty()) return false;
-    {
-        ConfigFileWriter writer(scratch.path());
-        if (!writer.create("")) return false;
-        config.WriteSettingsRecord(writer);
-        if (!writer.commit()) return false;
-    }
-    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(scratch.path());
-    if (!bytes) return false;
-    run = std::move(*bytes);
-    return true;
+std::vector<uint8_t> EncodeSettingsRun(const ZoltConfig& config) {
+    std::vector<uint8_t> run;
+    run.reserve(static_cast<size_t>(ZoltConfig::SettingsRecordLength(Icd::Application)));
+    ByteWriter writer(run);
+    config.WriteSettingsRecord(writer);
+    return run;
 }
 
 // Reads a settings run of a file of this version into the configuration.
-bool DecodeSettingsRun(const std::vector<uint8_t>& run, Version version, ZoltConfig& config) {
-    ScratchFile scratch;
-    if (scratch.path().empty()) return false;
-    {
-        std::ofstream out(scratch.path(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
-        if (!out) return false;
-    }
-    ConfigFileReader reader(scratch.path());
-    if (!reader.open()) return false;
+bool DecodeSettingsRun(std::span<const uint8_t> run, Version version, ZoltConfig& config) {
+    ByteReader reader(run);
     config.ReadSettingsRecord(reader, version);
     return !reader.truncated();
 }
@@ -291,22 +250,25 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
 
 Json StatusJson(const ZoltStatus& s, int index) {
     const bool legacyName = s.productCode == 0x1200;
-    return {{"index", index},
-            {"model", ToNarrow(s.productName)},
-            {"productCode", s.productCode},
-            {"name", nullptr},
-            {"icd", {{"major", s.icdMajor}, {"minor", s.icdMinor}, {"text", ToNarrow(FormatVersion(s.icd()))}}},
-            {"firmware",
-             {{"major", s.firmwareMajor},
-              {"minor", s.firmwareMinor},
-              {"build", s.firmwareBuild},
-              {"text", ToNarrow(FormatVersion(s.firmware()))}}},
-            {"serialNumber", legacyName ? 0u : s.serialNumber},
-            {"mode", s.ready() ? "normal" : s.serviceMode() ? "service" : "unknown"},
-            {"modeByte", s.mode},
-            {"compatible", !s.incompatible()},
-            {"vendorId", s.vendorId},
-            {"productId", s.productId}};
+    return {
+        {"index", index},
+        {"model", ToNarrow(s.productName)},
+        {"productCode", s.productCode},
+        {"name", nullptr},
+        {"icd", {{"major", s.icdMajor}, {"minor", s.icdMinor}, {"text", ToNarrow(FormatVersion(s.icd()))}}},
+        {"firmware",
+         {{"major", s.firmwareMajor},
+          {"minor", s.firmwareMinor},
+          {"build", s.firmwareBuild},
+          {"text", ToNarrow(FormatVersion(s.firmware()))}}},
+        {"serialNumber", legacyName ? 0u : s.serialNumber},
+        {"mode", s.ready()         ? "normal"
+                 : s.serviceMode() ? "service"
+                                   : "unknown"},
+        {"modeByte", s.mode},
+        {"compatible", !s.incompatible()},
+        {"vendorId", s.vendorId},
+        {"productId", s.productId}};
 }
 
 bool InspectJson(const FileImage& image, const ZoltConfig& config, const ContentOptions& content, Json& out,
@@ -343,18 +305,19 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
     return true;
 }
 
-bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
-                          std::string& error, bool* outputFailed) {
+bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vector<uint8_t>& bytes,
+                          std::string& error) {
     ComposedFile file;
     if (!ReadComposeDocument(doc, baseDir, file, error)) return false;
 
-    ConfigFileWriter writer(outPath);
-    if (!writer.create(file.magic.c_str())) {
-        error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::CannotCreate)) + " (" + writer.error() +
-                ")";
-        if (outputFailed) *outputFailed = true;
-        return false;
-    }
+    uint64_t size =
+        file.magic.size() + 8 + file.settingsRun.size() + file.actionRecords.size() + file.trailing.size();
+    for (const FileRecord& r : file.records)
+        size += r.empty() ? 1 : 1 + 4 + 2 + 1 + 1 + (file.formatNumber >= 2 ? 2 : 0) + r.name.size() + r.size;
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(size));
+    ByteWriter writer(bytes);
+    writer.writeBytes(file.magic.data(), file.magic.size());
     writer.writeByte(file.version.major);
     writer.writeByte(file.version.minor);
     writer.writeNumber(static_cast<uint32_t>(file.productCode), 2);
@@ -372,13 +335,22 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std
         if (r.size) writer.writeBytes(r.data->data(), r.size);
     }
     writer.writeBytes(file.actionRecords.data(), file.actionRecords.size());
-    if (!file.trailing.empty()) writer.writeBytes(file.trailing.data(), file.trailing.size());
-    if (!writer.commit()) {
-        error = outPath + ": " + ToNarrow(ExportStatusMessage(ExportStatus::WriteFailed)) + " (" + writer.error() + ")";
-        if (outputFailed) *outputFailed = true;
-        return false;
-    }
+    writer.writeBytes(file.trailing.data(), file.trailing.size());
     return true;
+}
+
+bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
+                          std::string& error, bool* outputFailed) {
+    std::vector<uint8_t> bytes;
+    if (!ComposeConfiguration(doc, baseDir, bytes, error)) return false;
+    std::string why;
+    const OutputStatus status = WriteOutput(outPath, bytes, &why);
+    if (status == OutputStatus::Written) return true;
+    const ExportStatus failure =
+        status == OutputStatus::CannotCreate ? ExportStatus::CannotCreate : ExportStatus::WriteFailed;
+    error = outPath + ": " + ToNarrow(ExportStatusMessage(failure)) + " (" + why + ")";
+    if (outputFailed) *outputFailed = true;
+    return false;
 }
 
 }  // namespace cli

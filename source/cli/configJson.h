@@ -5,11 +5,13 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "device/fileStore.h"
 #include "model/actionTable.h"
-#include "model/configFileIO.h"
+#include "model/configFile.h"
 
 class ZoltConfig;
 struct ZoltStatus;
@@ -20,8 +22,8 @@ using Json = nlohmann::ordered_json;
 
 // What the JSON form of the files carries of their contents.
 struct ContentOptions {
-    bool include = false;      // false: no "content" member (a device's files, show)
-    std::string extractDir;    // non-empty: write each content there and refer to it by path
+    bool include = false;    // false: no "content" member (a device's files, show)
+    std::string extractDir;  // non-empty: write each content there and refer to it by path
 };
 
 // Writes the document to stdout, indented; text that is not UTF-8 is
@@ -59,14 +61,18 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 // is set and the message names the output.
 bool ComposeConfiguration(const Json& document, const std::string& baseDir, const std::string& outPath,
                           std::string& error, bool* outputFailed = nullptr);
+// The same into memory: on success `bytes` holds the file's bytes.
+bool ComposeConfiguration(const Json& document, const std::string& baseDir, std::vector<uint8_t>& bytes,
+                          std::string& error);
 
 // The pieces compose shares with the document writer.
 // The decoded parts of an action as the document shows them.
 Json PartsJson(const Action& action);
 // The 52-byte settings run the configuration writes, and the reverse for a
-// run of a file of this version.
-bool EncodeSettingsRun(const ZoltConfig& config, std::vector<uint8_t>& run);
-bool DecodeSettingsRun(const std::vector<uint8_t>& run, Version version, ZoltConfig& config);
+// run of a file of this version (false when the run is shorter than the
+// version's).
+std::vector<uint8_t> EncodeSettingsRun(const ZoltConfig& config);
+bool DecodeSettingsRun(std::span<const uint8_t> run, Version version, ZoltConfig& config);
 // A content path from a document: relative, and inside the document's folder.
 bool ResolveContentPath(const std::string& baseDir, const std::string& path, std::string& resolved,
                         std::string& error);

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 
 #include "audio/audioConversion.h"
+#include "base/bigEndian.h"
 #include "base/localFile.h"
 #include "base/outputFile.h"
 #include "base/sizeText.h"
@@ -43,9 +43,14 @@ constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 // The files are not checked against what a Zolt takes: inspect shows such a
 // file and then says what is wrong with it.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
-    ConfigFileReader reader(path);
-    ResultCode result = reader.readHeader(image.header);
+    // Read with room for the largest tail that is kept.
+    ConfigFileBytes file;
+    ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
     if (result != Result::Success) return FailWith(result, path);
+    const std::span<const uint8_t> bytes = file.bytes();
+    ByteReader reader(bytes);
+    if (ReadConfigurationHeader(reader, image.header) != Result::Success)
+        return FailWith(Result::InvalidConfigFile, path);
     zolt.workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
     bool changed = false;
     std::wstring problem;
@@ -55,27 +60,26 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     // it is, so that compose gives back the very same file.
     // A tail larger than any file a Zolt holds is only counted: its bytes
     // would have to be held in memory, and no document could carry them.
-    image.trailingBytes = reader.remaining();
+    const size_t tableEnd = reader.position();
+    image.trailingBytes = file.fileSize - tableEnd;
     image.trailing.clear();
-    if (image.trailingBytes <= MaxTrailingBytes &&
-        reader.appendBytes(image.trailing, image.trailingBytes) != image.trailingBytes)
-        return FailWith(Result::InvalidConfigFile, path);
+    if (image.trailingBytes <= MaxTrailingBytes) {
+        const std::span<const uint8_t> tail = reader.take(static_cast<size_t>(image.trailingBytes));
+        if (tail.size() != image.trailingBytes) return FailWith(Result::InvalidConfigFile, path);
+        image.trailing.assign(tail.begin(), tail.end());
+    }
 
-    const uint64_t settingsAt = ConfigMagicLength + 8;
-    image.settingsRun.resize(static_cast<size_t>(ZoltConfig::SettingsRecordLength(image.header.version)));
-    image.actionRecords.resize(UsedActionSlots * sizeof(ActionRecord));
-    const auto actionsFromEnd = static_cast<std::streamoff>(image.actionRecords.size() + image.trailingBytes);
-    std::ifstream in(path, std::ios::binary);
-    char magic[ConfigMagicLength];
-    in.read(magic, sizeof magic);
-    in.seekg(static_cast<std::streamoff>(settingsAt));
-    in.read(reinterpret_cast<char*>(image.settingsRun.data()),
-            static_cast<std::streamsize>(image.settingsRun.size()));
-    in.seekg(-actionsFromEnd, std::ios::end);
-    in.read(reinterpret_cast<char*>(image.actionRecords.data()),
-            static_cast<std::streamsize>(image.actionRecords.size()));
-    if (!in) return FailWith(Result::InvalidConfigFile, path);
-    image.magic.assign(magic, sizeof magic);
+    // The runs the decoded form may not reproduce, as the file holds them.
+    const size_t settingsAt = ConfigHeaderLength;
+    const size_t settingsLength = static_cast<size_t>(ZoltConfig::SettingsRecordLength(image.header.version));
+    const size_t actionsLength = UsedActionSlots * sizeof(ActionRecord);
+    const auto run = [&](size_t at, size_t length) {
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    };
+    image.magic.assign(reinterpret_cast<const char*>(bytes.data()), ConfigMagicLength);
+    image.settingsRun = run(settingsAt, settingsLength);
+    image.actionRecords = run(tableEnd - actionsLength, actionsLength);
     return 0;
 }
 
@@ -144,8 +148,10 @@ int Inspect(const Options& options) {
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(UsageError, "--files needs a folder relative to the one the JSON document is kept in, "
-                                    "and inside it: " + options.filesDir);
+            return Fail(UsageError,
+                        "--files needs a folder relative to the one the JSON document is kept in, "
+                        "and inside it: " +
+                            options.filesDir);
     }
     auto zolt = std::make_unique<Zolt>();
     FileImage image;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bigEndian.h"
 #include "base/localFile.h"
 #include "base/progress.h"
 #include "base/sleep.h"
@@ -20,19 +21,9 @@ std::optional<std::vector<uint8_t>> ReadLocalFile(const std::string& path) {
 
 namespace {
 
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
+using BigEndian::Read16;
+using BigEndian::Read32;
+using BigEndian::Write32;
 
 constexpr int MaxReads = 5;
 
@@ -120,7 +111,7 @@ int FileStore::ReadFileCount() {
             fileCount = 0;
             return 0;
         }
-        count = be16(commandBuffer.data() + dataStart());
+        count = Read16(commandBuffer.data() + dataStart());
         if (count < 61) break;
     }
     fileCount = count;
@@ -146,16 +137,16 @@ bool FileStore::RefreshDirectory() {
             break;
         }
         const uint8_t* e = commandBuffer.data() + dataStart();
-        uint32_t size = be32(e + 1);
+        uint32_t size = Read32(e + 1);
         if (e[0] == 0xFF || size == 0) continue;
         DirectoryEntry& entry = directory[next++];
         entry.id = e[0];
         entry.size = size;
-        entry.extra = be16(e + 5);
-        entry.attributes = be16(e + 7);
-        entry.infoA = be32(e + 9);
-        entry.infoB = be32(e + 13);
-        entry.infoC = be32(e + 17);
+        entry.extra = Read16(e + 5);
+        entry.attributes = Read16(e + 7);
+        entry.infoA = Read32(e + 9);
+        entry.infoB = Read32(e + 13);
+        entry.infoC = Read32(e + 17);
         // The entry's name runs past the end of a legacy answer; the missing
         // bytes count as zero.
         size_t offset = static_cast<size_t>(e + 21 - commandBuffer.data());
@@ -168,18 +159,18 @@ bool FileStore::RefreshDirectory() {
 
 uint32_t FileStore::ReadFileSize(int id) {
     if (startCommand({Cmd::Directory, 3, static_cast<uint8_t>(id)}) != 0) return 0;
-    return be32(commandBuffer.data() + dataStart() + 1);
+    return Read32(commandBuffer.data() + dataStart() + 1);
 }
 
 uint16_t FileStore::ReadFileAttributes(int id) {
     startCommand({Cmd::Directory, 3, static_cast<uint8_t>(id)});
     if (commandBuffer[1] != 3) return 0;
-    return be16(commandBuffer.data() + 10);
+    return Read16(commandBuffer.data() + 10);
 }
 
 uint32_t FileStore::ReadCapacity() {
     if (startCommand({Cmd::Directory, 1}) != 0) return 0;
-    capacity = be32(commandBuffer.data() + dataStart() + 4);
+    capacity = Read32(commandBuffer.data() + dataStart() + 4);
     return capacity;
 }
 
@@ -261,7 +252,7 @@ uint8_t FileStore::everySlot(std::initializer_list<uint8_t> prefix, bool withSta
         std::array<uint8_t, 64>& p = slots[i].packet;
         p.fill(0);
         std::copy(prefix.begin(), prefix.end(), p.begin());
-        if (withStart) put32(p.data() + prefix.size(), slots[i].start);
+        if (withStart) Write32(p.data() + prefix.size(), slots[i].start);
         uint8_t result = command(i, p);
         if (result != 0 && first == 0) first = result;
     }
@@ -291,7 +282,7 @@ uint8_t FileStore::WriteStep(int id, const std::string& name) {
         commandBuffer[0] = Cmd::OpenFile;
         commandBuffer[1] = fileId;
         commandBuffer[2] = 6;
-        put32(commandBuffer.data() + 3, total);
+        Write32(commandBuffer.data() + 3, total);
         SetField(commandBuffer.data() + 7, FileNameLength, name);
         if (command(0, commandBuffer) != 0) return status;
         SleepMs(500);

@@ -10,15 +10,12 @@
 #include <new>
 #include <vector>
 
+#include "base/bigEndian.h"
 #include "base/progress.h"
 #include "base/sleep.h"
 #include "device/zolt.h"
 
 namespace {
-
-uint32_t bigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 void advance(int amount) {
     if (Progress::Current) Progress::Current->Advance(amount);
@@ -67,11 +64,29 @@ bool readImage(const std::string& path, FirmwareHeader& header, std::vector<uint
     return filled == buffer.size() || !std::ferror(file.get());
 }
 
+// The header and the transfer buffer of an image in memory, as readImage
+// makes them from a file.
+bool takeImage(std::span<const uint8_t> image, FirmwareHeader& header, std::vector<uint8_t>& buffer) {
+    if (image.size() < FirmwareHeader::Size) return false;
+    header = FirmwareHeader::Parse(image.data());
+    if (!header.inRange()) return false;
+    try {
+        buffer.assign(FirmwareTransferLength(header.imageLength()), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::span<const uint8_t> rest = image.subspan(FirmwareHeader::Size);
+    std::copy_n(rest.begin(), std::min(rest.size(), buffer.size()), buffer.begin());
+    return true;
+}
+
+ResultCode sendImage(Zolt& zolt, bool read, const FirmwareHeader& header, std::vector<uint8_t>& buffer);
+
 }  // namespace
 
 FirmwareHeader FirmwareHeader::Parse(const uint8_t* bytes) {
     FirmwareHeader header;
-    for (size_t i = 0; i < Words; ++i) header.words[i] = bigEndian32(bytes + 4 * i);
+    for (size_t i = 0; i < Words; ++i) header.words[i] = BigEndian::Read32(bytes + 4 * i);
     return header;
 }
 
@@ -115,12 +130,26 @@ ResultCode SendFirmwareData(CommandPacket& packet, size_t length, const uint8_t*
 }
 
 ResultCode LoadFirmware(Zolt& zolt, const std::string& path) {
-    ResultCode result = Result::Success;
     Progress::StartPhase("Loading Firmware...", 0);
-
     FirmwareHeader header;
     std::vector<uint8_t> buffer;
-    if (!readImage(path, header, buffer)) {
+    const bool read = readImage(path, header, buffer);
+    return sendImage(zolt, read, header, buffer);
+}
+
+ResultCode LoadFirmware(Zolt& zolt, std::span<const uint8_t> image) {
+    Progress::StartPhase("Loading Firmware...", 0);
+    FirmwareHeader header;
+    std::vector<uint8_t> buffer;
+    const bool read = takeImage(image, header, buffer);
+    return sendImage(zolt, read, header, buffer);
+}
+
+namespace {
+
+ResultCode sendImage(Zolt& zolt, bool read, const FirmwareHeader& header, std::vector<uint8_t>& buffer) {
+    ResultCode result = Result::Success;
+    if (!read) {
         result = Result::FirmwareLoadError;
         buffer.clear();
         buffer.shrink_to_fit();
@@ -154,6 +183,8 @@ ResultCode LoadFirmware(Zolt& zolt, const std::string& path) {
     if (result != Result::Success) return result;
     return check.response[1] != 0 ? Result::InvalidFirmware : Result::Success;
 }
+
+}  // namespace
 
 ResultCode RebootZolt(const Zolt& zolt) {
     CommandPacket packet(zolt.deviceIndex, Cmd::Reboot);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "device/protocol.h"
@@ -49,6 +50,8 @@ uint32_t FirmwareTransferLength(uint32_t imageLength);
 // refused or still busy; 5 the device rejected the image; 2 a failed header
 // or check exchange. The firmware becomes active only after RebootZolt.
 ResultCode LoadFirmware(Zolt& zolt, const std::string& path);
+// The same for an image in memory.
+ResultCode LoadFirmware(Zolt& zolt, std::span<const uint8_t> image);
 
 // Sends length bytes in chunks of up to 63 with the packet's command on the
 // packet's device, resending a chunk while the device answers busy (500 ms

@@ -278,7 +278,11 @@ void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesC
 // ---------------------------------------------------------------------------
 // Configuration files
 
-ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why) {
+namespace {
+
+// Fetches what an export needs from the device, then writes it with `write`.
+template <typename Write>
+ExportStatus Export(Zolt& zolt, Write write) {
     Progress::Begin("Export Configuration");
     ExportStatus status;
     ResultCode retrieved;
@@ -289,12 +293,31 @@ ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::strin
     if (retrieved != Result::Success)
         status = ExportStatus::FilesNotRetrieved;
     else
-        status = WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode, why);
+        status = write();
     if (Progress::Current) Progress::Current->End();
     return status;
+}
+
+}  // namespace
+
+ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why) {
+    return Export(
+        zolt, [&] { return WriteConfigurationFile(path, zolt.workingConfig, zolt.status.productCode, why); });
+}
+
+ExportStatus ExportConfiguration(Zolt& zolt, std::vector<uint8_t>& bytes) {
+    return Export(zolt, [&] {
+        bytes = EncodeConfiguration(zolt.workingConfig, zolt.status.productCode);
+        return ExportStatus::Written;
+    });
 }
 
 ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning,
                                std::wstring* problem) {
     return ReadConfigurationFile(path, zolt.workingConfig, zolt.filesChanged, versionWarning, problem);
+}
+
+ResultCode ImportConfiguration(std::span<const uint8_t> bytes, Zolt& zolt, std::wstring* versionWarning,
+                               std::wstring* problem) {
+    return DecodeConfiguration(bytes, zolt.workingConfig, zolt.filesChanged, versionWarning, problem);
 }

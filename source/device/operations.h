@@ -3,8 +3,12 @@
 // the command log and returns one result code.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "device/configFileStorage.h"
 #include "device/protocol.h"
 #include "model/configFile.h"
 
@@ -36,10 +40,16 @@ void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesC
 
 // Export of a Zolt's working configuration: fetches the contents of the files
 // that are only on the device (under the device-access lock), then writes the
-// file. Reports its progress under the title "Export Configuration".
+// file (WriteConfigurationFile). Reports its progress under the title
+// "Export Configuration".
 ExportStatus ExportConfiguration(Zolt& zolt, const std::string& path, std::string* why = nullptr);
+// The same into memory: on Written, `bytes` holds the file's bytes.
+ExportStatus ExportConfiguration(Zolt& zolt, std::vector<uint8_t>& bytes);
 
 // Import into a Zolt's working configuration (ReadConfigurationFile), which
 // marks its files as changed.
 ResultCode ImportConfiguration(const std::string& path, Zolt& zolt, std::wstring* versionWarning = nullptr,
                                std::wstring* problem = nullptr);
+// The same from a file's bytes in memory (DecodeConfiguration).
+ResultCode ImportConfiguration(std::span<const uint8_t> bytes, Zolt& zolt,
+                               std::wstring* versionWarning = nullptr, std::wstring* problem = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/bigEndian.h"
 #include "base/log.h"
 #include "device/commandChannel.h"
 
@@ -19,16 +20,18 @@ void CommandPacket::append(const uint8_t* bytes, size_t count) {
 }
 
 void CommandPacket::appendNumber(uint32_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) append(static_cast<uint8_t>(value >> shift));
+    uint8_t field[4];
+    BigEndian::Write(field, value, bytes);
+    for (int i = 0; i < bytes; ++i) append(field[i]);
 }
 
 uint32_t CommandPacket::read(int bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i, ++readCursor) {
-        uint8_t byte = readCursor >= 0 && readCursor < static_cast<int>(response.size()) ? response[readCursor] : 0;
-        value = (value << 8) | byte;
-    }
-    return value;
+    // Bytes outside the response read as zero.
+    uint8_t field[4] = {};
+    for (int i = 0; i < bytes; ++i, ++readCursor)
+        if (readCursor >= 0 && readCursor < static_cast<int>(response.size()))
+            field[i] = response[readCursor];
+    return BigEndian::Read(field, bytes);
 }
 
 std::recursive_mutex& DeviceAccessLock() {
@@ -67,6 +70,7 @@ ResultCode Transact(CommandPacket& packet) {
     }
     if (packet.response[0] != ((packet.command & 0xFF) | 0x80)) result = Result::CommunicationError;
     packet.readCursor = 1;
-    if (Log::CurrentLogger) Log::CurrentLogger->LogCommand(packet.request.data(), packet.response.data(), result);
+    if (Log::CurrentLogger)
+        Log::CurrentLogger->LogCommand(packet.request.data(), packet.response.data(), result);
     return result;
 }

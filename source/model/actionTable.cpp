@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/configFileIO.h"
+#include "base/bigEndian.h"
 #include "model/vocabulary.h"
 
 namespace {
@@ -472,7 +472,7 @@ void ActionTable::reset() {
         for (Action& a : row) a.reset();
 }
 
-void ActionTable::readFromFile(ConfigFileReader& reader) {
+void ActionTable::readFromFile(ByteReader& reader) {
     for (const SlotAddress& slot : CanonicalSlots()) {
         ActionRecord record{};
         reader.readBytes(record.data(), record.size());
@@ -480,7 +480,7 @@ void ActionTable::readFromFile(ConfigFileReader& reader) {
     }
 }
 
-void ActionTable::writeToFile(ConfigFileWriter& writer) const {
+void ActionTable::writeToFile(ByteWriter& writer) const {
     for (const SlotAddress& slot : CanonicalSlots()) {
         const ActionRecord record = at(slot.row, slot.slot).encode();
         writer.writeBytes(record.data(), record.size());

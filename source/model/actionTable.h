@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-class ConfigFileReader;
-class ConfigFileWriter;
+class ByteReader;
+class ByteWriter;
 
 // The kind of an action parameter; 0 means the parameter is not used.
 // (Kind 0 is not called "None": X11 headers define None as a macro.)
@@ -175,8 +175,8 @@ class ActionTable {
     void reset();
     // 64 records of 16 bytes in canonical order. A short read leaves zero bytes,
     // which decode to empty actions.
-    void readFromFile(ConfigFileReader& reader);
-    void writeToFile(ConfigFileWriter& writer) const;
+    void readFromFile(ByteReader& reader);
+    void writeToFile(ByteWriter& writer) const;
     // remoteKind 0 speed (events 0..6), 1 joystick (7..13); channel 0..3 or 5 for all.
     bool hasRemoteActions(int remoteKind, int channel) const;
     // Same actions in all 92 slots; parameter kinds are not compared.

@@ -1,10 +1,11 @@
 #include "model/configFile.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "base/bigEndian.h"
 #include "model/configValidation.h"
 #include "model/products.h"
 #include "model/zoltConfig.h"
@@ -20,6 +21,38 @@ uint64_t EntryFieldBytes(int format) {
 }
 
 }  // namespace
+
+int formatNumber(const uint8_t* magic) {
+    const uint8_t* p = magic + 3;
+    const uint8_t* end = magic + ConfigMagicLength;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    return negative ? -value : value;
+}
+
+ResultCode ReadConfigurationHeader(ByteReader& reader, ConfigFileHeader& header) {
+    uint8_t magic[ConfigMagicLength] = {};
+    if (reader.readBytes(magic, sizeof magic) != sizeof magic || std::memcmp(magic, "QEL", 3) != 0)
+        return Result::InvalidConfigFile;
+    header.formatNumber = formatNumber(magic);
+    if (header.formatNumber > CurrentConfigFormat) return Result::UnsupportedConfigFile;
+    if (reader.remaining() < 8) return Result::InvalidConfigFile;
+    header.version.major = reader.readByte();
+    header.version.minor = reader.readByte();
+    header.productCode = static_cast<int>(reader.readNumber(2));
+    header.memoryUsed = reader.readNumber(4);
+    return Result::Success;
+}
+
+uint64_t LargestConfigurationFile(const ConfigFileHeader& header) {
+    const uint64_t entry = 1 + EntryFieldBytes(header.formatNumber) + LargestFileCapacity;
+    return ConfigHeaderLength + static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(header.version)) +
+           static_cast<uint64_t>(ConfigEntryCount(header.version)) * entry +
+           UsedActionSlots * sizeof(ActionRecord);
+}
 
 int ConfigEntryCount(Version v) {
     if (v < SixteenEntriesBelow) return 16;
@@ -53,13 +86,19 @@ std::wstring ExportStatusMessage(ExportStatus status) {
 // ---------------------------------------------------------------------------
 // Export
 
-ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
-                                    std::string* why) {
-    ConfigFileWriter writer(path);
-    if (!writer.create("QEL0002")) {
-        if (why) *why = writer.error();
-        return ExportStatus::CannotCreate;
-    }
+uint64_t EncodedConfigurationSize(const ZoltConfig& config) {
+    uint64_t size =
+        ConfigHeaderLength + static_cast<uint64_t>(ZoltConfig::SettingsRecordLength(Icd::Application));
+    for (const FileRecord& record : config.files)
+        size += record.empty() ? 1 : 1 + EntryFieldBytes(CurrentConfigFormat) + record.size;
+    return size + UsedActionSlots * sizeof(ActionRecord);
+}
+
+std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCode) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(EncodedConfigurationSize(config)));
+    ByteWriter writer(bytes);
+    writer.writeBytes("QEL0002", ConfigMagicLength);
     writer.writeByte(Icd::Application.major);
     writer.writeByte(Icd::Application.minor);
     writer.writeNumber(static_cast<uint32_t>(productCode), 2);
@@ -69,9 +108,7 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
     config.WriteSettingsRecord(writer);
     for (const FileRecord& record : config.files) record.WriteFileRecord(writer);
     config.actions.writeToFile(writer);
-    const bool written = writer.commit();
-    if (why) *why = writer.error();
-    return written ? ExportStatus::Written : ExportStatus::WriteFailed;
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -90,7 +127,7 @@ ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount) {
     return result;
 }
 
-ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
+ResultCode ReadConfigurationBody(ByteReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
                                  bool& filesChanged, std::wstring* problem, bool checkFiles) {
     const int entryCount = ConfigEntryCount(header.version);
     const uint64_t fieldBytes = EntryFieldBytes(header.formatNumber);
@@ -168,13 +205,13 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
     return FitFilesIntoCapacity(config, entryCount);
 }
 
-ResultCode ReadConfigurationFile(const std::string& path, ZoltConfig& config, bool& filesChanged,
-                                 std::wstring* versionWarning, std::wstring* problem) {
+ResultCode DecodeConfiguration(std::span<const uint8_t> bytes, ZoltConfig& config, bool& filesChanged,
+                               std::wstring* versionWarning, std::wstring* problem) {
     if (versionWarning) versionWarning->clear();
     if (problem) problem->clear();
-    ConfigFileReader reader(path);
+    ByteReader reader(bytes);
     ConfigFileHeader header;
-    ResultCode result = reader.readHeader(header);
+    ResultCode result = ReadConfigurationHeader(reader, header);
     if (result != Result::Success) return result;
     if (header.version != Icd::Application && versionWarning)
         *versionWarning = versionMismatchMessage(header.version);

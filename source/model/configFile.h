@@ -1,5 +1,7 @@
 // Configuration files (".qelconfig"): a whole Zolt configuration (settings,
-// motors, every file with its content, the action table) in one binary file.
+// motors, every file with its content, the action table) in one binary file,
+// encoded into and decoded from byte buffers; reading and writing the files
+// themselves is the device link's (device/configFileStorage.h).
 //
 // Layout, numbers big-endian: the magic "QEL0002", the writer's interface
 // version (major, minor), the product code (2 bytes), the memory use of the
@@ -7,14 +9,45 @@
 // entries (16, 32 or 60 by version) and the 64 action records.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "base/version.h"
-#include "model/configFileIO.h"
 #include "model/icd.h"
 
+class ByteReader;
 class ZoltConfig;
+
+// The fixed start of a configuration file: magic "QEL" plus four digits, the
+// interface version of the writer, the product code and the files' memory use.
+constexpr int ConfigMagicLength = 7;
+constexpr int ConfigHeaderLength = ConfigMagicLength + 8;
+constexpr int CurrentConfigFormat = 2;
+
+struct ConfigFileHeader {
+    int formatNumber = 0;
+    Version version;
+    int productCode = 0;
+    uint32_t memoryUsed = 0;
+};
+
+// The format number of a magic: its characters 3 to 6 read as a decimal
+// number. Leading blanks and a sign are allowed; reading stops at the first
+// character that is not a digit; characters that do not begin a number give 0.
+int formatNumber(const uint8_t* magic);
+
+// Reads the header. Result 8 if the bytes are not a configuration file
+// (wrong tag, or shorter than the header), 9 if its format is newer than
+// this reader knows.
+ResultCode ReadConfigurationHeader(ByteReader& reader, ConfigFileHeader& header);
+
+// The most bytes a file with this header can hold up to the end of its action
+// table: every entry with the largest file a Zolt holds. A reader needs no
+// more of a file than this to decode it.
+uint64_t LargestConfigurationFile(const ConfigFileHeader& header);
 
 // Number of file entries a file of this version holds.
 int ConfigEntryCount(Version fileVersion);
@@ -33,13 +66,12 @@ enum class ExportStatus {
 // The message box text of a failed export; empty for Written.
 std::wstring ExportStatusMessage(ExportStatus status);
 
-// Writes the configuration with the files' contents as they are in memory; a
-// record without its content gets zero bytes of its size. A file appears
-// under `path` only once it is completely written ("-" is standard output, a
-// stream is written in place). When given, `why` receives the reason of a
-// failure to create or write.
-ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
-                                    std::string* why = nullptr);
+// The file's bytes for the configuration: the current format, with the
+// files' contents as they are in memory; a record without its content gets
+// zero bytes of its size. Encoded into one buffer of the exact size.
+std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCode);
+// Its size.
+uint64_t EncodedConfigurationSize(const ZoltConfig& config);
 
 // Reads the body that follows a header into `config`. The file is read
 // completely into a scratch configuration first: a damaged or truncated body,
@@ -52,7 +84,7 @@ ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& c
 // an imported one uses is emptied), filesChanged is set, and records are
 // removed from the first on while the files exceed config.fileCapacity, which
 // gives result 7 after an otherwise complete import.
-ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
+ResultCode ReadConfigurationBody(ByteReader& reader, const ConfigFileHeader& header, ZoltConfig& config,
                                  bool& filesChanged, std::wstring* problem = nullptr, bool checkFiles = true);
 
 // Removes records 0 to entryCount - 1 in order, with the sound parts of the
@@ -60,10 +92,10 @@ ResultCode ReadConfigurationBody(ConfigFileReader& reader, const ConfigFileHeade
 // Result 7 when a record had to go, 0 otherwise.
 ResultCode FitFilesIntoCapacity(ZoltConfig& config, int entryCount);
 
-// Reads a configuration file into a working configuration: header, then
-// body (ReadConfigurationBody). When the file's version differs from the
-// application's, `versionWarning` (if given) receives versionMismatchMessage;
-// it stays empty otherwise. A refused body leaves what is wrong with it in
-// `problem` (if given).
-ResultCode ReadConfigurationFile(const std::string& path, ZoltConfig& config, bool& filesChanged,
-                                 std::wstring* versionWarning = nullptr, std::wstring* problem = nullptr);
+// Decodes a configuration file's bytes into a working configuration:
+// header, then body (ReadConfigurationBody). When the file's version differs
+// from the application's, `versionWarning` (if given) receives
+// versionMismatchMessage; it stays empty otherwise. A refused body leaves what
+// is wrong with it in `problem` (if given).
+ResultCode DecodeConfiguration(std::span<const uint8_t> bytes, ZoltConfig& config, bool& filesChanged,
+                               std::wstring* versionWarning = nullptr, std::wstring* problem = nullptr);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/bigEndian.h"
 #include "base/text.h"
-#include "model/configFileIO.h"
 
 // ---------------------------------------------------------------------------
 // Attributes, roles and kinds
@@ -97,7 +97,7 @@ void FileRecord::SetFileData(const uint8_t* bytes, size_t length) {
     size = static_cast<uint32_t>(length);
 }
 
-void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
+void FileRecord::WriteFileRecord(ByteWriter& writer) const {
     writer.writeByte(static_cast<uint8_t>(id));
     if (id == EmptyFileId) return;
     writer.writeNumber(size, 4);
@@ -110,15 +110,10 @@ void FileRecord::WriteFileRecord(ConfigFileWriter& writer) const {
     // stays readable; the content is then zero.
     size_t have = data ? std::min<size_t>(data->size(), size) : 0;
     if (have) writer.writeBytes(data->data(), have);
-    static const uint8_t zeros[4096] = {};
-    for (size_t left = size - have; left > 0;) {
-        size_t n = std::min(left, sizeof zeros);
-        writer.writeBytes(zeros, n);
-        left -= n;
-    }
+    writer.writeZeros(size - have);
 }
 
-bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize,
+bool FileRecord::ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t maxSize,
                                 uint32_t* storedSize) {
     reset();
     id = reader.readByte();
@@ -134,8 +129,9 @@ bool FileRecord::ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint
         reset();
         return false;
     }
-    data.emplace();
-    if (size) reader.appendBytes(*data, size);
+    // The content is copied once, straight from the file's bytes.
+    const std::span<const uint8_t> content = reader.take(size);
+    data.emplace(content.begin(), content.end());
     return true;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-class ConfigFileReader;
-class ConfigFileWriter;
+class ByteReader;
+class ByteWriter;
 // The device's file store (device/fileStore.h) a record belongs to. The model
 // only carries the pointer; the device link moves the content.
 class FileStore;
@@ -108,8 +108,8 @@ class FileRecord {
     // attributes are present from format 2 on. The reader never allocates more
     // than maxSize bytes: a larger stored size fails (false) and leaves the
     // record empty; `storedSize`, when given, receives the size field read.
-    void WriteFileRecord(ConfigFileWriter& writer) const;
-    bool ReadFileRecord(ConfigFileReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize,
+    void WriteFileRecord(ByteWriter& writer) const;
+    bool ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize,
                         uint32_t* storedSize = nullptr);
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "model/configFileIO.h"
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
 
@@ -88,21 +87,6 @@ std::string QuickReferenceDocument(const ZoltConfig& config) {
     doc += "</qelQuickReference>";
     doc += LineEnd;
     return doc;
-}
-
-QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,
-                                         std::string* why) {
-    const std::string doc = QuickReferenceDocument(config);
-    ConfigFileWriter writer(path);
-    QuickReferenceStatus status = QuickReferenceStatus::Written;
-    if (!writer.create("")) {
-        status = QuickReferenceStatus::CannotCreate;
-    } else {
-        writer.writeBytes(doc.data(), doc.size());
-        if (!writer.commit()) status = QuickReferenceStatus::WriteFailed;
-    }
-    if (why) *why = writer.error();
-    return status;
 }
 
 std::wstring QuickReferenceStatusMessage(QuickReferenceStatus status) {

@@ -11,17 +11,12 @@ class ZoltConfig;
 // line breaks as single line feeds.
 std::string QuickReferenceDocument(const ZoltConfig& config);
 
+// What became of writing the document (device/configFileStorage.h).
 enum class QuickReferenceStatus {
     Written,
     CannotCreate,  // "The file could not be opened for writing."
     WriteFailed,   // writing failed part way; the target is left as it was
 };
-
-// Writes the document; a file appears under `path` only once completely
-// written ("-" is standard output, a stream is written in place). When given,
-// `why` receives the reason of a failure.
-QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,
-                                         std::string* why = nullptr);
 
 // The message box text of a failed write; empty for Written.
 std::wstring QuickReferenceStatusMessage(QuickReferenceStatus status);

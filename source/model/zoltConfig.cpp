@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bigEndian.h"
 #include "base/text.h"
-#include "model/configFileIO.h"
 
 // ---------------------------------------------------------------------------
 // Motors, flags, name
@@ -80,7 +80,7 @@ int ZoltConfig::SettingsRecordLength(Version v) {
     return length;
 }
 
-void ZoltConfig::WriteSettingsRecord(ConfigFileWriter& writer) const {
+void ZoltConfig::WriteSettingsRecord(ByteWriter& writer) const {
     writer.writeByte(low(bassLevel));
     writer.writeByte(low(trebleLevel));
     writer.writeByte(flagsByte());
@@ -101,7 +101,7 @@ void ZoltConfig::WriteSettingsRecord(ConfigFileWriter& writer) const {
     writer.writeByte(low(blePowerAdvertising));
 }
 
-void ZoltConfig::ReadSettingsRecord(ConfigFileReader& reader, Version v) {
+void ZoltConfig::ReadSettingsRecord(ByteReader& reader, Version v) {
     bassLevel = signedByte(reader.readByte());
     trebleLevel = signedByte(reader.readByte());
     setFlagsByte(reader.readByte());

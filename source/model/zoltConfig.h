@@ -11,8 +11,8 @@
 #include "model/actionTable.h"
 #include "model/fileRecord.h"
 
-class ConfigFileReader;
-class ConfigFileWriter;
+class ByteReader;
+class ByteWriter;
 
 constexpr int ZoltNameLength = 24;
 constexpr int MotorCount = 4;
@@ -75,8 +75,8 @@ class ZoltConfig {
     // Settings run of a configuration file. Reading takes the (major, minor)
     // version the file was written with; fields the version lacks keep their
     // values.
-    void WriteSettingsRecord(ConfigFileWriter& writer) const;
-    void ReadSettingsRecord(ConfigFileReader& reader, Version formatVersion);
+    void WriteSettingsRecord(ByteWriter& writer) const;
+    void ReadSettingsRecord(ByteReader& reader, Version formatVersion);
     // Length of the settings run a file of this version holds.
     static int SettingsRecordLength(Version formatVersion);
 

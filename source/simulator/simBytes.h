@@ -5,22 +5,25 @@
 #include <array>
 #include <cstdint>
 
+#include "base/bigEndian.h"
 #include "simulator/simulatedZolt.h"
 
 namespace sim {
 
 inline void Put16(Report& r, int at, uint32_t v) {
-    r[at] = static_cast<uint8_t>(v >> 8);
-    r[at + 1] = static_cast<uint8_t>(v);
+    BigEndian::Write16(r.data() + at, v);
 }
 
 inline void Put32(Report& r, int at, uint32_t v) {
-    Put16(r, at, v >> 16);
-    Put16(r, at + 2, v & 0xFFFF);
+    BigEndian::Write32(r.data() + at, v);
+}
+
+inline uint16_t Get16(const Report& r, int at) {
+    return BigEndian::Read16(r.data() + at);
 }
 
 inline uint32_t Get32(const Report& r, int at) {
-    return (uint32_t{r[at]} << 24) | (uint32_t{r[at + 1]} << 16) | (uint32_t{r[at + 2]} << 8) | r[at + 3];
+    return BigEndian::Read32(r.data() + at);
 }
 
 // True when the request carries the guard value right after its command byte.

@@ -5,17 +5,18 @@
 #include <chrono>
 #include <thread>
 
+#include "base/bigEndian.h"
 #include "device/firmware.h"
 #include "device/protocol.h"
 #include "simulator/simBus.h"
-#include "simulator/simulatedZolt.h"
 #include "simulator/simBytes.h"
+#include "simulator/simulatedZolt.h"
 
 namespace sim {
 namespace {
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    ByteWriter(out).writeNumber(v, 4);
 }
 
 constexpr uint8_t Accepted = 0;
@@ -32,7 +33,7 @@ void header(SimulatedZolt& zolt, const Report& request, Report& answer, int) {
     fw.headerReceived = true;
     fw.imageLength = length;
     fw.imageChecksum = Get32(request, 6);
-    fw.hardwareRevision = static_cast<uint16_t>(request[10] << 8 | request[11]);
+    fw.hardwareRevision = Get16(request, 10);
     fw.imageVersion = Get32(request, 12);
     fw.received.clear();
     fw.chunksAccepted = 0;
@@ -77,8 +78,7 @@ void check(SimulatedZolt& zolt, const Report&, Report& answer, int) {
 }
 
 void reboot(SimulatedZolt& zolt, const Report& request, Report&, int) {
-    if (GuardMatches(request, Guard::Reboot))
-        zolt.firmware.rebootRequested = true;
+    if (GuardMatches(request, Guard::Reboot)) zolt.firmware.rebootRequested = true;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "device/protocol.h"
-#include "simulator/simulatedZolt.h"
 #include "simulator/simBytes.h"
+#include "simulator/simulatedZolt.h"
 
 namespace sim {
 
@@ -288,8 +288,8 @@ void directory(SimulatedZolt& zolt, const Report& request, Report& answer, int) 
         case 10: {
             SimFile* file = flash.find(request[2]);
             if (!file) return (void)reply(FlashStatus::NotFound);
-            uint16_t value = static_cast<uint16_t>((request[3] << 8) | request[4]);
-            uint16_t mask = static_cast<uint16_t>((request[5] << 8) | request[6]);
+            uint16_t value = Get16(request, 3);
+            uint16_t mask = Get16(request, 5);
             file->attributes = static_cast<uint16_t>((file->attributes & ~mask) | (value & mask));
             reply(FlashStatus::Ok);
             break;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 
+#include "base/bigEndian.h"
 #include "base/localFile.h"
 #include "base/outputFile.h"
 #include "device/fileStore.h"
@@ -78,8 +79,8 @@ class Writer {
   public:
     std::vector<uint8_t> bytes;
     void u8(uint8_t v) { bytes.push_back(v); }
-    void u16(uint32_t v) { u8(static_cast<uint8_t>(v >> 8)), u8(static_cast<uint8_t>(v)); }
-    void u32(uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); }
+    void u16(uint32_t v) { ByteWriter(bytes).writeNumber(v, 2); }
+    void u32(uint32_t v) { ByteWriter(bytes).writeNumber(v, 4); }
     template <typename C>
     void raw(const C& c) {
         bytes.insert(bytes.end(), std::begin(c), std::end(c));
@@ -97,8 +98,8 @@ class Reader {
         }
         return b_[at_++];
     }
-    uint32_t u16() { return (static_cast<uint32_t>(u8()) << 8) | u8(); }
-    uint32_t u32() { return (u16() << 16) | u16(); }
+    uint32_t u16() { return number<2>(); }
+    uint32_t u32() { return number<4>(); }
     template <typename C>
     void raw(C& c) {
         for (auto& x : c) x = u8();
@@ -113,6 +114,13 @@ class Reader {
     size_t at() const { return at_; }
 
   private:
+    template <int N>
+    uint32_t number() {
+        uint8_t field[N];
+        for (uint8_t& b : field) b = u8();
+        return BigEndian::Read(field, N);
+    }
+
     const std::vector<uint8_t>& b_;
     size_t at_ = 0;
     bool ok_ = true;

@@ -20,6 +20,7 @@
 
 #include "audioFiles.h"
 #include "base/sleep.h"
+#include "device/configFileStorage.h"
 #include "device/deviceLock.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
@@ -31,8 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test::RunOptions;
 using test::Pattern;
+using test::RunOptions;
 using test::RunQelctl;
 using test::RunResult;
 using test::ScratchDirectory;

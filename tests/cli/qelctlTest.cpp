@@ -12,6 +12,7 @@
 #include "audio/audioConversion.h"
 #include "audioFiles.h"
 #include "base/text.h"
+#include "device/configFileStorage.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "model/actionTable.h"
@@ -214,7 +215,9 @@ TEST_F(QelctlTest, PushThenPullReproducesTheFileByteForByte) {
 
 TEST_F(QelctlTest, NamesFromAFileOrAZoltReachTheTerminalWithoutControlCharacters) {
     auto config = RichConfig();
-    config->files[0].setName("\x1b]0;owned\x07\xc2\x9b" "2J.wav");
+    config->files[0].setName(
+        "\x1b]0;owned\x07\xc2\x9b"
+        "2J.wav");
     ASSERT_EQ(WriteConfigurationFile(dir.file("odd.qelconfig"), *config, 0xA216), ExportStatus::Written);
     const std::string simulate = "--simulate=empty,state=" + dir.file("zolts.state");
     ASSERT_EQ(run({simulate, "push", "odd.qelconfig"}).status, 0);
@@ -229,7 +232,9 @@ TEST_F(QelctlTest, NamesFromAFileOrAZoltReachTheTerminalWithoutControlCharacters
     }
     // The JSON form keeps the name as it is, escaped by JSON itself.
     Json doc = Json::parse(run({"inspect", "--json", "odd.qelconfig"}).out);
-    EXPECT_EQ(doc["files"][0]["name"], "\x1b]0;owned\x07\xc2\x9b" "2J.wav");
+    EXPECT_EQ(doc["files"][0]["name"],
+              "\x1b]0;owned\x07\xc2\x9b"
+              "2J.wav");
 }
 
 TEST_F(QelctlTest, DevicesListsEverySimulatedZoltInTextAndJson) {
@@ -335,7 +340,8 @@ TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
     // The same with the contents kept in files beside the document.
     RunResult extracted = run({"inspect", "--json", "--files", "clips", "gen.qelconfig"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    test::WriteBytes(dir.file("beside.json"), std::vector<uint8_t>(extracted.out.begin(), extracted.out.end()));
+    test::WriteBytes(dir.file("beside.json"),
+                     std::vector<uint8_t>(extracted.out.begin(), extracted.out.end()));
     EXPECT_TRUE(std::filesystem::exists(dir.file("clips/01-gen-clip.wav")));
     ASSERT_EQ(run({"compose", "beside.json", "beside.qelconfig"}).status, 0);
     EXPECT_EQ(test::ReadBytes(dir.file("beside.qelconfig")), original);
@@ -355,12 +361,14 @@ TEST_F(QelctlTest, InspectCountsAHugeTailButWillNotPutItInADocument) {
 
     RunResult text = run({"inspect", "tail.qelconfig"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find(std::to_string(tail) + " bytes after the action table"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(std::to_string(tail) + " bytes after the action table"), std::string::npos)
+        << text.out;
 
     RunResult json = run({"inspect", "--json", "tail.qelconfig"});
     EXPECT_NE(json.status, 0);
     EXPECT_TRUE(json.out.empty());
-    EXPECT_NE(json.err.find(std::to_string(tail) + " bytes after its action table"), std::string::npos) << json.err;
+    EXPECT_NE(json.err.find(std::to_string(tail) + " bytes after its action table"), std::string::npos)
+        << json.err;
 }
 
 TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
@@ -368,9 +376,9 @@ TEST_F(QelctlTest, ComposeTakesEditedPartsAndSettingsOverTheRecordedBytes) {
     RunResult json = run({"inspect", "--json", "in.qelconfig"});
     ASSERT_EQ(json.status, 0) << json.err;
     Json doc = Json::parse(json.out);
-    doc["actions"][2]["parts"]["soundFile"] = 1;        // now plays engine.wav
-    doc["actions"][3].erase("parts");                   // written from its record alone
-    doc["actions"][4].erase("record");                  // written from its parts alone
+    doc["actions"][2]["parts"]["soundFile"] = 1;  // now plays engine.wav
+    doc["actions"][3].erase("parts");             // written from its record alone
+    doc["actions"][4].erase("record");            // written from its parts alone
     doc["settings"]["trebleLevel"] = -2;
     doc["settings"]["motors"][2]["deceleration"] = 6;
     doc["files"][0]["name"] = "bugle.wav";
@@ -400,15 +408,31 @@ TEST_F(QelctlTest, ComposeRefusesDocumentsItCannotUse) {
         const char* message;
     };
     const Case cases[] = {
-        {"content outside the folder", [](Json& d) { d["files"][0]["content"] = {{"path", "../secret"}}; },
+        {"content outside the folder",
+         [](Json& d) {
+             d["files"][0]["content"] = {{"path", "../secret"}};
+         },
          "must be relative"},
-        {"absolute content path", [](Json& d) { d["files"][0]["content"] = {{"path", "/etc/passwd"}}; },
+        {"absolute content path",
+         [](Json& d) {
+             d["files"][0]["content"] = {{"path", "/etc/passwd"}};
+         },
          "must be relative"},
-        {"link out of the folder", [](Json& d) { d["files"][0]["content"] = {{"path", "clips/passwd.wav"}}; },
+        {"link out of the folder",
+         [](Json& d) {
+             d["files"][0]["content"] = {{"path", "clips/passwd.wav"}};
+         },
          "must be relative"},
-        {"missing content file", [](Json& d) { d["files"][0]["content"] = {{"path", "nothing.wav"}}; },
+        {"missing content file",
+         [](Json& d) {
+             d["files"][0]["content"] = {{"path", "nothing.wav"}};
+         },
          "cannot read"},
-        {"bad base64", [](Json& d) { d["files"][0]["content"] = {{"base64", "a*=="}}; }, "not base64"},
+        {"bad base64",
+         [](Json& d) {
+             d["files"][0]["content"] = {{"base64", "a*=="}};
+         },
+         "not base64"},
         {"short file list", [](Json& d) { d["files"].erase(59); }, "needs 60 entries"},
         {"short record", [](Json& d) { d["actions"][0]["record"] = "00"; }, "16 bytes"},
         {"newer format", [](Json& d) { d["header"]["magic"] = "QEL0003"; }, "newer"},
@@ -778,7 +802,8 @@ TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
 
 TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
     const std::string appcast =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
+        "firmware</title>"
         "<item><title>Firmware</title><enclosure url=\"https://example.invalid/fw.img\" product=\"A216\" "
         "majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\" length=\"1\"/></item></channel></rss>";
     struct Case {
@@ -806,7 +831,8 @@ TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.out, c.out);
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
-        EXPECT_EQ(server.requests(), std::vector<std::string>(c.status ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
+        EXPECT_EQ(server.requests(),
+                  std::vector<std::string>(c.status ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
     }
 }
 

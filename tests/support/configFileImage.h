@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bigEndian.h"
 #include "base/version.h"
 #include "model/actionTable.h"
 #include "model/fileRecord.h"
@@ -19,14 +20,8 @@ struct FileImage {
 
     void text(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
     void u8(int v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) {
-        u8(v >> 8);
-        u8(v);
-    }
-    void u32(uint32_t v) {
-        u16(v >> 16);
-        u16(v & 0xFFFF);
-    }
+    void u16(uint32_t v) { ByteWriter(bytes).writeNumber(v, 2); }
+    void u32(uint32_t v) { ByteWriter(bytes).writeNumber(v, 4); }
     void append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 
     void header(const std::string& magic, Version version, uint16_t product = 0xA216, uint32_t memory = 0) {

@@ -9,6 +9,8 @@
 #include "base/log.h"
 #include "base/sleep.h"
 #include "device/commandChannel.h"
+// Tests against a simulated Zolt write configuration files as fixtures.
+#include "device/configFileStorage.h"
 #include "device/zolt.h"
 #include "simulator/simBus.h"
 #include "support/recorders.h"
@@ -29,7 +31,7 @@ void Place(Zolt& zolt, int index = 0);
 // A simulated bus installed for one test; the command channel is closed and
 // the logger pointer cleared afterwards.
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     SimTest();
     ~SimTest() override;
 

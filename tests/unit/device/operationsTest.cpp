@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "base/bigEndian.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/settingsTransfer.h"
@@ -587,9 +588,11 @@ TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
         ++found;
     }
     EXPECT_EQ(found, 2);
-    ConfigFileReader reader(path);
+    ConfigFileBytes file;
+    ASSERT_EQ(LoadConfigurationFile(path, file), Result::Success);
+    ByteReader reader(file.bytes());
     ConfigFileHeader header;
-    ASSERT_EQ(reader.readHeader(header), Result::Success);
+    ASSERT_EQ(ReadConfigurationHeader(reader, header), Result::Success);
     EXPECT_EQ(header.productCode, device->config.productCode);
 }
 

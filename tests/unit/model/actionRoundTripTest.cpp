@@ -200,7 +200,6 @@ TEST(ActionRoundTrip, PartsDoNotDisturbEachOther) {
         }
 }
 
-
 // Actions as a loaded configuration holds them: records of every motor and
 // sound action with the last value of each parameter, of every light effect,
 // and records whose unused bytes are all set.

@@ -3,16 +3,12 @@
 // tests/unit/device/actionTransferTest.cpp.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/bigEndian.h"
 #include "model/actionTable.h"
-#include "model/configFileIO.h"
 #include "support/actionTables.h"
-#include "support/tempPath.h"
 
 namespace {
 
@@ -38,25 +34,18 @@ TEST(CanonicalSlots, MatchTheDeviceAddressing) {
 // ---------------------------------------------------------------------------
 // Configuration file records
 
+// The records as they follow a file's 7-byte magic.
 class ActionTableFileTest : public testing::Test {
   protected:
-    std::string path = test::TempPath("actionTableTest.qelconfig");
-    void TearDown() override { std::remove(path.c_str()); }
-
-    std::vector<uint8_t> fileBytes() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::vector<uint8_t> file;
+    ByteWriter writer{file};
+    void SetUp() override { writer.writeBytes("QEL0002", 7); }
+    const std::vector<uint8_t>& fileBytes() const { return file; }
 };
 
 TEST_F(ActionTableFileTest, WritesSixtyFourRecordsAndReadsThemBack) {
     const ActionTable table = DistinctTable();
-    {
-        ConfigFileWriter writer(path);
-        ASSERT_TRUE(writer.create());
-        table.writeToFile(writer);
-        ASSERT_TRUE(writer.commit());
-    }
+    table.writeToFile(writer);
     const std::vector<uint8_t> bytes = fileBytes();
     ASSERT_EQ(bytes.size(), 7u + 64 * 16);
     for (int i = 0; i < UsedActionSlots; ++i) {
@@ -65,8 +54,7 @@ TEST_F(ActionTableFileTest, WritesSixtyFourRecordsAndReadsThemBack) {
         EXPECT_TRUE(std::equal(record.begin(), record.end(), bytes.begin() + 7 + 16 * i)) << "slot " << i;
     }
 
-    ConfigFileReader reader(path);
-    ASSERT_TRUE(reader.open());
+    ByteReader reader(file);
     uint8_t magic[7];
     ASSERT_EQ(reader.readBytes(magic, 7), 7u);
     ActionTable read = FilledWith(2);
@@ -78,18 +66,12 @@ TEST_F(ActionTableFileTest, WritesSixtyFourRecordsAndReadsThemBack) {
 TEST_F(ActionTableFileTest, ShortFileGivesEmptyActions) {
     const ActionTable table = DistinctTable();
     ActionRecord partial = table.at(1, 6).encode();  // slot 20 in canonical order
-    {
-        ConfigFileWriter writer(path);
-        ASSERT_TRUE(writer.create());
-        for (int i = 0; i < 20; ++i) {
-            const Address a = AddressOf(i);
-            writer.writeBytes(table.at(a.row, a.slot).encode().data(), 16);
-        }
-        writer.writeBytes(partial.data(), 5);
-        ASSERT_TRUE(writer.commit());
+    for (int i = 0; i < 20; ++i) {
+        const Address a = AddressOf(i);
+        writer.writeBytes(table.at(a.row, a.slot).encode().data(), 16);
     }
-    ConfigFileReader reader(path);
-    ASSERT_TRUE(reader.open());
+    writer.writeBytes(partial.data(), 5);
+    ByteReader reader(file);
     uint8_t magic[7];
     reader.readBytes(magic, 7);
     ActionTable read = FilledWith(2);

@@ -1,12 +1,8 @@
 // The quick reference document: its lines, the order of blocks and events,
-// summaries with their own line breaks, escaping and encoding, and writing it.
+// summaries with their own line breaks, escaping and encoding. Writing it to a
+// file is tests/unit/device/configFileStorageTest.cpp.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,11 +10,8 @@
 #include "model/quickReference.h"
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
-#include "support/scratchDirectory.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
@@ -150,52 +143,6 @@ TEST(QuickReferenceTest, FileNamesAreEscapedAndWrittenInUtf8) {
         EXPECT_EQ(line.find_first_of("<>"), std::string::npos) << line;
         EXPECT_EQ(std::regex_search(line, std::regex("&(?!amp;|lt;|gt;|#13;)")), false) << line;
     }
-}
-
-// ---------------------------------------------------------------------------
-// Writing the file
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
-    test::ScratchDirectory dir;
-    const std::string path = dir.file("reference.xml");
-    std::ofstream(path) << "an old document that is longer than nothing at all";
-    ZoltConfig config;
-    config.actions.at(1, 3).setMotorAction(5);
-    ASSERT_EQ(WriteQuickReference(path, config), QuickReferenceStatus::Written);
-    EXPECT_EQ(ReadText(path), QuickReferenceDocument(config));
-    EXPECT_EQ(dir.entries().size(), 1u);
-}
-
-TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
-    test::ScratchDirectory dir;
-    ZoltConfig config;
-    EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config),
-              QuickReferenceStatus::CannotCreate);
-    EXPECT_EQ(QuickReferenceStatusMessage(QuickReferenceStatus::CannotCreate),
-              L"The file could not be opened for writing.");
-
-    const std::string path = dir.file("reference.xml");
-    std::ofstream(path) << "old";
-    for (int event = 0; event < RemoteEvents; ++event) config.actions.at(0, event).setMotorAction(1);
-    sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = 100;  // far less than the document
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const QuickReferenceStatus status = WriteQuickReference(path, config);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
-
-    EXPECT_EQ(status, QuickReferenceStatus::WriteFailed);
-    EXPECT_FALSE(QuickReferenceStatusMessage(status).empty());
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(dir.entries().size(), 1u);
 }
 
 }  // namespace

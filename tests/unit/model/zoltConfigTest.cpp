@@ -2,37 +2,36 @@
 // every format version and the file records of both formats.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "model/configFileIO.h"
+#include "base/bigEndian.h"
 #include "model/zoltConfig.h"
 #include "support/fileRecordData.h"
-#include "support/tempPath.h"
 #include "support/zoltConfigs.h"
 
 namespace {
 
 using test::FillSettings;
 
+// The forms as they follow a file's 7-byte magic.
 class ConfigFileFormTest : public testing::Test {
   protected:
-    std::string path = test::TempPath("settingsRun.qelconfig");
-    void TearDown() override { std::remove(path.c_str()); }
+    std::vector<uint8_t> file;
 
     template <typename Write>
     void writeFile(Write write) {
-        ConfigFileWriter writer(path);
-        ASSERT_TRUE(writer.create());
+        file.clear();
+        ByteWriter writer(file);
+        writer.writeBytes("QEL0002", 7);
         write(writer);
-        ASSERT_TRUE(writer.commit());
     }
 };
 
 TEST_F(ConfigFileFormTest, SettingsRunOfEveryVersion) {
     ZoltConfig source;
     FillSettings(source);
-    writeFile([&](ConfigFileWriter& w) { source.WriteSettingsRecord(w); });
+    writeFile([&](ByteWriter& w) { source.WriteSettingsRecord(w); });
 
     const struct {
         Version version;
@@ -48,8 +47,7 @@ TEST_F(ConfigFileFormTest, SettingsRunOfEveryVersion) {
         ApplyFactoryDefaults(target);
         ZoltConfig defaults;
         ApplyFactoryDefaults(defaults);
-        ConfigFileReader reader(path);
-        ASSERT_TRUE(reader.open());
+        ByteReader reader(file);
         char magic[7];
         reader.readBytes(magic, 7);
         uint64_t before = reader.remaining();
@@ -73,7 +71,7 @@ TEST_F(ConfigFileFormTest, FileRecordsOfBothFormats) {
     FileRecord audio = test::MakeRecord("clip.wav", test::Wav(22050, 16, 500), 0x0C);
     audio.id = 17;
     FileRecord empty;
-    writeFile([&](ConfigFileWriter& w) {
+    writeFile([&](ByteWriter& w) {
         audio.WriteFileRecord(w);
         empty.WriteFileRecord(w);
         // A format-1 entry: no attributes.
@@ -92,8 +90,7 @@ TEST_F(ConfigFileFormTest, FileRecordsOfBothFormats) {
         w.writeBytes(std::string(38, '\0').data(), 38);
     });
 
-    ConfigFileReader reader(path);
-    ASSERT_TRUE(reader.open());
+    ByteReader reader(file);
     char magic[7];
     reader.readBytes(magic, 7);
     FileRecord a, b, c, d;

@@ -1,7 +1,8 @@
-// Configuration files: the header, files of every format generation written
-// here byte by byte, export and import round trips, fitting the files into a
-// smaller Zolt, and damaged, hostile or truncated files. The export and import
-// of a Zolt's configuration are tests/unit/device/operationsTest.cpp.
+// Configuration files on disk: the header, files of every format generation
+// written here byte by byte, export and import round trips, fitting the files
+// into a smaller Zolt, and damaged, hostile or truncated files. The export and
+// import of a Zolt's configuration are tests/unit/device/operationsTest.cpp;
+// the codecs on byte buffers tests/unit/model/configFileCodecTest.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/bigEndian.h"
 #include "base/text.h"
+#include "device/configFileStorage.h"
 #include "model/configFile.h"
 #include "model/products.h"
+#include "model/quickReference.h"
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
 #include "support/configFileImage.h"
@@ -202,26 +206,25 @@ TEST(ConfigFileHeaderTest, ResultsForEveryKindOfStart) {
     for (const Case& c : cases) {
         const std::string path = dir.file("header.qelconfig");
         WriteAll(path, c.bytes);
-        ConfigFileReader reader(path);
-        ConfigFileHeader header;
-        EXPECT_EQ(reader.readHeader(header), c.result) << c.label;
+        ConfigFileBytes file;
+        EXPECT_EQ(LoadConfigurationFile(path, file), c.result) << c.label;
     }
 
     FileImage f;
     f.header("QEL0001", {3, 0x2A}, 0x2208, 0x00123456);
     WriteAll(dir.file("fields.qelconfig"), f.bytes);
-    ConfigFileReader reader(dir.file("fields.qelconfig"));
+    ConfigFileBytes file;
+    ASSERT_EQ(LoadConfigurationFile(dir.file("fields.qelconfig"), file), Result::Success);
+    ByteReader reader(file.bytes());
     ConfigFileHeader header;
-    ASSERT_EQ(reader.readHeader(header), Result::Success);
+    ASSERT_EQ(ReadConfigurationHeader(reader, header), Result::Success);
     EXPECT_EQ(header.formatNumber, 1);
     EXPECT_EQ(header.version, (Version{3, 0x2A}));
     EXPECT_EQ(header.productCode, 0x2208);
     EXPECT_EQ(header.memoryUsed, 0x00123456u);
 
-    ConfigFileReader missing(dir.file("missing.qelconfig"));
-    EXPECT_EQ(missing.readHeader(header), Result::UnknownError);
-    ConfigFileReader directory(dir.file(""));
-    EXPECT_EQ(directory.readHeader(header), Result::UnknownError);
+    EXPECT_EQ(LoadConfigurationFile(dir.file("missing.qelconfig"), file), Result::UnknownError);
+    EXPECT_EQ(LoadConfigurationFile(dir.file(""), file), Result::UnknownError);
 }
 
 // A named pipe has no writer when the user picks it: opening it must not wait
@@ -231,9 +234,8 @@ TEST(ConfigFileHeaderTest, NamedPipeIsRefusedWithoutWaiting) {
     const std::string path = dir.file("pipe.qelconfig");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto header = std::async(std::launch::async, [path] {
-        ConfigFileReader reader(path);
-        ConfigFileHeader h;
-        return reader.readHeader(h);
+        ConfigFileBytes file;
+        return LoadConfigurationFile(path, file);
     });
     const bool answered = header.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (!answered) {
@@ -480,7 +482,7 @@ TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
 
     const std::vector<uint8_t> bytes = ReadAll(first);
     // Memory use in the header: sizes rounded up to whole 4096-byte blocks.
-    const uint32_t used = (uint32_t{bytes[11]} << 24) | (bytes[12] << 16) | (bytes[13] << 8) | bytes[14];
+    const uint32_t used = BigEndian::Read32(&bytes[11]);
     EXPECT_EQ(used, original.MemoryUsed());
     EXPECT_EQ(used % FlashBlockSize, 0u);
 
@@ -856,6 +858,52 @@ TEST(ConfigFileExport, FailedWriteReportsFailureAndKeepsTheOldFile) {
     EXPECT_FALSE(ExportStatusMessage(status).empty());
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.qelconfig"});
+}
+
+// ---------------------------------------------------------------------------
+// The quick reference file
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(QuickReferenceFile, WritesTheDocumentOverAnOldFile) {
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("reference.xml");
+    std::ofstream(path) << "an old document that is longer than nothing at all";
+    ZoltConfig config;
+    config.actions.at(1, 3).setMotorAction(5);
+    ASSERT_EQ(WriteQuickReference(path, config), QuickReferenceStatus::Written);
+    EXPECT_EQ(ReadText(path), QuickReferenceDocument(config));
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(QuickReferenceFile, FailuresLeaveTheOldFileAndNoLitter) {
+    test::ScratchDirectory dir;
+    ZoltConfig config;
+    EXPECT_EQ(WriteQuickReference(dir.file("missing/reference.xml"), config),
+              QuickReferenceStatus::CannotCreate);
+    EXPECT_EQ(QuickReferenceStatusMessage(QuickReferenceStatus::CannotCreate),
+              L"The file could not be opened for writing.");
+
+    const std::string path = dir.file("reference.xml");
+    std::ofstream(path) << "old";
+    for (int event = 0; event < RemoteEvents; ++event) config.actions.at(0, event).setMotorAction(1);
+    sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = 100;  // far less than the document
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const QuickReferenceStatus status = WriteQuickReference(path, config);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(status, QuickReferenceStatus::WriteFailed);
+    EXPECT_FALSE(QuickReferenceStatusMessage(status).empty());
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_EQ(dir.entries().size(), 1u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using test::RunResult;
 using test::ScratchDirectory;
 using Words = std::set<std::string>;
 
-std::string Quoted(const std::string& text) {
+std::string ShellWord(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
@@ -48,15 +48,15 @@ Words Offered(const std::string& shell, const std::string& script, const std::st
             "function=${spec#*-F }; function=${function%% *}; "
             "\"$function\" qelctl \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; "
             "printf '%s\\n' \"${COMPREPLY[@]}\"";
-        command = "bash --norc --noprofile -c " + Quoted(driver) + " bash";
+        command = "bash --norc --noprofile -c " + ShellWord(driver) + " bash";
     } else if (shell == "zsh") {
-        command =
-            "zsh -f " + Quoted(QEL_ZSH_DRIVER) + " " + Quoted(std::filesystem::path(script).parent_path());
+        command = "zsh -f " + ShellWord(QEL_ZSH_DRIVER) + " " +
+                  ShellWord(std::filesystem::path(script).parent_path());
     } else {
-        command = "fish --no-config -c " + Quoted("source $argv[1]; complete -C $argv[2]");
+        command = "fish --no-config -c " + ShellWord("source $argv[1]; complete -C $argv[2]");
     }
-    if (shell != "zsh") command += " " + Quoted(script);
-    command = "cd " + Quoted(directory) + " && timeout -s KILL 60 " + command + " " + Quoted(line);
+    if (shell != "zsh") command += " " + ShellWord(script);
+    command = "cd " + ShellWord(directory) + " && timeout -s KILL 60 " + command + " " + ShellWord(line);
 
     Words words;
     FILE* pipe = ::popen(command.c_str(), "r");

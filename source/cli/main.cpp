@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/completion.h"
 #include "cli/session.h"
 #include "simulator/simOptions.h"
 
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     // name after it: take it out before the parser sees the arguments.
     bool simulate = false;
     std::string simulateText;
+    // "--completion SHELL" prints the shell's completion script; it is not
+    // listed in --help and needs no command after it.
+    std::string completion;
+    bool wantsCompletion = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -38,6 +43,12 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("--simulate=", 0) == 0) {
             simulate = true;
             simulateText = arg.substr(11);
+        } else if (arg == "--completion" && !wantsCompletion) {
+            wantsCompletion = true;
+            if (i + 1 < argc) completion = argv[++i];
+        } else if (arg.rfind("--completion=", 0) == 0 && !wantsCompletion) {
+            wantsCompletion = true;
+            completion = arg.substr(13);
         } else {
             args.push_back(arg);
         }
@@ -64,9 +75,11 @@ int main(int argc, char** argv) {
     auto* inspect = app.add_subcommand("inspect", "show what a configuration file holds, without a device");
     inspect->add_option("FILE", o.file, "the .qelconfig file")->required();
     inspect->add_flag("--json", o.json, "print one JSON document, which `compose` turns back into the file");
-    inspect->add_option("--files", o.filesDir,
-                        "with --json: write the file contents into DIR and refer to them by path, instead of "
-                        "embedding them; DIR is taken relative to where the JSON document is kept");
+    inspect
+        ->add_option("--files", o.filesDir,
+                     "with --json: write the file contents into DIR and refer to them by path, instead of "
+                     "embedding them; DIR is taken relative to where the JSON document is kept")
+        ->type_name("DIR");
     inspect->add_option("--model", o.model,
                         "also import the file into an offline Zolt of this product code (e.g. 0x2701) and "
                         "report whether its files fit");
@@ -86,6 +99,18 @@ int main(int argc, char** argv) {
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");
     firmware->add_option("IMAGE", o.file, "the firmware image file")->required();
     auto* checkFirmware = app.add_subcommand("check-firmware", "ask the update server for newer firmware");
+
+    if (wantsCompletion) {
+        cli::Shell shell;
+        if (!cli::ParseShell(completion, shell))
+            return cli::Fail(cli::UsageError, "--completion takes bash, zsh or fish");
+        const std::string script = cli::CompletionScript(
+            app, "qelctl", shell,
+            {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}});
+        if (std::fputs(script.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+            return cli::Fail(1, std::string("cannot write standard output: ") + std::strerror(errno));
+        return 0;
+    }
 
     try {
         app.parse(args);

@@ -1,5 +1,7 @@
 #include "device/commandChannel.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cwctype>
 #include <vector>
@@ -142,18 +144,37 @@ SlotProblem AccessProblem(int deviceIndex) {
     return slot ? slot->problem : SlotProblem::None;
 }
 
+std::string InstalledUdevRule(const std::string& root) {
+    for (const char* folder : {"/etc/udev/rules.d/", "/usr/lib/udev/rules.d/", "/lib/udev/rules.d/"}) {
+        const std::string path = root + folder + "70-qel-zolt.rules";
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    }
+    return {};
+}
+
+std::wstring AccessDeniedText(const std::string& nodePath, const std::string& installedRule) {
+    std::wstring text = L"This Qel Zolt cannot be opened: you have no access to its device node " +
+                        ToWide(nodePath) +
+                        L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel "
+                        L"Zolts.\n";
+    if (!installedRule.empty())
+        return text + L"It is installed as " + ToWide(installedRule) +
+               L". Reload the rules and plug the Zolt in again:\n\n"
+               L"sudo udevadm control --reload-rules\n"
+               L"sudo udevadm trigger --subsystem-match=hidraw";
+    return text +
+           L"Install it, reload the rules and plug the Zolt in again:\n\n"
+           L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
+           L"sudo udevadm control --reload-rules\n"
+           L"sudo udevadm trigger --subsystem-match=hidraw\n\n"
+           L"A Qel package installs the rule itself; then the last two commands are enough.";
+}
+
 std::wstring AccessProblemText(int deviceIndex) {
     const DeviceSlot* slot = slotAt(deviceIndex);
-    if (slot && slot->problem == SlotProblem::AccessDenied) {
-        return L"This Qel Zolt cannot be opened: you have no access to its device node " +
-               ToWide(slot->path) +
-               L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n"
-               L"Install it, reload the rules and plug the Zolt in again:\n\n"
-               L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
-               L"sudo udevadm control --reload-rules\n"
-               L"sudo udevadm trigger --subsystem-match=hidraw\n\n"
-               L"A Qel package installs the rule itself; then the last two commands are enough.";
-    }
+    if (slot && slot->problem == SlotProblem::AccessDenied)
+        return AccessDeniedText(slot->path, InstalledUdevRule());
     if (slot && slot->problem == SlotProblem::InUse) {
         std::wstring who = L"another program";
         if (!slot->holder.program.empty()) who += L": " + ToWide(slot->holder.program);

@@ -73,6 +73,14 @@ SlotProblem AccessProblem(int deviceIndex);
 // What the user is told about it, naming the device node or the program that
 // has the Zolt; empty when there is no such problem.
 std::wstring AccessProblemText(int deviceIndex);
+// The no-access text for a device node: with the path of the installed udev
+// rule it tells how to reload the rules; without one (a build tree) how to
+// install the rule from the source tree first.
+std::wstring AccessDeniedText(const std::string& nodePath, const std::string& installedRule);
+// Where the udev rule is installed under `root` ("" for the system itself):
+// /etc/udev/rules.d, /usr/lib/udev/rules.d or /lib/udev/rules.d; empty when it
+// is in none of them.
+std::string InstalledUdevRule(const std::string& root = {});
 // Tries again to open a device index that was in use, not accessible or not
 // opened, as discovery does; true when its command interface is open now.
 bool ReopenDevice(int deviceIndex);

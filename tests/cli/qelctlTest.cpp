@@ -758,15 +758,24 @@ TEST_F(QelctlTest, ConvertTurnsAFlacIntoADeviceWav) {
     flac.type = "flac";
     flac.frames = 44100 / 4;
     ASSERT_TRUE(test::WriteSound(dir.file("tone.flac"), flac));
-    for (int quality : {0, 3}) {
+    // Every preset makes what the help says it makes.
+    const std::string help = run({"convert", "--help"}).out;
+    const struct {
+        unsigned rate;
+        int bits;
+    } presets[] = {{11025, 8}, {22050, 8}, {11025, 16}, {22050, 16}};
+    for (int quality = 0; quality < 4; ++quality) {
         const std::string out = "tone" + std::to_string(quality) + ".wav";
         RunResult result = run({"convert", "tone.flac", out, "--quality", std::to_string(quality)});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(IsWavFile(ToWide(dir.file(out))));
         test::WavInfo wav = test::ReadWav(dir.file(out));
         EXPECT_EQ(wav.channels, 1);
-        EXPECT_EQ(wav.rate, quality == 0 ? 11025u : 22050u);
-        EXPECT_EQ(wav.bits, quality == 0 ? 8 : 16);
+        EXPECT_EQ(wav.rate, presets[quality].rate);
+        EXPECT_EQ(wav.bits, presets[quality].bits);
+        const std::string described = std::to_string(quality) + ": " + std::to_string(wav.rate) + " Hz " +
+                                      std::to_string(wav.bits) + " bits";
+        EXPECT_NE(help.find(described), std::string::npos) << described << " is not in\n" << help;
     }
     test::WriteBytes(dir.file("noise.flac"), Pattern(5000, 3));
     RunResult bad = run({"convert", "noise.flac", "noise.wav"});

@@ -4,6 +4,7 @@
 // is told what to do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "base/text.h"
@@ -226,6 +227,61 @@ TEST_F(AccessTest, UnknownHolderIsStillNamedAsAnotherProgram) {
     EXPECT_EQ(AccessProblemText(0).rfind(L"This Qel Zolt is in use by another program.\n\n", 0), 0u);
     EXPECT_EQ(AccessProblemText(-1), L"");
     EXPECT_EQ(AccessProblemText(MaxDevices), L"");
+}
+
+// Where the udev rule is decides what the no-access text tells: installed
+// (by the package, or copied to /etc), only the reload is left to do; in a
+// build tree, the rule has to be copied from the source tree first.
+TEST(AccessDeniedText, NamesTheRuleWhereItIs) {
+    struct Case {
+        std::vector<std::string> folders;  // where a rule file lies under the root
+        std::string found;                 // the one that counts, or "" for none
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"/usr/lib/udev/rules.d"}, "/usr/lib/udev/rules.d"},
+        {{"/lib/udev/rules.d"}, "/lib/udev/rules.d"},
+        {{"/etc/udev/rules.d"}, "/etc/udev/rules.d"},
+        // udev takes a rule in /etc over the packaged one of the same name.
+        {{"/usr/lib/udev/rules.d", "/etc/udev/rules.d"}, "/etc/udev/rules.d"},
+    };
+    const std::wstring opening =
+        L"This Qel Zolt cannot be opened: you have no access to its device node /dev/hidraw3.\n\n"
+        L"The udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n";
+    for (const Case& c : cases) {
+        test::ScratchDirectory root;
+        for (const std::string& folder : c.folders) {
+            std::filesystem::create_directories(root.path() + folder);
+            std::ofstream(root.path() + folder + "/70-qel-zolt.rules") << "# rule\n";
+        }
+        const std::string rule = InstalledUdevRule(root.path());
+        SCOPED_TRACE(c.found.empty() ? "no rule" : c.found);
+        EXPECT_EQ(rule, c.found.empty() ? "" : root.path() + c.found + "/70-qel-zolt.rules");
+
+        const std::wstring text = AccessDeniedText("/dev/hidraw3", rule);
+        EXPECT_EQ(text.rfind(opening, 0), 0u) << ToNarrow(text);
+        const std::wstring rest = text.substr(opening.size());
+        if (c.found.empty()) {
+            EXPECT_EQ(rest,
+                      L"Install it, reload the rules and plug the Zolt in again:\n\n"
+                      L"sudo cp resources/70-qel-zolt.rules /etc/udev/rules.d/\n"
+                      L"sudo udevadm control --reload-rules\n"
+                      L"sudo udevadm trigger --subsystem-match=hidraw\n\n"
+                      L"A Qel package installs the rule itself; then the last two commands are enough.");
+        } else {
+            EXPECT_EQ(rest, L"It is installed as " + ToWide(rule) +
+                                L". Reload the rules and plug the Zolt in again:\n\n"
+                                L"sudo udevadm control --reload-rules\n"
+                                L"sudo udevadm trigger --subsystem-match=hidraw");
+        }
+    }
+}
+
+// A folder under the rule's name is not an installed rule.
+TEST(AccessDeniedText, AFolderIsNotTheRule) {
+    test::ScratchDirectory root;
+    std::filesystem::create_directories(root.path() + "/usr/lib/udev/rules.d/70-qel-zolt.rules");
+    EXPECT_EQ(InstalledUdevRule(root.path()), "");
 }
 
 }  // namespace

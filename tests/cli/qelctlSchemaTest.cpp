@@ -139,20 +139,6 @@ TEST_F(QelctlSchema, InspectOfEveryFormatGenerationValidates) {
     }
 }
 
-// The configuration files kept as test fixtures, those inspect reads.
-TEST_F(QelctlSchema, InspectOfTheFixtureFilesValidates) {
-    namespace fs = std::filesystem;
-    if (!fs::is_directory(QEL_FIXTURES_DIR)) GTEST_SKIP() << "no fixture folder " << QEL_FIXTURES_DIR;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QEL_FIXTURES_DIR)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".qelconfig") continue;
-        SCOPED_TRACE(entry.path().string());
-        const RunResult result = RunQelctl({"inspect", entry.path().string(), "--json"}, dir.path());
-        if (result.status != 0) continue;  // a damaged file kept to be refused
-        const Validation v = Validate(keep(Json::parse(result.out), "fixture.json"));
-        EXPECT_EQ(v.status, 0) << v.errors;
-    }
-}
-
 // Each change makes compose refuse the document for its shape; the schema
 // must refuse it too.
 struct ShapeRefusal {

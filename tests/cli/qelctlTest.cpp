@@ -130,7 +130,9 @@ const Generation Generations[] = {
 // A configuration file of a generation written byte by byte, with settings
 // bytes the decoder does not keep bit for bit and one record of junk.
 std::vector<uint8_t> GenerationFile(const Generation& g) {
-    std::vector<uint8_t> f(g.magic, g.magic + 7);
+    std::vector<uint8_t> f;
+    f.reserve(4096);
+    f.insert(f.end(), g.magic, g.magic + 7);
     auto number = [&](uint32_t v, int n) {
         for (int s = 8 * (n - 1); s >= 0; s -= 8) f.push_back(static_cast<uint8_t>(v >> s));
     };

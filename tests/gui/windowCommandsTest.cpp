@@ -13,6 +13,7 @@
 #include "audioFiles.h"
 #include "base/sizeText.h"
 #include "base/text.h"
+#include "device/configFileStorage.h"
 #include "device/protocol.h"
 #include "expectFileDialog.h"
 #include "model/configFile.h"

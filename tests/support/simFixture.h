@@ -9,8 +9,6 @@
 #include "base/log.h"
 #include "base/sleep.h"
 #include "device/commandChannel.h"
-// Tests against a simulated Zolt write configuration files as fixtures.
-#include "device/configFileStorage.h"
 #include "device/zolt.h"
 #include "simulator/simBus.h"
 #include "support/recorders.h"

@@ -83,15 +83,12 @@ void FirmwareSeeds() {
 void AppcastSeeds() {
     auto item = [](const char* product, const char* minor) {
         return std::string(
-                   "<item><title>Firmware</title><description>Fixes</description>"
-                   "<link>https://example.invalid/</link><enclosure url=\"https://example.invalid/fw.img\""
-                   " product=\"") +
+                   "<item><title>Firmware</title><description>Fixes</description><link>https://example.invalid/</link><enclosure url=\"https://example.invalid/fw.img\" product=\"") +
                product + "\" majorVersion=\"3\" minorVersion=\"" + minor +
                "\" buildNumber=\"0102\" length=\"1\"/></item>";
     };
     std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
-        "firmware</title>";
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title>";
     PutText("appcast", "two-items", head + item("2208", "09") + item("A216", "0A") + "</channel></rss>");
     PutText("appcast", "no-entry", head + item("1200", "01") + "</channel></rss>");
     PutText(
@@ -143,8 +140,7 @@ void SimulateOptionSeeds() {
     const char* texts[] = {
         "",
         "none,state=/tmp/x",
-        ("product=0x2208,name=Workshop,serial=CAFE0001,firmware=3.0A.0200,fallback-id,empty"
-         "+product=2701,service+product=0x1200,incompatible,capacity=65536,no-actions"),
+        ("product=0x2208,name=Workshop,serial=CAFE0001,firmware=3.0A.0200,fallback-id,empty+product=2701,service+product=0x1200,incompatible,capacity=65536,no-actions"),
         "icd=3.20,count=3,no-files",
         "mode=U,icd=3.34+mode=0x5B",
     };

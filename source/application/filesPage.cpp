@@ -339,9 +339,7 @@ void FilesPage::OnFileBeginDrag(wxListEvent& event) {
         }
     } else if (record && !OfflineMode) {
         const wxString question = wxString::Format(
-            "The file %s is on the Qel Zolt but not your computer.  Do you want to transfer the file from "
-            "the "
-            "Qel Zolt?",
+            "The file %s is on the Qel Zolt but not your computer.  Do you want to transfer the file from the Qel Zolt?",
             wxString(record->displayName()));
         if (wxMessageBox(question, "Get File from Qel Zolt", wxYES_NO, &window_) == wxYES) {
             QELUIApp::DeviceOperation operation(window_);

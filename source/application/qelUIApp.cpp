@@ -102,19 +102,11 @@ wxString QELUIApp::UiMessage(UiMessageCode code) {
         case UiMessageCode::CouldNotProcessAudio:
             return "Could not process audio file.";
         case UiMessageCode::Incompatible:
-            return "This Qel Zolt is not compatible with this version of the Qel application.\n\nPlease "
-                   "ensure you "
-                   "have the latest version of the Qel Application and firmware for your Qel Zolt.\n\nYou "
-                   "can check "
-                   "for software and firmware updates via the Tools menu.";
+            return "This Qel Zolt is not compatible with this version of the Qel application.\n\nPlease ensure you have the latest version of the Qel Application and firmware for your Qel Zolt.\n\nYou can check for software and firmware updates via the Tools menu.";
         case UiMessageCode::NoZoltConnected:
-            return "No Qel Zolts are connected.\n\nConnect a zolt to a USB port to get started, or enter "
-                   "offline "
-                   "mode\nto interact with a virtual zolt.";
+            return "No Qel Zolts are connected.\n\nConnect a zolt to a USB port to get started, or enter offline mode\nto interact with a virtual zolt.";
         case UiMessageCode::ServiceMode:
-            return "This Qel Zolt is operating in Service / Recovery mode.\n\nPlease install new firmware on "
-                   "this "
-                   "device to restore normal operation.";
+            return "This Qel Zolt is operating in Service / Recovery mode.\n\nPlease install new firmware on this device to restore normal operation.";
         case UiMessageCode::EmptyName:
             return "The Qel Zolt name cannot be empty.";
         case UiMessageCode::RemoveAllFiles:
@@ -293,8 +285,7 @@ void QELUIApp::UpdateView() {
                                    : device > Icd::Application ? "a newer"
                                                                : "the same";
             ShowMessage(wxString::Format(
-                "The connected Qel Zolt uses %s protocol version (%s) than this Qel "
-                "application supports (%s).",
+                "The connected Qel Zolt uses %s protocol version (%s) than this Qel application supports (%s).",
                 relation, wxString(FormatVersion(device)), wxString(FormatVersion(Icd::Application))));
         }
 
@@ -390,8 +381,7 @@ bool QELUIApp::CheckUnsavedChanges() {
     if (ConfigsEqual(zolt.workingConfig, zolt.deviceConfig) || OfflineMode) return true;
 
     int answer = wxMessageBox(
-        "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo you wish "
-        "to save them before continuing?",
+        "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo you wish to save them before continuing?",
         "Unsaved Changes", wxYES_NO | wxCANCEL, this);
     if (answer == wxYES) {
         // A failed save has rediscovered the devices and kept the edits; going
@@ -558,8 +548,7 @@ void QELUIApp::SetFirmwareText(const wxString& text) {
 
 void QELUIApp::ClearAllActions() {
     if (wxMessageBox(
-            "This will clear all action on all channels, including the startup actions.\nAre you sure "
-            "you want to continue?",
+            "This will clear all action on all channels, including the startup actions.\nAre you sure you want to continue?",
             "Clear All Actions", wxYES_NO, this) != wxYES)
         return;
     ActionTable& actions = CurrentZolt().workingConfig.actions;

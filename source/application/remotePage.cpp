@@ -73,12 +73,12 @@ void RemotePage::OnClearActions(wxCommandEvent& event) {
     if (!joystick && event.GetId() != ID_SPEED_CLEAR_ACTIONS) return;
     const bool yes =
         joystick
-            ? Confirm("Clear Joystick Remote Actions",
-                      "This will clear all the joystick remote actions for the selected channel.\nAre you "
-                      "sure you want to continue?")
-            : Confirm("Clear Speed Remote Actions",
-                      "This will clear all the speed remote actions for the selected channel.\nAre you sure "
-                      "you want to continue?");
+            ? Confirm(
+                  "Clear Joystick Remote Actions",
+                  "This will clear all the joystick remote actions for the selected channel.\nAre you sure you want to continue?")
+            : Confirm(
+                  "Clear Speed Remote Actions",
+                  "This will clear all the speed remote actions for the selected channel.\nAre you sure you want to continue?");
     if (!yes) return;
     ActionTable& actions = window_.CurrentZolt().workingConfig.actions;
     const int row = joystick ? joystickChannel_ : speedChannel_;

@@ -144,8 +144,7 @@ void SettingsPage::show(const Zolt& zolt) {
         SetFirmwareText(wxEmptyString);
     else
         SetFirmwareText(wxString::Format(
-            "Your zolt has firmware version v.%X.%02X build %04X.\nYou can check for firmware updates at any "
-            "time with the button below.",
+            "Your zolt has firmware version v.%X.%02X build %04X.\nYou can check for firmware updates at any time with the button below.",
             static_cast<unsigned>(s.firmwareMajor), static_cast<unsigned>(s.firmwareMinor),
             static_cast<unsigned>(s.firmwareBuild)));
 }

@@ -163,8 +163,7 @@ void QELUIApp::RestoreDefaults() {
     DeviceOperation operation(*this);
     if (!CheckUnsavedChanges()) return;
     int answer = wxMessageBox(
-        "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
-        "continue?",
+        "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to continue?",
         "Restore Factory Defaults", wxYES_NO, this);
     if (answer != wxYES) return;
     ResultCode result = RestoreFactoryDefaults(CurrentZolt());

@@ -501,9 +501,9 @@ Action ActionFromParts(const Json& parts, const std::string& path, const std::se
     const int soundFile = code("soundFile", 0, 255);
     const int scriptFile = code("scriptFile", 0, 255);
     if (command != 0 && (motorAction != 0 || lightAction != 0 || soundAction != 0))
-        Refuse(MemberPath(path, "command"),
-               "a special command stands alone: motorAction, lightAction and "
-               "soundAction must be 0 beside it");
+        Refuse(
+            MemberPath(path, "command"),
+            "a special command stands alone: motorAction, lightAction and soundAction must be 0 beside it");
 
     Action a;
     a.command = command;

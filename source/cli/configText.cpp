@@ -66,14 +66,15 @@ void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
     std::fprintf(out, "Motors\n");
     for (int i = 0; i < MotorCount; ++i) {
         const MotorConfig& m = c.motors[i];
-        std::fprintf(out,
-                     "  %d: invert %s, torque compensation %s, power functions %s, speed min %d mid %d max %d, "
-                     "acceleration %d, deceleration %d\n",
-                     i + 1, YesNo(m.invertDirection), YesNo(m.torqueCompensation), YesNo(m.powerFunctionsMode),
-                     m.minSpeed, m.midSpeed, m.maxSpeed, m.acceleration, m.deceleration);
+        std::fprintf(
+            out,
+            "  %d: invert %s, torque compensation %s, power functions %s, speed min %d mid %d max %d, acceleration %d, deceleration %d\n",
+            i + 1, YesNo(m.invertDirection), YesNo(m.torqueCompensation), YesNo(m.powerFunctionsMode),
+            m.minSpeed, m.midSpeed, m.maxSpeed, m.acceleration, m.deceleration);
     }
 
-    std::fprintf(out, "Files (%s used)\n", ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str());
+    std::fprintf(out, "Files (%s used)\n",
+                 ToNarrow(FormatSize(static_cast<int64_t>(c.MemoryUsed()))).c_str());
     int shown = 0;
     for (int i = 0; i < entryCount && i < MaxFiles; ++i) {
         const FileRecord& r = c.files[i];
@@ -92,10 +93,13 @@ void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
         const Action& a = c.actions.at(s.row, s.slot);
         if (a.isEmpty()) continue;
         ++shown;
-        std::string place = s.slot >= FirstStartupSlot ? std::string() : "channel " + std::to_string(s.row + 1) + ", ";
+        std::string place =
+            s.slot >= FirstStartupSlot ? std::string() : "channel " + std::to_string(s.row + 1) + ", ";
         std::string summary = Printable(ToNarrow(actionSummary(names, a)), true);
-        for (size_t at = 0; (at = summary.find('\n', at)) != std::string::npos; at += 5) summary.replace(at, 1, "\n    ");
-        std::fprintf(out, "  %s%s\n    %s\n", place.c_str(), ToNarrow(eventName(s.slot)).c_str(), summary.c_str());
+        for (size_t at = 0; (at = summary.find('\n', at)) != std::string::npos; at += 5)
+            summary.replace(at, 1, "\n    ");
+        std::fprintf(out, "  %s%s\n    %s\n", place.c_str(), ToNarrow(eventName(s.slot)).c_str(),
+                     summary.c_str());
     }
     if (!shown) std::fprintf(out, "  (none)\n");
 }

@@ -148,10 +148,10 @@ int Inspect(const Options& options) {
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(UsageError,
-                        "--files needs a folder relative to the one the JSON document is kept in, "
-                        "and inside it: " +
-                            options.filesDir);
+            return Fail(
+                UsageError,
+                "--files needs a folder relative to the one the JSON document is kept in, and inside it: " +
+                    options.filesDir);
     }
     auto zolt = std::make_unique<Zolt>();
     FileImage image;

@@ -15,8 +15,7 @@
 namespace {
 
 const char* const Footer =
-    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is "
-    "shown), 64 for a command line that is not understood.\n\n"
+    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is shown), 64 for a command line that is not understood.\n\n"
     "--simulate[=DEVICES] works on simulated Zolts instead of USB devices:\n";
 
 }  // namespace
@@ -70,30 +69,33 @@ int main(int argc, char** argv) {
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
     push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
-    auto* show = app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
+    auto* show =
+        app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
     auto* inspect = app.add_subcommand("inspect", "show what a configuration file holds, without a device");
     inspect->add_option("FILE", o.file, "the .qelconfig file")->required();
     inspect->add_flag("--json", o.json, "print one JSON document, which `compose` turns back into the file");
     inspect
-        ->add_option("--files", o.filesDir,
-                     "with --json: write the file contents into DIR and refer to them by path, instead of "
-                     "embedding them; DIR is taken relative to where the JSON document is kept")
+        ->add_option(
+            "--files", o.filesDir,
+            "with --json: write the file contents into DIR and refer to them by path, instead of embedding them; DIR is taken relative to where the JSON document is kept")
         ->type_name("DIR");
-    inspect->add_option("--model", o.model,
-                        "also import the file into an offline Zolt of this product code (e.g. 0x2701) and "
-                        "report whether its files fit");
+    inspect->add_option(
+        "--model", o.model,
+        "also import the file into an offline Zolt of this product code (e.g. 0x2701) and report whether its files fit");
     auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
     compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
-    auto* quickref = app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
+    auto* quickref =
+        app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
     quickref->add_option("OUT", o.output, "the XML file to write ('-': standard output)")->required();
     auto* convert = app.add_subcommand("convert", "convert an audio file into the Zolt's WAV format");
     convert->add_option("IN", o.file, "any audio file SoX reads")->required();
     convert->add_option("OUT", o.output, "the WAV file to write ('-': standard output)")->required();
-    convert->add_option("--quality", o.quality,
-                        "0: 11025 Hz 8 bits, 1: 22050 Hz 8 bits, 2: 11025 Hz 16 bits, 3: 22050 Hz 16 bits")
+    convert
+        ->add_option("--quality", o.quality,
+                     "0: 11025 Hz 8 bits, 1: 22050 Hz 8 bits, 2: 11025 Hz 16 bits, 3: 22050 Hz 16 bits")
         ->check(CLI::Range(0, 3))
         ->capture_default_str();
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");

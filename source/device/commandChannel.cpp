@@ -154,10 +154,9 @@ std::string InstalledUdevRule(const std::string& root) {
 }
 
 std::wstring AccessDeniedText(const std::string& nodePath, const std::string& installedRule) {
-    std::wstring text = L"This Qel Zolt cannot be opened: you have no access to its device node " +
-                        ToWide(nodePath) +
-                        L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel "
-                        L"Zolts.\n";
+    std::wstring text =
+        L"This Qel Zolt cannot be opened: you have no access to its device node " + ToWide(nodePath) +
+        L".\n\nThe udev rule 70-qel-zolt.rules gives the user at the computer access to Qel Zolts.\n";
     if (!installedRule.empty())
         return text + L"It is installed as " + ToWide(installedRule) +
                L". Reload the rules and plug the Zolt in again:\n\n"

@@ -48,9 +48,9 @@ void SetShutdownRequestCallback(ShutdownRequestCallback callback) {
 std::wstring CheckMessage(const std::string& version, const std::string& appcastUrl) {
     std::wstring text = L"You are running Qel version " + ToWide(version) + L".\n\n";
     std::string server = serverOf(appcastUrl.empty() ? DefaultAppcastUrl() : appcastUrl);
-    text += L"New versions of Qel are published on the update server " + ToWide(server) +
-            L". Install them with your system's package manager, or download the package from that server "
-            L"and install it yourself.\n\nQel does not download or install program updates by itself.";
+    text +=
+        L"New versions of Qel are published on the update server " + ToWide(server) +
+        L". Install them with your system's package manager, or download the package from that server and install it yourself.\n\nQel does not download or install program updates by itself.";
     return text;
 }
 

@@ -42,12 +42,7 @@ Words Offered(const std::string& shell, const std::string& script, const std::st
     if (shell == "bash") {
         // As bash splits the line: words at blanks, and '=' a word of its own.
         const std::string driver =
-            "source \"$1\"; line=$2; w=${line//=/ = }; read -ra COMP_WORDS <<< \"$w\"; "
-            "[[ $line == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); "
-            "COMP_LINE=$line; COMP_POINT=${#line}; spec=$(complete -p qelctl) || exit 3; "
-            "function=${spec#*-F }; function=${function%% *}; "
-            "\"$function\" qelctl \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; "
-            "printf '%s\\n' \"${COMPREPLY[@]}\"";
+            "source \"$1\"; line=$2; w=${line//=/ = }; read -ra COMP_WORDS <<< \"$w\"; [[ $line == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); COMP_LINE=$line; COMP_POINT=${#line}; spec=$(complete -p qelctl) || exit 3; function=${spec#*-F }; function=${function%% *}; \"$function\" qelctl \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; printf '%s\\n' \"${COMPREPLY[@]}\"";
         command = "bash --norc --noprofile -c " + ShellWord(driver) + " bash";
     } else if (shell == "zsh") {
         command = "zsh -f " + ShellWord(QEL_ZSH_DRIVER) + " " +

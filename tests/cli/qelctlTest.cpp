@@ -813,10 +813,7 @@ TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
 
 TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
     const std::string appcast =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
-        "firmware</title>"
-        "<item><title>Firmware</title><enclosure url=\"https://example.invalid/fw.img\" product=\"A216\" "
-        "majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\" length=\"1\"/></item></channel></rss>";
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title><item><title>Firmware</title><enclosure url=\"https://example.invalid/fw.img\" product=\"A216\" majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\" length=\"1\"/></item></channel></rss>";
     struct Case {
         test::HttpsServer::Identity identity;
         int status;

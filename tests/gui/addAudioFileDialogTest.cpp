@@ -292,9 +292,9 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         SeenMessage seen;
         wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(clip), ExpectMessage(wxID_OK, &seen));
-        EXPECT_EQ(seen.message,
-                  "Could not process audio file.\n\nConverted, it would take more than 8 kB, more "
-                  "than the zolt has room for.");
+        EXPECT_EQ(
+            seen.message,
+            "Could not process audio file.\n\nConverted, it would take more than 8 kB, more than the zolt has room for.");
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
         EXPECT_TRUE(temp.entries().empty());
 
@@ -309,9 +309,9 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
 
         wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(sources.file("slow.wav")),
                       ExpectMessage(wxID_OK, &seen));
-        EXPECT_EQ(seen.message,
-                  "Could not process audio file.\n\nIts header gives a channel count or sample rate "
-                  "no audio file has (1 to 64 channels, 1000 to 768000 samples per second).");
+        EXPECT_EQ(
+            seen.message,
+            "Could not process audio file.\n\nIts header gives a channel count or sample rate no audio file has (1 to 64 channels, 1000 to 768000 samples per second).");
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
         Click(dialog.m_cancelButton);
     });

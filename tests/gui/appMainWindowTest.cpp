@@ -199,11 +199,9 @@ TEST_F(MainWindow, IncompatibleInterfaceVersionIsToldAndStaysEditable) {
     };
     const Case cases[] = {
         {0x40,
-         "The connected Qel Zolt uses a newer protocol version (v.3.40) than this Qel application supports "
-         "(v.3.37)."},
+         "The connected Qel Zolt uses a newer protocol version (v.3.40) than this Qel application supports (v.3.37)."},
         {0x1F,
-         "The connected Qel Zolt uses an older protocol version (v.3.1F) than this Qel application supports "
-         "(v.3.37)."},
+         "The connected Qel Zolt uses an older protocol version (v.3.1F) than this Qel application supports (v.3.37)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minor);
@@ -245,8 +243,7 @@ TEST_F(MainWindow, SelectingAnotherDeviceWithUnsavedEdits) {
         EXPECT_EQ(seen.caption, "Unsaved Changes");
         EXPECT_EQ(
             seen.message,
-            "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo "
-            "you wish to save them before continuing?");
+            "You have made changes to the configuration that have not been saved to the Qel Zolt.\n\nDo you wish to save them before continuing?");
         EXPECT_EQ(f.CurrentZoltIndex(), c.selectedAfter);
         EXPECT_EQ(f.m_deviceList->GetSelection(), c.selectedAfter);
         EXPECT_EQ(sim::DeviceNameText(local.device(0)), c.savedToFirst ? "Edited" : "First");

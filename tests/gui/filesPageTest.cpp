@@ -714,8 +714,7 @@ TEST_F(FilesPage, DragOfAFileOnlyOnTheDeviceOffersToFetchItFirst) {
     EXPECT_EQ(seen.caption, "Get File from Qel Zolt");
     EXPECT_EQ(
         seen.message,
-        "The file Engine is on the Qel Zolt but not your computer.  Do you want to transfer the file from "
-        "the Qel Zolt?");
+        "The file Engine is on the Qel Zolt but not your computer.  Do you want to transfer the file from the Qel Zolt?");
     EXPECT_FALSE(working().findRecord(1)->hasData());
 
     sleeper.waits.clear();

@@ -13,11 +13,11 @@
 
 namespace {
 
-using test::ExpectMessage;
-using test::SeenMessage;
 using test::ExpectFile;
-using test::SeenFileDialog;
+using test::ExpectMessage;
 using test::Flat;
+using test::SeenFileDialog;
+using test::SeenMessage;
 
 std::string item(const std::string& product, const std::string& minor, const std::string& build,
                  const std::string& url) {
@@ -37,7 +37,8 @@ class FirmwareFlow : public test::MainWindowTest {
         UpdateSettings::SetCaFile(test::HttpsServer::caFile());
         UpdateSettings::SetFirmwareAppcastUrl(server.url("/firmwarecast.xml"));
         // The restart waits let the simulated Zolt's clock run, so it comes back.
-        previousSleeper = SetSleeper(sim::ClockedSleeper(bus, [this](unsigned ms) { sleeper.waits.push_back(ms); }));
+        previousSleeper =
+            SetSleeper(sim::ClockedSleeper(bus, [this](unsigned ms) { sleeper.waits.push_back(ms); }));
     }
     ~FirmwareFlow() override {
         CloseWindow();
@@ -62,21 +63,22 @@ class FirmwareFlow : public test::MainWindowTest {
         return device.requestsFor(Cmd::FirmwareHeader).size() + device.requestsFor(Cmd::FirmwareData).size() +
                device.requestsFor(Cmd::Reboot).size();
     }
-    void CheckButton() {
-        test::Click(frame->m_checkForUpdateButton);
-    }
+    void CheckButton() { test::Click(frame->m_checkForUpdateButton); }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = dir.file(name);
         test::WriteBytes(path, bytes);
         return path;
     }
-    size_t RestartWaits() const { return static_cast<size_t>(std::count(sleeper.waits.begin(), sleeper.waits.end(), 35u)); }
+    size_t RestartWaits() const {
+        return static_cast<size_t>(std::count(sleeper.waits.begin(), sleeper.waits.end(), 35u));
+    }
 
     test::HttpsServer server;
     test::ScratchDirectory dir;
     test::ScopedEnvironment tmpdir{"TMPDIR", dir.path()};  // where the download lands
     std::function<void(unsigned)> previousSleeper;
-    const std::vector<uint8_t> image = sim::MakeFirmwareImage({3, 0x0A, 0x0200}, std::vector<uint8_t>(3000, 0x5A));
+    const std::vector<uint8_t> image =
+        sim::MakeFirmwareImage({3, 0x0A, 0x0200}, std::vector<uint8_t>(3000, 0x5A));
 };
 
 TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
@@ -89,9 +91,9 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     SeenMessage asked;
     wxTEST_DIALOG(CheckButton(), ExpectMessage(wxID_YES, &asked));
     EXPECT_EQ(asked.caption, "Firmware Update");
-    EXPECT_EQ(asked.message,
-              "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version "
-              "(v.3.09 build 0102) of firmware.\nDo you want to upgrade the firmware now?");
+    EXPECT_EQ(
+        asked.message,
+        "A new version of firmware (v.3.0A build 0200) is available for your zolt.\nThis zolt has version (v.3.09 build 0102) of firmware.\nDo you want to upgrade the firmware now?");
     EXPECT_EQ(asked.style & wxYES_NO, wxYES_NO) << "both Yes and No";
     EXPECT_FALSE(asked.style & wxNO_DEFAULT);
 
@@ -99,8 +101,9 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     EXPECT_EQ(device.firmware.reboots, 1);
     EXPECT_EQ(device.config.firmwareMinor, 0x0A);
     EXPECT_EQ(progress.titles, std::vector<std::string>{"Updating Firmware"});
-    EXPECT_EQ(progress.phases, (std::vector<std::string>{"Loading Firmware...", "Transferring firmware to Qel Zolt...",
-                                                         "Restarting Qel Zolt..."}));
+    EXPECT_EQ(progress.phases,
+              (std::vector<std::string>{"Loading Firmware...", "Transferring firmware to Qel Zolt...",
+                                        "Restarting Qel Zolt..."}));
     EXPECT_EQ(progress.ends, 1);
     EXPECT_EQ(RestartWaits(), 100u) << "100 steps of 35 ms while the Zolt restarts";
 
@@ -108,9 +111,9 @@ TEST_F(FirmwareFlow, NewerFirmwareIsInstalledAndTheZoltComesBackWithIt) {
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_EQ(f.CurrentZolt().status.firmwareMinor, 0x0A);
     EXPECT_EQ(f.CurrentZolt().status.firmwareBuild, 0x0200);
-    EXPECT_EQ(Flat(f.m_firmwareText->GetLabel()),
-              "Your zolt has firmware version v.3.0A build 0200. You can check for firmware updates at any time "
-              "with the button below.");
+    EXPECT_EQ(
+        Flat(f.m_firmwareText->GetLabel()),
+        "Your zolt has firmware version v.3.0A build 0200. You can check for firmware updates at any time with the button below.");
     EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "v.3.0A");
 }
 
@@ -122,8 +125,7 @@ TEST_F(FirmwareFlow, SameOrOlderVersionAsksWithNoAsTheDefault) {
     } cases[] = {
         {"09", "0102", "Your zolt has the latest version of firmware (v.3.09 build 0102)."},
         {"08", "0400",
-         "An older version of firmware (v.3.08 build 0400) is available for your zolt.\nThis zolt has version "
-         "(v.3.09 build 0102) of firmware."},
+         "An older version of firmware (v.3.08 build 0400) is available for your zolt.\nThis zolt has version (v.3.09 build 0102) of firmware."},
     };
     sim::SimulatedZolt& device = bus.addDevice();
     QELUIApp& f = Open();
@@ -152,10 +154,9 @@ TEST_F(FirmwareFlow, ServiceModeZoltIsOfferedTheFirmwareWithTheServiceText) {
 
     SeenMessage asked;
     wxTEST_DIALOG(Menu(ID_CHECK_FIRMWARE_UPDATES), ExpectMessage(wxID_YES, &asked));
-    EXPECT_EQ(asked.message,
-              "A new version of firmware (v.3.09 build 0102) is available for your zolt.\nThis zolt is currently in "
-              "service mode. Installing new firmware is recommended.\nDo you want to perform this firmware update "
-              "anyway?");
+    EXPECT_EQ(
+        asked.message,
+        "A new version of firmware (v.3.09 build 0102) is available for your zolt.\nThis zolt is currently in service mode. Installing new firmware is recommended.\nDo you want to perform this firmware update anyway?");
     EXPECT_EQ(device.firmware.reboots, 1) << "installed and restarted";
 }
 
@@ -168,10 +169,12 @@ TEST_F(FirmwareFlow, NothingToOfferOrNoServerIsOnlyReported) {
         const char* text;
     } cases[] = {
         {"no entry for the product",
-         [&] { server.serve("firmwarecast.xml", appcast(item("2208", "0A", "0200", server.url("/fw.img")))); },
-         "There are no new firmware updates available for your zolt.\nThis zolt has firmware version (v.3.09 "
-         "build 0102)."},
-        {"server unreachable", [&] { UpdateSettings::SetFirmwareAppcastUrl("https://127.0.0.1:1/firmwarecast.xml"); },
+         [&] {
+             server.serve("firmwarecast.xml", appcast(item("2208", "0A", "0200", server.url("/fw.img"))));
+         },
+         "There are no new firmware updates available for your zolt.\nThis zolt has firmware version (v.3.09 build 0102)."},
+        {"server unreachable",
+         [&] { UpdateSettings::SetFirmwareAppcastUrl("https://127.0.0.1:1/firmwarecast.xml"); },
          "Unable to communicate with the update server to check for a new firmware update."},
     };
     for (const auto& c : cases) {

@@ -62,9 +62,9 @@ TEST_F(SettingsPage, ShowsTheSettingsTheDeviceHolds) {
     EXPECT_TRUE(f.m_autoLevelCheck->GetValue());
     EXPECT_TRUE(f.m_powerSave60Radio->GetValue());
     EXPECT_EQ(f.m_volumeSlider->GetValue(), 200);
-    EXPECT_EQ(test::Flat(f.m_firmwareText->GetLabel()),
-              "Your zolt has firmware version v.3.09 build 0102. You can check for firmware updates at any "
-              "time with the button below.");
+    EXPECT_EQ(
+        test::Flat(f.m_firmwareText->GetLabel()),
+        "Your zolt has firmware version v.3.09 build 0102. You can check for firmware updates at any time with the button below.");
     EXPECT_TRUE(ConfigsEqual(Working(), f.CurrentZolt().deviceConfig)) << "showing is not editing";
 }
 
@@ -169,10 +169,14 @@ TEST_F(SettingsPage, MiniHasNoAudioNorMemoryAndSwitchingBackRestoresThem) {
     addDevice(0xA216);
     QELUIApp& f = Open();
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
-    std::vector<wxWindow*> modelRows = {f.m_audioHeading,          f.m_audioPanel,
-                                        f.m_tonePanel,             f.m_capacityPanel,
-                                        f.m_availablePanel,        f.m_settingsCapacityLabel,
-                                        f.m_settingsCapacityValue, f.m_settingsAvailableLabel,
+    std::vector<wxWindow*> modelRows = {f.m_audioHeading,
+                                        f.m_audioPanel,
+                                        f.m_tonePanel,
+                                        f.m_capacityPanel,
+                                        f.m_availablePanel,
+                                        f.m_settingsCapacityLabel,
+                                        f.m_settingsCapacityValue,
+                                        f.m_settingsAvailableLabel,
                                         f.m_settingsAvailableValue};
     for (wxWindow* w : modelRows) EXPECT_FALSE(w->IsShown()) << w->GetLabel();
     EXPECT_EQ(f.m_notebook->FindPage(f.m_filesPage), wxNOT_FOUND);
@@ -230,8 +234,9 @@ TEST_F(SettingsPage, DialogButtonsEditTheWorkingConfigurationOfTheCurrentZolt) {
                       d.m_sensorMode[2]->SetValue(true);
                       d.m_lockoutMode[1]->SetValue(true);
                   }));
-    wxTEST_DIALOG(Click(f.m_bluetoothSettingsButton),
-                  PressOkAfter<BLESettingsDialog>([](BLESettingsDialog& d) { d.m_connectedSlider->SetValue(1); }));
+    wxTEST_DIALOG(
+        Click(f.m_bluetoothSettingsButton),
+        PressOkAfter<BLESettingsDialog>([](BLESettingsDialog& d) { d.m_connectedSlider->SetValue(1); }));
     wxTEST_DIALOG(Click(f.m_startupBrightnessButton),
                   PressOkAfter<BrightnessSettingsDialog>([](BrightnessSettingsDialog& d) {
                       for (wxSlider* s : d.m_channelSliders) s->SetValue(40);

@@ -295,8 +295,7 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
         EXPECT_EQ(seen.caption, "Restore Factory Defaults");
         EXPECT_EQ(
             seen.message,
-            "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to "
-            "continue?");
+            "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to continue?");
         auto resets = device.requestsFor(Cmd::RestoreDefaults);
         if (answer == wxID_NO) {
             EXPECT_TRUE(device.requests.empty());
@@ -503,9 +502,9 @@ TEST_F(WindowCommands, OlderFileVersionWarnsAndImports) {
     SeenMessage seen;
     wxTEST_DIALOG(Menu(ID_IMPORT_CONFIGURATION), ExpectFile(path), ExpectMessage(wxID_OK, &seen));
     EXPECT_EQ(seen.caption, "Message");
-    EXPECT_EQ(seen.message,
-              "This file was saved using an older protocol version (v.3.36) than this Qel "
-              "application supports (v.3.37).");
+    EXPECT_EQ(
+        seen.message,
+        "This file was saved using an older protocol version (v.3.36) than this Qel application supports (v.3.37).");
     EXPECT_EQ(f.CurrentZolt().workingConfig.bassLevel, 6);
     EXPECT_TRUE(f.CurrentZolt().filesChanged);
 }

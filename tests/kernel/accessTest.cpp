@@ -89,9 +89,10 @@ TEST_F(KernelAccessTest, UserWithoutAccessToTheNodesIsToldWhichNodeAndHowToGetAc
     const std::string denied = std::to_string(static_cast<int>(SlotProblem::AccessDenied));
     for (const std::string& line : lines) {
         EXPECT_EQ(
-            line.rfind(denied + " closed This Qel Zolt cannot be opened: you have no access to its device "
-                                "node /dev/hidraw",
-                       0),
+            line.rfind(
+                denied +
+                    " closed This Qel Zolt cannot be opened: you have no access to its device node /dev/hidraw",
+                0),
             0u)
             << line;
     }

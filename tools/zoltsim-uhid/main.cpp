@@ -249,14 +249,14 @@ class Simulator {
 };
 
 void usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: zoltsim-uhid [--control] [--simulate=DEVICES | DEVICES]\n"
-                 "Puts simulated Zolts on /dev/uhid (needs the uhid and hid-generic modules and\n"
-                 "write access to /dev/uhid). DEVICES is described by the application's option:\n%s"
-                 "  --control\n"
-                 "      Read commands from standard input: unplug N, plug N, count N CODE,\n"
-                 "      clear N, quit.\n",
-                 sim::SimulateHelp);
+    std::fprintf(
+        out,
+        "Usage: zoltsim-uhid [--control] [--simulate=DEVICES | DEVICES]\n"
+        "Puts simulated Zolts on /dev/uhid (needs the uhid and hid-generic modules and\n"
+        "write access to /dev/uhid). DEVICES is described by the application's option:\n%s  --control\n"
+        "      Read commands from standard input: unplug N, plug N, count N CODE,\n"
+        "      clear N, quit.\n",
+        sim::SimulateHelp);
 }
 
 void answer(const std::string& line) {

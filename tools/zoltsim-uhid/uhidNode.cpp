@@ -102,10 +102,10 @@ void Node::handleOutput(sim::SimulatedZolt& zolt, const uint8_t* data, size_t si
     // the payload. Anything else is not a report this device understands, and
     // like a real device it stays silent.
     if (size != OutputReportSize || data[0] != 0) {
-        std::fprintf(stderr,
-                     "zoltsim-uhid: device %d usage %d ignored a %zu-byte output report starting with "
-                     "0x%02X (expected %zu bytes with report id 0)\n",
-                     deviceIndex_, usage_, size, size ? data[0] : 0, OutputReportSize);
+        std::fprintf(
+            stderr,
+            "zoltsim-uhid: device %d usage %d ignored a %zu-byte output report starting with 0x%02X (expected %zu bytes with report id 0)\n",
+            deviceIndex_, usage_, size, size ? data[0] : 0, OutputReportSize);
         return;
     }
     sim::Report request{};

@@ -249,18 +249,18 @@ TEST(ConfigFileHeaderTest, NamedPipeIsRefusedWithoutWaiting) {
 
 TEST(ConfigFileVersionMessage, ComparesMajorFirstThenMinor) {
     const std::wstring prefix = L"This file was saved using ";
-    EXPECT_EQ(versionMismatchMessage({3, 0x36}),
-              L"This file was saved using an older protocol version (v.3.36) than this Qel application "
-              L"supports (v.3.37).");
-    EXPECT_EQ(versionMismatchMessage({3, 0x40}),
-              L"This file was saved using a newer protocol version (v.3.40) than this Qel application "
-              L"supports (v.3.37).");
+    EXPECT_EQ(
+        versionMismatchMessage({3, 0x36}),
+        L"This file was saved using an older protocol version (v.3.36) than this Qel application supports (v.3.37).");
+    EXPECT_EQ(
+        versionMismatchMessage({3, 0x40}),
+        L"This file was saved using a newer protocol version (v.3.40) than this Qel application supports (v.3.37).");
     EXPECT_EQ(versionMismatchMessage({2, 0x50}).substr(prefix.size(), 8), L"an older");
     EXPECT_EQ(versionMismatchMessage({4, 0x00}).substr(prefix.size(), 7), L"a newer");
     EXPECT_EQ(versionMismatchMessage({3, 0x37}).substr(prefix.size(), 8), L"the same");
-    EXPECT_EQ(versionMismatchMessage({0x0A, 0x05}, {3, 0x37}),
-              L"This file was saved using a newer protocol version (v.A.05) than this Qel application "
-              L"supports (v.3.37).");
+    EXPECT_EQ(
+        versionMismatchMessage({0x0A, 0x05}, {3, 0x37}),
+        L"This file was saved using a newer protocol version (v.A.05) than this Qel application supports (v.3.37).");
 }
 
 // ---------------------------------------------------------------------------
@@ -389,63 +389,63 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, ConfigFileGenerationTest,
     testing::Values(
         Generation{"Format1", "QEL0001", {3, 0x37}, 60, 52, L""},
-        Generation{"V3_14",
-                   "QEL0002",
-                   {3, 0x14},
-                   16,
-                   29,
-                   L"This file was saved using an older protocol version (v.3.14) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_15",
-                   "QEL0002",
-                   {3, 0x15},
-                   32,
-                   29,
-                   L"This file was saved using an older protocol version (v.3.15) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_1F",
-                   "QEL0001",
-                   {3, 0x1F},
-                   32,
-                   29,
-                   L"This file was saved using an older protocol version (v.3.1F) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_20",
-                   "QEL0002",
-                   {3, 0x20},
-                   32,
-                   39,
-                   L"This file was saved using an older protocol version (v.3.20) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_34",
-                   "QEL0002",
-                   {3, 0x34},
-                   32,
-                   52,
-                   L"This file was saved using an older protocol version (v.3.34) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_35",
-                   "QEL0002",
-                   {3, 0x35},
-                   60,
-                   52,
-                   L"This file was saved using an older protocol version (v.3.35) than this Qel application "
-                   L"supports (v.3.37)."},
-        Generation{"V3_36",
-                   "QEL0002",
-                   {3, 0x36},
-                   60,
-                   52,
-                   L"This file was saved using an older protocol version (v.3.36) than this Qel application "
-                   L"supports (v.3.37)."},
+        Generation{
+            "V3_14",
+            "QEL0002",
+            {3, 0x14},
+            16,
+            29,
+            L"This file was saved using an older protocol version (v.3.14) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_15",
+            "QEL0002",
+            {3, 0x15},
+            32,
+            29,
+            L"This file was saved using an older protocol version (v.3.15) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_1F",
+            "QEL0001",
+            {3, 0x1F},
+            32,
+            29,
+            L"This file was saved using an older protocol version (v.3.1F) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_20",
+            "QEL0002",
+            {3, 0x20},
+            32,
+            39,
+            L"This file was saved using an older protocol version (v.3.20) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_34",
+            "QEL0002",
+            {3, 0x34},
+            32,
+            52,
+            L"This file was saved using an older protocol version (v.3.34) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_35",
+            "QEL0002",
+            {3, 0x35},
+            60,
+            52,
+            L"This file was saved using an older protocol version (v.3.35) than this Qel application supports (v.3.37)."},
+        Generation{
+            "V3_36",
+            "QEL0002",
+            {3, 0x36},
+            60,
+            52,
+            L"This file was saved using an older protocol version (v.3.36) than this Qel application supports (v.3.37)."},
         Generation{"V3_37", "QEL0002", {3, 0x37}, 60, 52, L""},
-        Generation{"V4_00",
-                   "QEL0002",
-                   {4, 0x00},
-                   60,
-                   52,
-                   L"This file was saved using a newer protocol version (v.4.00) than this Qel application "
-                   L"supports (v.3.37)."}),
+        Generation{
+            "V4_00",
+            "QEL0002",
+            {4, 0x00},
+            60,
+            52,
+            L"This file was saved using a newer protocol version (v.4.00) than this Qel application supports (v.3.37)."}),
     [](const testing::TestParamInfo<Generation>& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 namespace {
 
 class ProtocolTest : public test::SimTest {
-protected:
+  protected:
     sim::SimulatedZolt& device = bus.addDevice();
     void SetUp() override { ASSERT_EQ(DiscoverDevices(), 1); }
 };
@@ -144,12 +144,12 @@ TEST(ProtocolPacket, AppendingPastTheEndIsIgnored) {
 
 TEST(ProtocolResults, MessagesByCode) {
     EXPECT_EQ(ResultMessage(0), L"Success!");
-    EXPECT_EQ(ResultMessage(2),
-              L"There was a problem communicating with the Qel Zolt.\n\nPlease reconnect the Qel Zolt and "
-              L"refresh the devices.");
-    EXPECT_EQ(ResultMessage(7),
-              L"This zolt does not have sufficient memory to store all the files in this configuration. "
-              L"Some files have been removed.");
+    EXPECT_EQ(
+        ResultMessage(2),
+        L"There was a problem communicating with the Qel Zolt.\n\nPlease reconnect the Qel Zolt and refresh the devices.");
+    EXPECT_EQ(
+        ResultMessage(7),
+        L"This zolt does not have sufficient memory to store all the files in this configuration. Some files have been removed.");
     EXPECT_EQ(ResultMessage(9),
               L"This is an unsupported Qel configuration file. Please check for application updates.");
     for (int code : {10, 11, 255, -1}) EXPECT_EQ(ResultMessage(code), L"Unknown");

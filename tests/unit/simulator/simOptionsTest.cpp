@@ -35,8 +35,7 @@ TEST(SimulateOptions, NoneGivesAnEmptyBus) {
 
 TEST(SimulateOptions, DeviceItems) {
     sim::SimulateOptions o = parse(
-        "product=0x2208,name=Workshop,serial=CAFE0001,firmware=3.0A.0200,fallback-id,empty"
-        "+product=2701,service+product=0x1200,incompatible,capacity=65536,no-actions");
+        "product=0x2208,name=Workshop,serial=CAFE0001,firmware=3.0A.0200,fallback-id,empty+product=2701,service+product=0x1200,incompatible,capacity=65536,no-actions");
     ASSERT_EQ(o.devices.size(), 3u);
     const sim::SimConfig& a = o.devices[0];
     EXPECT_EQ(a.productCode, 0x2208);

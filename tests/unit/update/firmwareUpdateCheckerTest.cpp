@@ -25,16 +25,13 @@ namespace fs = std::filesystem;
 
 std::string item(const std::string& product, const std::string& major, const std::string& minor,
                  const std::string& build, const std::string& url = "https://example.invalid/fw.img") {
-    return "<item><title>Firmware</title><description>Fixes</description><link>https://example.invalid/</"
-           "link>"
-           "<enclosure url=\"" +
+    return "<item><title>Firmware</title><description>Fixes</description><link>https://example.invalid/</link><enclosure url=\"" +
            url + "\" product=\"" + product + "\" majorVersion=\"" + major + "\" minorVersion=\"" + minor +
            "\" buildNumber=\"" + build + "\" length=\"1\"/></item>";
 }
 
 std::string appcast(const std::string& items, const std::string& tail = "</channel></rss>") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel "
-           "firmware</title>" +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Qel firmware</title>" +
            items + tail;
 }
 
@@ -100,8 +97,7 @@ TEST_P(AppcastTest, ComparesTheFirstMatchingEntry) {
 }
 
 const std::wstring NoUpdates =
-    L"There are no new firmware updates available for your zolt.\nThis zolt has firmware version (v.3.09 "
-    L"build 0102).";
+    L"There are no new firmware updates available for your zolt.\nThis zolt has firmware version (v.3.09 build 0102).";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppcastTest,
@@ -359,8 +355,8 @@ TEST_F(DownloadTest, NothingToDownloadMakesNoConnection) {
 // user asked for it. Nor does it borrow the address of an earlier item.
 TEST_F(DownloadTest, EntryWithoutUrlIsAFailedDownload) {
     server.serve("fw.img", image);
-    const std::string noUrl = "<item><enclosure product=\"A216\" majorVersion=\"3\" minorVersion=\"0A\" "
-                              "buildNumber=\"0200\"/></item>";
+    const std::string noUrl =
+        "<item><enclosure product=\"A216\" majorVersion=\"3\" minorVersion=\"0A\" buildNumber=\"0200\"/></item>";
     const std::string casts[] = {
         appcast(noUrl),
         appcast(item("2208", "3", "0B", "0001", server.url("/fw.img")) + noUrl),
@@ -373,7 +369,8 @@ TEST_F(DownloadTest, EntryWithoutUrlIsAFailedDownload) {
         check.forceDownload = true;
         testing::internal::CaptureStderr();
         EXPECT_EQ(check.DownloadUpdate(), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "DownloadUpdate: the firmware entry has no download URL\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "DownloadUpdate: the firmware entry has no download URL\n");
     }
     EXPECT_EQ(imageRequests(), 0u);
     EXPECT_FALSE(fs::exists(dir / "fwtmp.img"));

@@ -103,7 +103,7 @@ int PlaceOf(const Json& action, size_t index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* world = new World;
+    [[maybe_unused]] static World* const world = new World;
     const Json doc = Json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded()) return 0;
     std::string error;

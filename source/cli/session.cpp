@@ -86,7 +86,7 @@ int Session::Open(int index, Zolt& zolt, bool needReady) {
     return 0;
 }
 
-class TerminalProgress : public Progress::ProgressInterface {
+class TerminalProgress final : public Progress::ProgressInterface {
   public:
     TerminalProgress() : previous_(Progress::Current) { Progress::Current = this; }
     ~TerminalProgress() {

@@ -19,10 +19,6 @@ namespace {
 
 using cli::Json;
 
-struct World {
-    World() { fuzz::Quiet(); }
-};
-
 // A member's number as compose reads it: whole numbers, true and false.
 int64_t Number(const Json& value) {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
@@ -103,7 +99,8 @@ int PlaceOf(const Json& action, size_t index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    [[maybe_unused]] static World* const world = new World;
+    static bool quiet = (fuzz::Quiet(), true);
+    (void)quiet;
     const Json doc = Json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded()) return 0;
     std::string error;

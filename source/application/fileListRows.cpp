@@ -3,18 +3,12 @@
 #include <cwchar>
 
 #include "base/sizeText.h"
+#include "base/text.h"
 
 namespace {
 
 constexpr wchar_t BlackCircle = 0x25CF;
 constexpr wchar_t WhiteCircle = 0x25CB;
-
-template <class... Args>
-std::wstring Format(const wchar_t* format, Args... args) {
-    wchar_t text[64];
-    const int length = std::swprintf(text, std::size(text), format, args...);
-    return length < 0 ? std::wstring() : std::wstring(text, static_cast<size_t>(length));
-}
 
 }  // namespace
 
@@ -22,10 +16,10 @@ std::wstring DurationText(uint32_t size, int sampleRate, int bits) {
     const int bytesPerSample = bits / 8;
     if (sampleRate == 0 || bytesPerSample == 0) return L"0 s";
     const double ms = static_cast<double>(size) / bytesPerSample / sampleRate * 1000;
-    if (ms < 1000) return Format(L"%d msec", static_cast<int>(ms));
+    if (ms < 1000) return FormatWide(L"%d msec", static_cast<int>(ms));
     if (ms < 60000) return FormatSignificant(ms / 1000, 2) + L" sec";
     const long seconds = static_cast<long>(ms / 1000);
-    return Format(L"%.2ld:%.2ld", seconds / 60, seconds % 60);
+    return FormatWide(L"%.2ld:%.2ld", seconds / 60, seconds % 60);
 }
 
 FileListRow FileListRowTexts(const FileRecord& record) {
@@ -35,8 +29,8 @@ FileListRow FileListRowTexts(const FileRecord& record) {
     const FileKind kind = record.kind();
     if (kind == FileKind::Audio) {
         row[2] = DurationText(record.size, record.sampleRate, record.bits);
-        row[3] = Format(L"%.3f kHz", record.sampleRate / 1000.0);
-        row[4] = Format(L"%d bits", record.bits);
+        row[3] = FormatWide(L"%.3f kHz", record.sampleRate / 1000.0);
+        row[4] = FormatWide(L"%d bits", record.bits);
         row[5] = RoleName(record.role());
     } else if (kind == FileKind::Script) {
         row[5] = L"Script";

@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <cwchar>
 
-namespace {
+#include "base/text.h"
 
-std::wstring Printf(const wchar_t* format, auto... args) {
-    wchar_t buffer[128];
-    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
+namespace {
 
 // The decimal separator of the current C locale (the one printf uses).
 wchar_t DecimalSeparator() {
@@ -23,12 +19,12 @@ wchar_t DecimalSeparator() {
 }  // namespace
 
 std::wstring FormatSignificant(double value, int digits) {
-    if (!std::isfinite(value)) return Printf(L"%f", value);
+    if (!std::isfinite(value)) return FormatWide(L"%f", value);
     const double whole = std::trunc(value);
-    std::wstring text =
-        (std::fabs(whole) < 9.2e18) ? Printf(L"%lld", static_cast<long long>(whole)) : Printf(L"%.0f", whole);
+    std::wstring text = (std::fabs(whole) < 9.2e18) ? FormatWide(L"%lld", static_cast<long long>(whole))
+                                                    : FormatWide(L"%.0f", whole);
     if (static_cast<int>(text.size()) < digits) {
-        text = Printf(L"%.*f", digits - static_cast<int>(text.size()), value);
+        text = FormatWide(L"%.*f", digits - static_cast<int>(text.size()), value);
     }
     const size_t separator = text.find(DecimalSeparator());
     if (separator != std::wstring::npos) {
@@ -43,12 +39,12 @@ std::wstring FormatSignificant(double value, int digits) {
 std::wstring FormatSize(int64_t bytes) {
     const int64_t kilo = bytes / 1000;
     if (kilo >= 1000) return FormatSignificant(static_cast<double>(bytes) / 1000000.0, 3) + L" MB";
-    return Printf(L"%lld kB", static_cast<long long>(kilo));
+    return FormatWide(L"%lld kB", static_cast<long long>(kilo));
 }
 
 std::wstring FormatAvailable(int64_t total, int64_t available) {
     const int64_t percent = total == 0 ? 0 : available * 100 / total;
-    return FormatSize(available) + L" " + Printf(L"(%lld%%)", static_cast<long long>(percent));
+    return FormatSize(available) + L" " + FormatWide(L"(%lld%%)", static_cast<long long>(percent));
 }
 
 std::wstring FormatUsage(int64_t total, int64_t used) {

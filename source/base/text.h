@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,12 @@ void SetField(uint8_t* field, size_t width, const std::string& text);
 // it, then digits up to the first character that is not one. Wraps around in
 // 32 bits; 0 when there are no digits.
 uint32_t ReadHex(std::wstring_view text);
+
+// swprintf into a wide string, for short texts (up to 127 characters); an
+// empty string when the text does not fit or the format fails.
+template <class... Args>
+std::wstring FormatWide(const wchar_t* format, Args... args) {
+    wchar_t buffer[128];
+    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, args...);
+    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
+}

@@ -1,6 +1,5 @@
-// Shared pieces of the fuzz targets: a quiet, wait-free device link, scratch
-// files for readers that take a path, and a simulated Zolt that a Zolt object
-// has connected to.
+// Shared pieces of the fuzz targets: a quiet, wait-free device link and a
+// simulated Zolt that a Zolt object has connected to.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +14,6 @@ namespace fuzz {
 
 // Waits through the sleep seam cost nothing; no logger, no progress dialog.
 void Quiet();
-
-// A file in the temporary directory, unique to this process, removed on exit.
-class ScratchFile {
-  public:
-    explicit ScratchFile(const char* suffix);
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Replaces the file's content.
-    void write(const uint8_t* data, size_t size) const;
-    std::vector<uint8_t> read() const;
-    void remove() const;
-
-  private:
-    std::string path_;
-};
 
 // Stops the fuzzer with a crash report when a property does not hold.
 [[noreturn]] void Fail(const char* what);

@@ -37,11 +37,6 @@ void PutText(const std::string& target, const std::string& name, const std::stri
     Put(target, name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::vector<uint8_t> Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13);
@@ -123,17 +118,13 @@ void ActionSeeds() {
 }
 
 void SimStateSeeds() {
-    fuzz::ScratchFile file("-seed.state");
     sim::SimulateOptions options;
     options.devices = {sim::SimConfig{}};
     options.preload = {sim::DevicePreload{false, true}};
-    options.stateFile = file.path();
     sim::SimBus bus;
-    std::string error;
-    if (!sim::StartSimulation(options, bus, error)) fuzz::Fail("no simulation to save");
+    sim::StartDevices(options, {}, bus);
     bus.device(0).flash.store(7, "small", Bytes(120, 5), 0x1080);
-    if (!sim::SaveSimulation(options, bus, error)) fuzz::Fail("cannot save the simulation");
-    Put("simState", "one-device", Read(file.path()));
+    Put("simState", "one-device", sim::EncodeState({}, bus));
 }
 
 void SimulateOptionSeeds() {

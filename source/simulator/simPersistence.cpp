@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <set>
 
 #include "base/bigEndian.h"
@@ -75,56 +74,14 @@ std::vector<uint8_t> toneWav(int rate, int bits, double hertz, double seconds) {
 // settings bytes, action records and files. Numbers are big-endian.
 constexpr char Magic[] = "QELSIM01";
 
-class Writer {
-  public:
-    std::vector<uint8_t> bytes;
-    void u8(uint8_t v) { bytes.push_back(v); }
-    void u16(uint32_t v) { ByteWriter(bytes).writeNumber(v, 2); }
-    void u32(uint32_t v) { ByteWriter(bytes).writeNumber(v, 4); }
-    template <typename C>
-    void raw(const C& c) {
-        bytes.insert(bytes.end(), std::begin(c), std::end(c));
-    }
-};
-
-class Reader {
-  public:
-    explicit Reader(const std::vector<uint8_t>& b) : b_(b) {}
-    bool ok() const { return ok_; }
-    uint8_t u8() {
-        if (at_ >= b_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        return b_[at_++];
-    }
-    uint32_t u16() { return number<2>(); }
-    uint32_t u32() { return number<4>(); }
-    template <typename C>
-    void raw(C& c) {
-        for (auto& x : c) x = u8();
-    }
-    bool take(std::vector<uint8_t>& out, size_t n) {
-        if (n > b_.size() - at_) return ok_ = false;
-        out.assign(b_.begin() + static_cast<long>(at_), b_.begin() + static_cast<long>(at_ + n));
-        at_ += n;
-        return true;
-    }
-    bool atEnd() const { return at_ == b_.size(); }
-    size_t at() const { return at_; }
-
-  private:
-    template <int N>
-    uint32_t number() {
-        uint8_t field[N];
-        for (uint8_t& b : field) b = u8();
-        return BigEndian::Read(field, N);
-    }
-
-    const std::vector<uint8_t>& b_;
-    size_t at_ = 0;
-    bool ok_ = true;
-};
+template <typename C>
+void writeRaw(ByteWriter& w, const C& c) {
+    w.writeBytes(c.data(), c.size());
+}
+template <typename C>
+void readRaw(ByteReader& r, C& c) {
+    r.readBytes(c.data(), c.size());
+}
 
 template <typename S, typename IO>
 void settingsBytes(S& s, IO& io, void (IO::*one)(uint8_t&)) {
@@ -140,62 +97,65 @@ void settingsBytes(S& s, IO& io, void (IO::*one)(uint8_t&)) {
 }
 
 struct ByteOut {
-    Writer& w;
-    void one(uint8_t& v) { w.u8(v); }
+    ByteWriter& w;
+    void one(uint8_t& v) { w.writeByte(v); }
 };
 struct ByteIn {
-    Reader& r;
-    void one(uint8_t& v) { v = r.u8(); }
+    ByteReader& r;
+    void one(uint8_t& v) { v = r.readByte(); }
 };
 
-void writeDevice(Writer& w, const SimulatedZolt& zolt) {
-    w.u32(zolt.config.serialNumber);
-    w.u8(zolt.settings.name ? 1 : 0);
-    w.raw(zolt.settings.name.value_or(std::array<uint8_t, 24>{}));
+void writeDevice(ByteWriter& w, const SimulatedZolt& zolt) {
+    w.writeNumber(zolt.config.serialNumber, 4);
+    w.writeByte(zolt.settings.name ? 1 : 0);
+    writeRaw(w, zolt.settings.name.value_or(std::array<uint8_t, 24>{}));
     SimSettings settings = zolt.settings;
     ByteOut out{w};
     settingsBytes(settings, out, &ByteOut::one);
-    for (const SimActionRecord& record : zolt.actions.records) w.raw(record);
-    w.u32(static_cast<uint32_t>(zolt.flash.files.size()));
+    for (const SimActionRecord& record : zolt.actions.records) writeRaw(w, record);
+    w.writeNumber(static_cast<uint32_t>(zolt.flash.files.size()), 4);
     for (const SimFile& file : zolt.flash.files) {
-        w.u8(file.id);
-        w.raw(file.name);
-        w.u16(file.attributes);
-        w.u32(static_cast<uint32_t>(file.bytes.size()));
-        w.raw(file.bytes);
+        w.writeByte(file.id);
+        writeRaw(w, file.name);
+        w.writeNumber(file.attributes, 2);
+        w.writeNumber(static_cast<uint32_t>(file.bytes.size()), 4);
+        writeRaw(w, file.bytes);
     }
 }
 
 // Reads one device's state; everything is checked before anything is kept.
-bool readDevice(Reader& r, uint32_t& serial, SimSettings& settings, SimActionMemory& actions,
+bool readDevice(ByteReader& r, uint32_t& serial, SimSettings& settings, SimActionMemory& actions,
                 std::vector<SimFile>& files) {
-    serial = r.u32();
-    bool hasName = r.u8() != 0;
+    serial = r.readNumber(4);
+    bool hasName = r.readByte() != 0;
     std::array<uint8_t, 24> name{};
-    r.raw(name);
+    readRaw(r, name);
     if (hasName) settings.name = name;
     ByteIn in{r};
     settingsBytes(settings, in, &ByteIn::one);
-    for (SimActionRecord& record : actions.records) r.raw(record);
-    uint32_t count = r.u32();
-    if (!r.ok() || count > SimFlash::MaxFiles) return false;
+    for (SimActionRecord& record : actions.records) readRaw(r, record);
+    uint32_t count = r.readNumber(4);
+    if (r.truncated() || count > SimFlash::MaxFiles) return false;
     std::set<int> ids;
     uint64_t used = 0;
     for (uint32_t i = 0; i < count; ++i) {
         SimFile file;
-        file.id = r.u8();
-        r.raw(file.name);
-        file.attributes = static_cast<uint16_t>(r.u16());
-        uint32_t size = r.u32();
-        if (!r.ok() || file.id >= SimFlash::MaxFiles || !ids.insert(file.id).second ||
+        file.id = r.readByte();
+        readRaw(r, file.name);
+        file.attributes = static_cast<uint16_t>(r.readNumber(2));
+        uint32_t size = r.readNumber(4);
+        if (r.truncated() || file.id >= SimFlash::MaxFiles || !ids.insert(file.id).second ||
             size > LargestFileCapacity)
             return false;
         used += (static_cast<uint64_t>(size) + SimFlash::BlockSize - 1) / SimFlash::BlockSize *
                 SimFlash::BlockSize;
-        if (used > LargestFileCapacity || !r.take(file.bytes, size)) return false;
+        if (used > LargestFileCapacity) return false;
+        const std::span<const uint8_t> content = r.take(size);
+        if (r.truncated()) return false;
+        file.bytes.assign(content.begin(), content.end());
         files.push_back(std::move(file));
     }
-    return r.ok();
+    return !r.truncated();
 }
 
 // The largest state file: 64 devices, each with a full file memory.
@@ -204,9 +164,10 @@ constexpr uint64_t MaxDeviceBytes =
 constexpr uint64_t MaxStateBytes = 8 + 4 + 64 * MaxDeviceBytes;
 
 std::vector<uint8_t> encodeDevice(const SimulatedZolt& zolt) {
-    Writer w;
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
     writeDevice(w, zolt);
-    return std::move(w.bytes);
+    return bytes;
 }
 
 const SavedDevice* findSaved(const std::vector<SavedDevice>& saved, uint32_t serial) {
@@ -226,7 +187,7 @@ void applySaved(SimulatedZolt& zolt, const SavedDevice& saved) {
     }
 }
 
-// Reads and checks a whole state file; everything is checked before anything is kept.
+// Reads and checks a whole state file.
 bool readState(int fd, const std::string& path, std::vector<SavedDevice>& devices, std::string& error) {
     devices.clear();
     std::vector<uint8_t> bytes;
@@ -235,69 +196,28 @@ bool readState(int fd, const std::string& path, std::vector<SavedDevice>& device
         error = "cannot read the simulation state file " + path + ": " + why;
         return false;
     }
-    if (bytes.empty()) return true;  // made as a lock, nothing saved yet
-    Reader r(bytes);
-    std::array<uint8_t, 8> magic{};
-    r.raw(magic);
-    bool ok = r.ok() && std::equal(magic.begin(), magic.end(), Magic);
-    uint32_t count = ok ? r.u32() : 0;
-    ok = ok && r.ok() && count <= 64;
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        SavedDevice device;
-        const size_t start = r.at();
-        ok = readDevice(r, device.serial, device.settings, device.actions, device.files);
-        if (ok) {
-            device.bytes.assign(bytes.begin() + static_cast<long>(start),
-                                bytes.begin() + static_cast<long>(r.at()));
-            devices.push_back(std::move(device));
-        }
-    }
-    if (!ok || !r.atEnd()) {
-        devices.clear();
+    if (!DecodeState(bytes, devices, why)) {
         error = "the simulation state file " + path + " is damaged; move it away to start afresh";
         return false;
     }
     return true;
 }
 
-// Writes the file: the saved devices in their order, each replaced by the
-// device of the same serial number when one is given, then the given devices
-// the file did not hold yet.
-bool writeStateFile(const std::string& path, const std::vector<SavedDevice>& saved,
-                    const std::vector<const SimulatedZolt*>& devices, std::string& error) {
-    Writer w;
-    for (size_t i = 0; i < sizeof Magic - 1; ++i) w.u8(static_cast<uint8_t>(Magic[i]));
-    std::vector<const SimulatedZolt*> added = devices;
-    uint32_t count = 0;
-    Writer body;
-    for (const SavedDevice& device : saved) {
-        auto replacing = std::find_if(added.begin(), added.end(), [&](const SimulatedZolt* zolt) {
-            return zolt && zolt->config.serialNumber == device.serial;
-        });
-        if (replacing != added.end()) {
-            writeDevice(body, **replacing);
-            *replacing = nullptr;
-        } else {
-            body.raw(device.bytes);
-        }
-        ++count;
-    }
-    for (const SimulatedZolt* zolt : added) {
-        if (!zolt) continue;
-        writeDevice(body, *zolt);
-        ++count;
-    }
-    w.u32(count);
-    w.raw(body.bytes);
-
-    // Written like every other file: beside the old one, then renamed over
-    // it, keeping its permissions.
+// Written like every other file: beside the old one, then renamed over it,
+// keeping its permissions.
+bool writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
     OutputFile out(path, OutputFile::Options{false, true});
-    if (!out.open() || !out.write(w.bytes.data(), w.bytes.size()) || !out.commit()) {
+    if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
         error = "cannot write the simulation state file " + path + ": " + out.error();
         return false;
     }
     return true;
+}
+
+std::vector<const SimulatedZolt*> busDevices(const SimBus& bus) {
+    std::vector<const SimulatedZolt*> devices;
+    for (size_t i = 0; i < bus.deviceCount(); ++i) devices.push_back(&const_cast<SimBus&>(bus).device(i));
+    return devices;
 }
 
 }  // namespace
@@ -348,10 +268,68 @@ void PreloadFiles(SimulatedZolt& zolt) {
                      FileAttr::WithType(FileAttr::Script, FileType::TextScript));
 }
 
-bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& error) {
+bool DecodeState(std::span<const uint8_t> bytes, std::vector<SavedDevice>& devices, std::string& error) {
+    devices.clear();
     error.clear();
-    std::vector<SavedDevice> saved;
-    if (!options.stateFile.empty() && !ReadStateFile(options.stateFile, saved, error)) return false;
+    if (bytes.empty()) return true;  // made as a lock, nothing saved yet
+    ByteReader r(bytes);
+    std::array<uint8_t, 8> magic{};
+    readRaw(r, magic);
+    bool ok = !r.truncated() && std::equal(magic.begin(), magic.end(), Magic);
+    uint32_t count = ok ? r.readNumber(4) : 0;
+    ok = ok && !r.truncated() && count <= 64;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        SavedDevice device;
+        const size_t start = r.position();
+        ok = readDevice(r, device.serial, device.settings, device.actions, device.files);
+        if (ok) {
+            const std::span<const uint8_t> record = bytes.subspan(start, r.position() - start);
+            device.bytes.assign(record.begin(), record.end());
+            devices.push_back(std::move(device));
+        }
+    }
+    if (!ok || r.remaining() != 0) {
+        devices.clear();
+        error = "the simulation state is damaged";
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> EncodeState(const std::vector<SavedDevice>& saved,
+                                 const std::vector<const SimulatedZolt*>& devices) {
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    w.writeBytes(Magic, sizeof Magic - 1);
+    w.writeZeros(4);  // the device count, once known
+    std::vector<const SimulatedZolt*> added = devices;
+    uint32_t count = 0;
+    for (const SavedDevice& device : saved) {
+        auto replacing = std::find_if(added.begin(), added.end(), [&](const SimulatedZolt* zolt) {
+            return zolt && zolt->config.serialNumber == device.serial;
+        });
+        if (replacing != added.end()) {
+            writeDevice(w, **replacing);
+            *replacing = nullptr;
+        } else {
+            writeRaw(w, device.bytes);
+        }
+        ++count;
+    }
+    for (const SimulatedZolt* zolt : added) {
+        if (!zolt) continue;
+        writeDevice(w, *zolt);
+        ++count;
+    }
+    BigEndian::Write32(bytes.data() + sizeof Magic - 1, count);
+    return bytes;
+}
+
+std::vector<uint8_t> EncodeState(const std::vector<SavedDevice>& saved, const SimBus& bus) {
+    return EncodeState(saved, busDevices(bus));
+}
+
+void StartDevices(const SimulateOptions& options, const std::vector<SavedDevice>& saved, SimBus& bus) {
     for (size_t i = 0; i < options.devices.size(); ++i) {
         SimulatedZolt& zolt = bus.addDevice(options.devices[i]);
         if (const SavedDevice* found = findSaved(saved, zolt.config.serialNumber)) {
@@ -363,6 +341,13 @@ bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& e
         if (preload.files && !IsLightOnlyModel(zolt.config.productCode)) PreloadFiles(zolt);
         if (preload.actions) PreloadActions(zolt);
     }
+}
+
+bool StartSimulation(const SimulateOptions& options, SimBus& bus, std::string& error) {
+    error.clear();
+    std::vector<SavedDevice> saved;
+    if (!options.stateFile.empty() && !ReadStateFile(options.stateFile, saved, error)) return false;
+    StartDevices(options, saved, bus);
     return true;
 }
 
@@ -373,9 +358,7 @@ bool SaveSimulation(const SimulateOptions& options, const SimBus& bus, std::stri
     std::vector<SavedDevice> saved;
     std::string ignored;
     if (!ReadStateFile(options.stateFile, saved, ignored)) saved.clear();
-    std::vector<const SimulatedZolt*> devices;
-    for (size_t i = 0; i < bus.deviceCount(); ++i) devices.push_back(&const_cast<SimBus&>(bus).device(i));
-    return writeStateFile(options.stateFile, saved, devices, error);
+    return writeStateFile(options.stateFile, EncodeState(saved, bus), error);
 }
 
 bool ReadStateFile(const std::string& path, std::vector<SavedDevice>& devices, std::string& error) {
@@ -492,7 +475,7 @@ bool StateKeeper::letGo(SimBus& bus, std::string& error) {
     for (size_t i = 0; i < bus.deviceCount() && i < baselines_.size(); ++i)
         if (encodeDevice(bus.device(i)) != baselines_[i]) changed.push_back(&bus.device(i));
     bool written = true;
-    if (!changed.empty()) written = writeStateFile(path_, saved_, changed, error);
+    if (!changed.empty()) written = writeStateFile(path_, EncodeState(saved_, changed), error);
     ::close(fd_);
     fd_ = -1;
     saved_.clear();

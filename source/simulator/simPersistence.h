@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,24 @@ struct SavedDevice {
     std::vector<SimFile> files;
     std::vector<uint8_t> bytes;  // its record in the file, as it is there
 };
+
+// The state file's content. Empty content holds no device. False with a
+// message when it is damaged; nothing is kept then.
+bool DecodeState(std::span<const uint8_t> bytes, std::vector<SavedDevice>& devices, std::string& error);
+
+// The content that keeps the given devices: the saved devices in their order,
+// each replaced by the given device of the same serial number, then the given
+// devices that were not saved yet. The saved devices not replaced keep their
+// record byte for byte.
+std::vector<uint8_t> EncodeState(const std::vector<SavedDevice>& saved,
+                                 const std::vector<const SimulatedZolt*>& devices);
+// The content saving the bus's devices over the saved ones writes.
+std::vector<uint8_t> EncodeState(const std::vector<SavedDevice>& saved, const SimBus& bus);
+
+// Adds the described devices to the bus. Each device starts from its saved
+// state when there is one for its serial number, otherwise from its
+// preloaded content.
+void StartDevices(const SimulateOptions& options, const std::vector<SavedDevice>& saved, SimBus& bus);
 
 // Reads the state file: only a regular file, opened without blocking and of
 // a bounded size. A file that does not exist, or is empty, holds no device.

@@ -362,7 +362,8 @@ std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, con
     return std::move(*read);
 }
 
-uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& out) {
+uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& out,
+                   std::vector<std::string>* problems) {
     const int entryCount = ConfigEntryCount(out.version);
     const Json& files = Required(doc, "", "files");
     if (!files.is_array() || files.size() != static_cast<size_t>(entryCount))
@@ -419,12 +420,17 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& ou
         used += RoundToBlocks(r.size);
     }
     // The rules of the files as a whole, as an import checks them.
-    const std::vector<FileProblem> problems = CheckFileRecords(out.records);
-    if (!problems.empty()) {
-        const FileProblem& p = problems.front();
-        Refuse(ItemPath("files", static_cast<size_t>(p.entry)) + "." + ToNarrow(FileRuleField(p.rule)),
-               ToNarrow(FileRuleDetail(p, ToWide(ItemPath("files", static_cast<size_t>(p.otherEntry))))));
-    }
+    // A caller that lists problems gets every record that breaks them.
+    const std::vector<FileProblem> broken = CheckFileRecords(out.records);
+    const auto text = [](const FileProblem& p) {
+        return ItemPath("files", static_cast<size_t>(p.entry)) + "." + ToNarrow(FileRuleField(p.rule)) +
+               ": " +
+               ToNarrow(FileRuleDetail(p, ToWide(ItemPath("files", static_cast<size_t>(p.otherEntry)))));
+    };
+    if (broken.empty()) return used;
+    if (problems)
+        for (size_t i = 0; i + 1 < broken.size(); ++i) problems->push_back(text(broken[i]));
+    throw Refusal(text(problems ? broken.back() : broken.front()));
     return used;
 }
 
@@ -601,43 +607,72 @@ void ReadActions(const Json& doc, ComposedFile& out) {
 
 }  // namespace
 
-bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFile& out, std::string& error) {
+bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFile& out, std::string& error,
+                         std::vector<std::string>* problems) {
+    // Without a list the first refusal ends the reading. With one, each part
+    // that does not depend on another is read on its own, so that one
+    // refusal does not hide the next.
+    bool refused = false;
+    const auto part = [&](auto&& read) {
+        if (!problems) return read();
+        try {
+            read();
+        } catch (const Refusal& refusal) {
+            problems->push_back(refusal.what());
+            refused = true;
+        }
+    };
     try {
         Object(doc, "the document");
-        OnlyKnownMembers(
-            doc, "",
-            {"header", "entryCount", "settings", "files", "actions", "trailingBytes", "trailing", "fit"});
+        part([&] {
+            OnlyKnownMembers(
+                doc, "",
+                {"header", "entryCount", "settings", "files", "actions", "trailingBytes", "trailing", "fit"});
+        });
         std::optional<uint32_t> memoryUsed;
+        // Everything after the header depends on its version.
         ReadHeader(doc, out, memoryUsed);
         const int entryCount = ConfigEntryCount(out.version);
-        if (const Json* count = Optional(doc, "entryCount");
-            count && Integer(*count, "entryCount") != entryCount)
-            Refuse("entryCount", Shown(*count) + " is not the entry count of version " +
-                                     ToNarrow(FormatVersion(out.version)) + " (" +
-                                     std::to_string(entryCount) + ")");
-        ReadSettings(doc, out);
-        const uint64_t used = ReadFiles(doc, baseDir, out);
-        out.memoryUsed =
-            memoryUsed ? *memoryUsed : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX));
-        ReadActions(doc, out);
+        part([&] {
+            if (const Json* count = Optional(doc, "entryCount");
+                count && Integer(*count, "entryCount") != entryCount)
+                Refuse("entryCount", Shown(*count) + " is not the entry count of version " +
+                                         ToNarrow(FormatVersion(out.version)) + " (" +
+                                         std::to_string(entryCount) + ")");
+        });
+        part([&] { ReadSettings(doc, out); });
+        bool filesRead = false;
+        part([&] {
+            const uint64_t used = ReadFiles(doc, baseDir, out, problems);
+            out.memoryUsed =
+                memoryUsed ? *memoryUsed : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX));
+            filesRead = true;
+        });
+        // The actions name files: checked against files that were read whole.
+        if (filesRead) part([&] { ReadActions(doc, out); });
 
         // Bytes after the action table, which the file they came from carried.
-        out.trailing.clear();
-        if (const Json* trailing = Optional(doc, "trailing")) {
-            Object(*trailing, "trailing");
-            OnlyKnownMembers(*trailing, "trailing", {"base64"});
-            out.trailing = Base64(Required(*trailing, "trailing", "base64"), "trailing.base64");
-        }
-        if (const Json* count = Optional(doc, "trailingBytes");
-            count && Integer(*count, "trailingBytes") != static_cast<int64_t>(out.trailing.size()))
-            Refuse("trailingBytes", Shown(*count) + " is not the size of \"trailing\" (" +
-                                        std::to_string(out.trailing.size()) + " bytes)");
-        return true;
+        part([&] {
+            out.trailing.clear();
+            if (const Json* trailing = Optional(doc, "trailing")) {
+                Object(*trailing, "trailing");
+                OnlyKnownMembers(*trailing, "trailing", {"base64"});
+                out.trailing = Base64(Required(*trailing, "trailing", "base64"), "trailing.base64");
+            }
+            if (const Json* count = Optional(doc, "trailingBytes");
+                count && Integer(*count, "trailingBytes") != static_cast<int64_t>(out.trailing.size()))
+                Refuse("trailingBytes", Shown(*count) + " is not the size of \"trailing\" (" +
+                                            std::to_string(out.trailing.size()) + " bytes)");
+        });
+        if (!refused) return true;
+        error = problems->front();
+        return false;
     } catch (const Refusal& refusal) {
         error = refusal.what();
     } catch (const std::exception& e) {
         error = std::string("the document is not understood: ") + e.what();
     }
+    if (problems) problems->push_back(error);
     return false;
 }
 

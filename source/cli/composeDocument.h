@@ -36,7 +36,11 @@ struct ComposedFile {
 // without a record, are checked against the ranges the program's editors use
 // and encoded. Members row and slot place an action; without them an action
 // takes its place in the list.
+//
+// With `problems`, every refusal is listed there in document order (as far as
+// one part of the document can be read without another), and `error` holds
+// the first.
 bool ReadComposeDocument(const Json& document, const std::string& baseDir, ComposedFile& out,
-                         std::string& error);
+                         std::string& error, std::vector<std::string>* problems = nullptr);
 
 }  // namespace cli

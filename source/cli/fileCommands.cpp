@@ -29,12 +29,7 @@
 #include "model/zoltConfig.h"
 
 namespace cli {
-namespace {
 namespace fs = std::filesystem;
-
-// The largest document compose reads: more than inspect writes for a
-// configuration whose every entry and tail hold the most a file may, in base64.
-constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 
 // Reads a configuration file into a Zolt that holds any amount of files, so
 // that nothing is left out. Also keeps the bytes the decoded form may not
@@ -42,13 +37,10 @@ constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 // follows them.
 // The files are not checked against what a Zolt takes: inspect shows such a
 // file and then says what is wrong with it.
-int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
-    // Read with room for the largest tail that is kept.
-    ConfigFileBytes file;
-    ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
-    if (result != Result::Success) return FailWith(result, path);
-    const std::span<const uint8_t> bytes = file.bytes();
+int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& path, Zolt& zolt,
+               FileImage& image) {
     ByteReader reader(bytes);
+    ResultCode result = Result::Success;
     if (ReadConfigurationHeader(reader, image.header) != Result::Success)
         return FailWith(Result::InvalidConfigFile, path);
     zolt.workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
@@ -61,7 +53,7 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     // A tail larger than any file a Zolt holds is only counted: its bytes
     // would have to be held in memory, and no document could carry them.
     const size_t tableEnd = reader.position();
-    image.trailingBytes = file.fileSize - tableEnd;
+    image.trailingBytes = fileSize - tableEnd;
     image.trailing.clear();
     if (image.trailingBytes <= MaxTrailingBytes) {
         const std::span<const uint8_t> tail = reader.take(static_cast<size_t>(image.trailingBytes));
@@ -82,6 +74,16 @@ int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     image.actionRecords = run(tableEnd - actionsLength, actionsLength);
     return 0;
 }
+
+int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
+    // Read with room for the largest tail that is kept.
+    ConfigFileBytes file;
+    ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
+    if (result != Result::Success) return FailWith(result, path);
+    return DecodeFile(file.bytes(), file.fileSize, path, zolt, image);
+}
+
+namespace {
 
 // Copies a file into an output, which may be standard output or a stream.
 bool CopyToOutput(const std::string& from, const std::string& to, std::string& why) {

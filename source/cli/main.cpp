@@ -86,6 +86,15 @@ int main(int argc, char** argv) {
     auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
     compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
+    auto* validate = app.add_subcommand(
+        "validate",
+        "check a configuration file or a JSON document (as `inspect --json` prints it) without writing anything: every problem is listed with its place, exit status 8 when there is any");
+    validate->add_option("FILE", o.file, "the .qelconfig file or JSON document")->required();
+    auto* diff = app.add_subcommand(
+        "diff",
+        "compare two configurations, each a .qelconfig file or a JSON document: settings, actions and files that differ, one line each; exit status 0 when they are the same, 1 when they differ, 66 when one cannot be read");
+    diff->add_option("A", o.file, "the first .qelconfig file or JSON document")->required();
+    diff->add_option("B", o.output, "the second")->required();
     auto* quickref =
         app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
@@ -146,6 +155,8 @@ int main(int argc, char** argv) {
             if (checkFirmware->parsed()) status = cli::CheckFirmware(session, o);
             if (inspect->parsed()) status = cli::Inspect(o);
             if (compose->parsed()) status = cli::Compose(o);
+            if (validate->parsed()) status = cli::Validate(o);
+            if (diff->parsed()) status = cli::Diff(o);
             if (quickref->parsed()) status = cli::QuickRef(o);
             if (convert->parsed()) status = cli::Convert(o);
         }

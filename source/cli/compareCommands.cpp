@@ -1,0 +1,241 @@
+// The commands that check and compare configurations without a device:
+// validate and diff. Either takes a configuration file or the JSON document
+// `inspect --json` prints, told apart by their first bytes.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "base/localFile.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "cli/composeDocument.h"
+#include "cli/configJson.h"
+#include "cli/configText.h"
+#include "cli/contentHash.h"
+#include "device/protocol.h"
+#include "device/zolt.h"
+#include "model/configFile.h"
+#include "model/configValidation.h"
+#include "model/zoltConfig.h"
+
+namespace cli {
+namespace {
+namespace fs = std::filesystem;
+
+// diff's status when a side cannot be read: 1 means "different" there.
+constexpr int NoInput = 66;
+
+enum class InputKind { ConfigFile, Document };
+
+// Opens the input to tell what it is. 0 or the exit status, with the file
+// named and the system's reason.
+int Identify(const std::string& path, InputKind& kind) {
+    InputFile in;
+    std::string error;
+    if (!in.open(path, error)) return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
+    std::array<uint8_t, 64> head{};
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(in.size(), head.size()));
+    if (!in.read(0, std::span<uint8_t>(head.data(), length), error))
+        return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
+    // A document opens with "{", after white space or a byte order mark; a
+    // configuration file with its tag.
+    size_t at = 0;
+    if (length >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) at = 3;
+    while (at < length && (head[at] == ' ' || head[at] == '\t' || head[at] == '\n' || head[at] == '\r')) ++at;
+    kind = at < length && head[at] == '{' ? InputKind::Document : InputKind::ConfigFile;
+    return 0;
+}
+
+// Reads and parses a document. 0, or the exit status of a file that cannot
+// be read (message written); a document that does not parse gives 0 and
+// `problem` says why.
+int ReadDocument(const std::string& path, Json& document, std::string& problem) {
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!ReadRegularFile(path, MaxDocumentBytes, text, error))
+        return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
+    try {
+        document = Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {
+        problem = std::string("not a JSON document: ") + e.what();
+    }
+    return 0;
+}
+
+std::string BaseDir(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+// One side of a diff, decoded as inspect decodes a file.
+struct Side {
+    std::unique_ptr<Zolt> zolt = std::make_unique<Zolt>();
+    FileImage image;
+};
+
+int LoadSide(const std::string& path, Side& side) {
+    InputKind kind;
+    if (int status = Identify(path, kind)) return status;
+    if (kind == InputKind::ConfigFile) return ReadFile(path, *side.zolt, side.image);
+    Json document;
+    std::string problem;
+    if (int status = ReadDocument(path, document, problem)) return status;
+    if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    std::vector<uint8_t> bytes;
+    if (!ComposeConfiguration(document, BaseDir(path), bytes, problem))
+        return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    return DecodeFile(bytes, bytes.size(), path, *side.zolt, side.image);
+}
+
+// Every value of a JSON tree under its path ("motors[1].acceleration").
+void Flatten(const Json& value, const std::string& path, std::vector<std::pair<std::string, Json>>& out) {
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) Flatten(member, path + "." + key, out);
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            Flatten(value[i], path + "[" + std::to_string(i) + "]", out);
+    } else {
+        out.emplace_back(path, value);
+    }
+}
+
+size_t DiffSettings(const ZoltConfig& a, const ZoltConfig& b) {
+    std::vector<std::pair<std::string, Json>> left, right;
+    Flatten(SettingsJson(a), "settings", left);
+    Flatten(SettingsJson(b), "settings", right);
+    std::map<std::string, Json> others(right.begin(), right.end());
+    size_t count = 0;
+    for (const auto& [path, value] : left) {
+        const auto other = others.find(path);
+        const std::string theirs = other == others.end() ? "(none)" : other->second.dump();
+        if (other != others.end() && other->second == value) continue;
+        std::printf("%s: %s -> %s\n", path.c_str(), value.dump().c_str(), theirs.c_str());
+        ++count;
+    }
+    return count;
+}
+
+// The summary on one line, or "(none)" for an empty slot.
+std::string SummaryText(const Json& action) {
+    if (action["empty"].get<bool>()) return "(none)";
+    std::string text = action["summary"].get<std::string>();
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "; ");
+    return "\"" + Printable(text) + "\"";
+}
+
+size_t DiffActions(const Side& a, const Side& b) {
+    const Json left = ActionsJson(a.zolt->workingConfig);
+    const Json right = ActionsJson(b.zolt->workingConfig);
+    const size_t recordLength = sizeof(ActionRecord);
+    size_t count = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const uint8_t* ra = a.image.actionRecords.data() + i * recordLength;
+        const uint8_t* rb = b.image.actionRecords.data() + i * recordLength;
+        if (std::equal(ra, ra + recordLength, rb)) continue;
+        const Json& action = left[i];
+        const int channel = action["channel"].get<int>();
+        const std::string place = (channel ? "channel " + std::to_string(channel) + " " : std::string()) +
+                                  action["event"].get<std::string>();
+        const std::string from = SummaryText(action), to = SummaryText(right[i]);
+        std::printf("action %s: %s -> %s", Printable(place).c_str(), from.c_str(), to.c_str());
+        // The same text from different bytes: the bytes say what differs.
+        if (from == to)
+            std::printf(" (record %s -> %s)", ToHex(ra, recordLength).c_str(),
+                        ToHex(rb, recordLength).c_str());
+        std::printf("\n");
+        ++count;
+    }
+    return count;
+}
+
+const FileRecord* WithId(const ZoltConfig& config, int entryCount, int id) {
+    for (int i = 0; i < entryCount; ++i)
+        if (config.files[i].id == id) return &config.files[i];
+    return nullptr;
+}
+
+std::span<const uint8_t> Content(const FileRecord& r) {
+    if (!r.hasData()) return {};
+    return {r.data->data(), r.data->size()};
+}
+
+std::string FileText(const FileRecord* r) {
+    if (!r) return "(none)";
+    return "\"" + Printable(ToNarrow(r->displayName())) + "\" " + std::to_string(r->size) + " bytes sha256 " +
+           Sha256Hex(Content(*r));
+}
+
+size_t DiffFiles(const Side& a, const Side& b) {
+    const int countA = ConfigEntryCount(a.image.header.version);
+    const int countB = ConfigEntryCount(b.image.header.version);
+    size_t count = 0;
+    for (int id = 0; id < MaxFiles; ++id) {
+        const FileRecord* ra = WithId(a.zolt->workingConfig, countA, id);
+        const FileRecord* rb = WithId(b.zolt->workingConfig, countB, id);
+        if (!ra && !rb) continue;
+        std::string details;
+        if (ra && rb) {
+            const auto field = [&](const char* name, int64_t x, int64_t y) {
+                if (x != y)
+                    details += (details.empty() ? " (" : ", ") + std::string(name) + " " + std::to_string(x) +
+                               " -> " + std::to_string(y);
+            };
+            field("sampleRate", ra->sampleRate, rb->sampleRate);
+            field("bits", ra->bits, rb->bits);
+            field("notAudio", ra->notAudio, rb->notAudio);
+            field("attributes", ra->attributes, rb->attributes);
+            if (!details.empty()) details += ")";
+            const auto ca = Content(*ra), cb = Content(*rb);
+            if (details.empty() && ra->name == rb->name && ra->size == rb->size &&
+                std::equal(ca.begin(), ca.end(), cb.begin(), cb.end()))
+                continue;
+        }
+        std::printf("file %d: %s -> %s%s\n", id, FileText(ra).c_str(), FileText(rb).c_str(), details.c_str());
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int Validate(const Options& options) {
+    const std::string& path = options.file;
+    InputKind kind;
+    if (int status = Identify(path, kind)) return status;
+    std::vector<std::string> problems;
+    if (kind == InputKind::ConfigFile) {
+        auto zolt = std::make_unique<Zolt>();
+        FileImage image;
+        if (int status = ReadFile(path, *zolt, image)) return status;
+        const int entryCount = ConfigEntryCount(image.header.version);
+        for (const FileProblem& p :
+             CheckFileRecords(std::span<const FileRecord>(zolt->workingConfig.files.data(), entryCount)))
+            problems.push_back(ToNarrow(FileProblemText(p)));
+    } else {
+        Json document;
+        std::string problem;
+        if (int status = ReadDocument(path, document, problem)) return status;
+        if (!problem.empty()) {
+            problems.push_back(problem);
+        } else {
+            ComposedFile composed;
+            ReadComposeDocument(document, BaseDir(path), composed, problem, &problems);
+        }
+    }
+    for (const std::string& problem : problems) std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    if (!problems.empty()) return Result::InvalidConfigFile;
+    std::printf("%s: valid\n", path.c_str());
+    return 0;
+}
+
+int Diff(const Options& options) {
+    Side a, b;
+    for (auto [path, side] : {std::pair{&options.file, &a}, std::pair{&options.output, &b}})
+        if (int status = LoadSide(*path, *side)) return status == Result::UnknownError ? NoInput : status;
+    const size_t differences =
+        DiffSettings(a.zolt->workingConfig, b.zolt->workingConfig) + DiffActions(a, b) + DiffFiles(a, b);
+    return differences ? 1 : 0;
+}
+
+}  // namespace cli

@@ -42,16 +42,20 @@ ResultCode ReadConfigurationFile(const std::string& path, ZoltConfig& config, bo
 
 ExportStatus WriteConfigurationFile(const std::string& path, const ZoltConfig& config, int productCode,
                                     std::string* why) {
-    const std::vector<uint8_t> bytes = EncodeConfiguration(config, productCode);
-    switch (WriteOutput(path, bytes, why)) {
-        case OutputStatus::Written:
-            return ExportStatus::Written;
-        case OutputStatus::CannotCreate:
-            return ExportStatus::CannotCreate;
-        case OutputStatus::WriteFailed:
-            break;
+    // The contents go to the file straight from their records.
+    OutputFile out(path);
+    ExportStatus status = ExportStatus::Written;
+    if (!out.open()) {
+        status = ExportStatus::CannotCreate;
+    } else {
+        bool written = true;
+        EncodeConfigurationPieces(config, productCode, [&](std::span<const uint8_t> piece) {
+            written = written && out.write(piece.data(), piece.size());
+        });
+        if (!written || !out.commit()) status = ExportStatus::WriteFailed;
     }
-    return ExportStatus::WriteFailed;
+    if (why) *why = out.error();
+    return status;
 }
 
 QuickReferenceStatus WriteQuickReference(const std::string& path, const ZoltConfig& config,

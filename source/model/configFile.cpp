@@ -94,10 +94,11 @@ uint64_t EncodedConfigurationSize(const ZoltConfig& config) {
     return size + UsedActionSlots * sizeof(ActionRecord);
 }
 
-std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCode) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(EncodedConfigurationSize(config)));
-    ByteWriter writer(bytes);
+void EncodeConfigurationPieces(const ZoltConfig& config, int productCode,
+                               const std::function<void(std::span<const uint8_t>)>& emit) {
+    std::vector<uint8_t> part;
+    part.reserve(4096);
+    ByteWriter writer(part);
     writer.writeBytes("QEL0002", ConfigMagicLength);
     writer.writeByte(Icd::Application.major);
     writer.writeByte(Icd::Application.minor);
@@ -106,8 +107,26 @@ std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCo
     writer.writeNumber(static_cast<uint32_t>(std::min<uint64_t>(used, std::numeric_limits<uint32_t>::max())),
                        4);
     config.WriteSettingsRecord(writer);
-    for (const FileRecord& record : config.files) record.WriteFileRecord(writer);
+    for (const FileRecord& record : config.files) {
+        const std::span<const uint8_t> content = record.WriteFileRecordFields(writer);
+        if (record.empty()) continue;
+        if (!content.empty()) {
+            emit(part);
+            part.clear();
+            emit(content);
+        }
+        writer.writeZeros(record.size - content.size());
+    }
     config.actions.writeToFile(writer);
+    emit(part);
+}
+
+std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCode) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(EncodedConfigurationSize(config)));
+    EncodeConfigurationPieces(config, productCode, [&](std::span<const uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    });
     return bytes;
 }
 

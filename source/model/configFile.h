@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,6 +71,11 @@ std::wstring ExportStatusMessage(ExportStatus status);
 // files' contents as they are in memory; a record without its content gets
 // zero bytes of its size. Encoded into one buffer of the exact size.
 std::vector<uint8_t> EncodeConfiguration(const ZoltConfig& config, int productCode);
+// The same bytes handed to `emit` in order, in pieces: the encoded parts
+// between the files' contents, and each content straight from its record, so
+// a writer needs no copy of the contents.
+void EncodeConfigurationPieces(const ZoltConfig& config, int productCode,
+                               const std::function<void(std::span<const uint8_t>)>& emit);
 // Its size.
 uint64_t EncodedConfigurationSize(const ZoltConfig& config);
 

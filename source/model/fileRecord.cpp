@@ -98,8 +98,15 @@ void FileRecord::SetFileData(const uint8_t* bytes, size_t length) {
 }
 
 void FileRecord::WriteFileRecord(ByteWriter& writer) const {
-    writer.writeByte(static_cast<uint8_t>(id));
+    const std::span<const uint8_t> content = WriteFileRecordFields(writer);
     if (id == EmptyFileId) return;
+    writer.writeBytes(content.data(), content.size());
+    writer.writeZeros(size - content.size());
+}
+
+std::span<const uint8_t> FileRecord::WriteFileRecordFields(ByteWriter& writer) const {
+    writer.writeByte(static_cast<uint8_t>(id));
+    if (id == EmptyFileId) return {};
     writer.writeNumber(size, 4);
     writer.writeNumber(static_cast<uint32_t>(sampleRate), 2);
     writer.writeByte(static_cast<uint8_t>(bits));
@@ -108,9 +115,8 @@ void FileRecord::WriteFileRecord(ByteWriter& writer) const {
     writer.writeBytes(name.data(), name.size());
     // A record without its content still takes its declared size, so the file
     // stays readable; the content is then zero.
-    size_t have = data ? std::min<size_t>(data->size(), size) : 0;
-    if (have) writer.writeBytes(data->data(), have);
-    writer.writeZeros(size - have);
+    const size_t have = data ? std::min<size_t>(data->size(), size) : 0;
+    return {data ? data->data() : nullptr, have};
 }
 
 bool FileRecord::ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t maxSize,

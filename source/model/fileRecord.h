@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ class FileRecord {
     // than maxSize bytes: a larger stored size fails (false) and leaves the
     // record empty; `storedSize`, when given, receives the size field read.
     void WriteFileRecord(ByteWriter& writer) const;
+    // The entry up to its content; the content's bytes (at most the size)
+    // are returned, not written. Zeros for what the record does not hold
+    // follow the content.
+    std::span<const uint8_t> WriteFileRecordFields(ByteWriter& writer) const;
     bool ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize,
                         uint32_t* storedSize = nullptr);
 };

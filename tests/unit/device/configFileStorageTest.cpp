@@ -563,6 +563,42 @@ TEST(ConfigFileExport, RecordWithoutContentKeepsTheFileReadable) {
     EXPECT_EQ(*zolt.workingConfig.files[4].data, std::vector<uint8_t>(5000, 0));
 }
 
+// The file is written in pieces straight from the records; it must hold
+// exactly the bytes of the one-buffer encoding, whatever each record holds.
+TEST(ConfigFileExport, TheFileHoldsExactlyTheEncodedBytes) {
+    test::ScratchDirectory dir;
+    ZoltConfig config;
+    config.fileCapacity = LargestFileCapacity;
+    const std::vector<uint8_t> content{1, 2, 3, 4, 5, 6, 7, 8};
+    config.files[0].id = 3;  // whole content
+    config.files[0].setName("whole.wav");
+    config.files[0].SetFileData(content.data(), content.size());
+    config.files[1].id = 9;  // content shorter than its size: zeros follow
+    config.files[1].setName("short.wav");
+    config.files[1].SetFileData(content.data(), content.size());
+    config.files[1].size = 20;
+    config.files[7].id = 30;  // no content at all
+    config.files[7].size = 4096;
+    config.files[7].onDevice = true;
+    config.files[59].id = 59;  // the last entry, right before the actions
+    config.files[59].SetFileData(content.data(), 3);
+    config.actions.at(0, 0).setMotorAction(2);
+
+    const std::vector<uint8_t> expected = EncodeConfiguration(config, 0xA216);
+    std::vector<uint8_t> joined;
+    int contentPieces = 0;
+    EncodeConfigurationPieces(config, 0xA216, [&](std::span<const uint8_t> piece) {
+        for (const FileRecord& r : config.files)
+            if (r.hasData() && piece.data() == r.data->data()) ++contentPieces;
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    });
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(contentPieces, 3);  // the contents are handed out, not copied
+    const std::string path = dir.file("pieces.qelconfig");
+    ASSERT_EQ(WriteConfigurationFile(path, config, 0xA216), ExportStatus::Written);
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
 TEST(ConfigFileExport, CannotCreateLeavesNothing) {
     test::ScratchDirectory dir;
     ZoltConfig config;

@@ -111,7 +111,8 @@ void RunFiles(benchmark::State& state, const std::vector<uint32_t>& sizes, bool 
         // through the save or retrieval with all their other commands.
         ResultCode result;
         if (sizes.size() == 1)
-            result = download ? DownloadFile(working.files[0]) : UploadFile(working.files[0]);
+            result = download ? DownloadFile(rig.zolt.fileStore, working.files[0])
+                              : UploadFile(rig.zolt.fileStore, working.files[0]);
         else
             result = download ? RetrieveFiles(rig.zolt) : SaveConfiguration(rig.zolt);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count() + rig.waitedMs / 1000.0;
@@ -156,8 +157,7 @@ void BM_CpuPerPass(benchmark::State& state) {
             FileRecord r;
             r.SetFileData(content.data(), content.size());
             r.id = 1;
-            r.fileStore = &store;
-            UploadFile(r);
+            UploadFile(store, r);
             store.SetBuffer(back.data(), back.size());
             store.ReadStep(1);
         } else {

@@ -139,14 +139,10 @@ void QELUIApp::MakeVirtualZolt(Zolt& zolt, const ProductInfo& product) {
     zolt.filesChanged = false;
 
     ZoltConfig fresh;
-    fresh.fileStore = &zolt.fileStore;
     ApplyFactoryDefaults(fresh);
     fresh.fileCapacity = product.fileCapacity;
     fresh.setName(ToNarrow(product.name));
-    for (FileRecord& record : fresh.files) {
-        record.reset();
-        record.fileStore = &zolt.fileStore;
-    }
+    for (FileRecord& record : fresh.files) record.reset();
     CopyConfig(zolt.deviceConfig, fresh);
     CopyConfig(zolt.workingConfig, zolt.deviceConfig);
 }

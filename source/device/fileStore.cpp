@@ -433,73 +433,69 @@ void advance(uint32_t amount) {
 
 }  // namespace
 
-ResultCode UploadFile(FileRecord& record) {
+ResultCode UploadFile(FileStore& store, FileRecord& record) {
     if (record.id == EmptyFileId || record.onDevice) return Result::Success;
-    if (FileStore* store = record.fileStore) {
-        if (!record.uploadIncomplete && store->FileExists(record.id)) {
-            advance(record.size);
-        } else {
-            if (!record.data || record.data->size() < record.size || record.size == 0) {
-                record.onDevice = false;
-                return Result::UnknownError;
-            }
-            // Whatever an earlier, broken-off upload left under this id goes first.
-            if (record.uploadIncomplete) store->DeleteFile(record.id);
-            record.uploadIncomplete = true;
-            store->SetBuffer(record.data->data(), record.data->size());
-            store->total = record.size;
-            uint8_t step;
-            do {
-                step = store->WriteStep(record.id, record.nameText());
-                advance(store->lastPass);
-                store->lastPass = 0;
-            } while (step == 0);
-            store->SetBuffer(nullptr, 0);
-            if (step != FileStatus::TransferComplete) {
-                // The device created the file at its full size when the
-                // transfer began; without all its data it must not stay there
-                // looking complete. The mark stays: the next upload rewrites it.
-                store->DeleteFile(record.id);
-                record.onDevice = false;
-                return Result::UnknownError;
-            }
-            record.uploadIncomplete = false;
-            if (Icd::UsesPostWriteNotice(store->icd()))
-                store->SendPostWriteNotice(record.id);
-            else
-                store->SetFileAttributes(record.id, record.attributes);
+    if (!record.uploadIncomplete && store.FileExists(record.id)) {
+        advance(record.size);
+    } else {
+        if (!record.data || record.data->size() < record.size || record.size == 0) {
+            record.onDevice = false;
+            return Result::UnknownError;
         }
+        // Whatever an earlier, broken-off upload left under this id goes first.
+        if (record.uploadIncomplete) store.DeleteFile(record.id);
+        record.uploadIncomplete = true;
+        store.SetBuffer(record.data->data(), record.data->size());
+        store.total = record.size;
+        uint8_t step;
+        do {
+            step = store.WriteStep(record.id, record.nameText());
+            advance(store.lastPass);
+            store.lastPass = 0;
+        } while (step == 0);
+        store.SetBuffer(nullptr, 0);
+        if (step != FileStatus::TransferComplete) {
+            // The device created the file at its full size when the
+            // transfer began; without all its data it must not stay there
+            // looking complete. The mark stays: the next upload rewrites it.
+            store.DeleteFile(record.id);
+            record.onDevice = false;
+            return Result::UnknownError;
+        }
+        record.uploadIncomplete = false;
+        if (Icd::UsesPostWriteNotice(store.icd()))
+            store.SendPostWriteNotice(record.id);
+        else
+            store.SetFileAttributes(record.id, record.attributes);
     }
     record.onDevice = true;
     return Result::Success;
 }
 
-ResultCode DownloadFile(FileRecord& record) {
+ResultCode DownloadFile(FileStore& store, FileRecord& record) {
     if (record.id == EmptyFileId || !record.onDevice || record.data) return Result::Success;
-    FileStore* store = record.fileStore;
-    if (!store) return Result::CommunicationError;
     // A directory that cannot be read is a failed exchange, not a missing
     // file; the record keeps its attributes until the device's are read.
-    if (!store->FileExists(record.id)) {
-        if (store->directoryUnread) return Result::CommunicationError;
+    if (!store.FileExists(record.id)) {
+        if (store.directoryUnread) return Result::CommunicationError;
         record.attributes = 0;
         return Result::AudioFileNotFound;
     }
-    const uint16_t attributes = store->ReadFileAttributes(record.id);
-    if (store->status == 0) record.attributes = attributes;
+    const uint16_t attributes = store.ReadFileAttributes(record.id);
+    if (store.status == 0) record.attributes = attributes;
     // Only a damaged directory answer claims more; the buffer would take the
     // claimed size.
     if (record.size > MaxFileSize) return Result::CommunicationError;
 
     std::vector<uint8_t> content(record.size, 0);
-    store->SetBuffer(content.data(), content.size());
+    store.SetBuffer(content.data(), content.size());
     uint8_t step;
     do {
-        step = store->ReadStep(record.id);
-        advance(store->lastPass);
-        store->lastPass = 0;
+        step = store.ReadStep(record.id);
+        advance(store.lastPass);
+        store.lastPass = 0;
     } while (step == 0);
-    store->SetBuffer(nullptr, 0);
+    store.SetBuffer(nullptr, 0);
     if (step != FileStatus::TransferComplete) return Result::CommunicationError;
     record.data = std::move(content);
     return Result::Success;

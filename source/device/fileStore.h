@@ -156,8 +156,8 @@ class FileStore {
     int idlePasses_ = 0;
 };
 
-// Moves a record's content to the device under its id (result code).
-ResultCode UploadFile(FileRecord& record);
+// Moves a record's content to the device's store under its id (result code).
+ResultCode UploadFile(FileStore& store, FileRecord& record);
 // Fetches the content of a record that is on the device but not in memory.
 // A record claiming more than MaxFileSize bytes is refused (result 2).
-ResultCode DownloadFile(FileRecord& record);
+ResultCode DownloadFile(FileStore& store, FileRecord& record);

@@ -94,7 +94,6 @@ ResultCode LoadConfiguration(Zolt& zolt) {
         for (int i = 0; i < MaxFiles; ++i) {
             FileRecord& record = device.files[i];
             record.reset();
-            record.fileStore = &store;
             store.EntryToRecord(i, record);
         }
         result = ReadActionTable(device.actions, zolt.deviceIndex);
@@ -178,7 +177,7 @@ ResultCode SaveConfiguration(Zolt& zolt) {
     if (uploadTotal > 0) {
         Progress::StartPhase("Transferring files...", static_cast<unsigned>(uploadTotal));
         for (FileRecord& record : working.files) {
-            result = UploadFile(record);
+            result = UploadFile(store, record);
             if (result != Result::Success) break;
         }
         pauseProgress();
@@ -205,7 +204,7 @@ ResultCode RetrieveFiles(Zolt& zolt) {
     Progress::StartPhase("Retrieving files...", static_cast<unsigned>(total));
     ResultCode result = Result::Success;
     for (FileRecord& record : zolt.workingConfig.files) {
-        result = DownloadFile(record);
+        result = DownloadFile(zolt.fileStore, record);
         if (result != Result::Success) break;
     }
     pauseProgress();
@@ -216,27 +215,21 @@ ResultCode RetrieveFile(Zolt& zolt, int index) {
     if (index < 0 || index >= MaxFiles) return Result::Success;
     FileRecord& record = zolt.workingConfig.files[index];
     if (record.id != EmptyFileId && record.onDevice && !record.hasData() && record.size > 0)
-        return DownloadFile(record);
+        return DownloadFile(zolt.fileStore, record);
     return Result::Success;
 }
 
 void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesChanged) {
-    FileStore* store = &zolt.fileStore;
     ZoltConfig& working = zolt.workingConfig;
     ZoltConfig& device = zolt.deviceConfig;
     const uint32_t capacity = device.fileCapacity;
     working = kept;
-    working.fileStore = store;
     working.fileCapacity = capacity;
-    for (FileRecord& r : working.files) r.fileStore = store;
 
     // The device's records, placed where the kept records with their ids are.
     std::array<FileRecord, MaxFiles> loaded = std::move(device.files);
     std::array<bool, MaxFiles> placed{};
-    for (FileRecord& r : device.files) {
-        r.reset();
-        r.fileStore = store;
-    }
+    for (FileRecord& r : device.files) r.reset();
     auto findLoaded = [&](int id) {
         for (int k = 0; k < MaxFiles; ++k)
             if (!placed[k] && loaded[k].id == id) return k;
@@ -247,7 +240,8 @@ void RestoreWorkingConfiguration(Zolt& zolt, const ZoltConfig& kept, bool filesC
         int k = findLoaded(working.files[i].id);
         // What a broken-off upload left under this id is not a good file;
         // the next save writes it again.
-        if (k >= 0 && working.files[i].uploadIncomplete && store->DeleteFile(working.files[i].id) == 0) {
+        if (k >= 0 && working.files[i].uploadIncomplete &&
+            zolt.fileStore.DeleteFile(working.files[i].id) == 0) {
             placed[k] = true;
             k = -1;
         }

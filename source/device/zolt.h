@@ -31,7 +31,9 @@ struct ZoltStatus {
     std::wstring productName;
 
     Version icd() const { return {static_cast<uint8_t>(icdMajor), static_cast<uint8_t>(icdMinor)}; }
-    Version firmware() const { return {static_cast<uint8_t>(firmwareMajor), static_cast<uint8_t>(firmwareMinor)}; }
+    Version firmware() const {
+        return {static_cast<uint8_t>(firmwareMajor), static_cast<uint8_t>(firmwareMinor)};
+    }
     bool ready() const { return flags & ZoltFlag::Ready; }
     bool serviceMode() const { return flags & ZoltFlag::ServiceMode; }
     bool incompatible() const { return flags & ZoltFlag::IncompatibleIcd; }
@@ -43,11 +45,8 @@ struct ZoltStatus {
 };
 
 class Zolt {
-public:
-    Zolt() {
-        deviceConfig.fileStore = &fileStore;
-        workingConfig.fileStore = &fileStore;
-    }
+  public:
+    Zolt() = default;
     Zolt(const Zolt&) = delete;
     Zolt& operator=(const Zolt&) = delete;
 
@@ -61,8 +60,8 @@ public:
     bool filesChanged = false;
     // Declared before the configurations, whose records refer to it.
     FileStore fileStore;
-    ZoltConfig deviceConfig;    // as the device holds it
-    ZoltConfig workingConfig;   // as the user edits it
+    ZoltConfig deviceConfig;   // as the device holds it
+    ZoltConfig workingConfig;  // as the user edits it
 };
 
 // Version query (0x08, flag 0): fills the ICD version and the IncompatibleIcd flag.

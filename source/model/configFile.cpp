@@ -171,7 +171,6 @@ ResultCode ReadConfigurationBody(ByteReader& reader, const ConfigFileHeader& hea
     for (int i = 0; i < entryCount; ++i) {
         FileRecord& record = scratch->files[i];
         record.reset();
-        record.fileStore = config.fileStore;
         // A stored size may ask for no more than any Zolt holds and no more
         // than the file still has.
         const uint64_t left = reader.remaining();
@@ -187,7 +186,6 @@ ResultCode ReadConfigurationBody(ByteReader& reader, const ConfigFileHeader& hea
                               L" bytes of content");
             return refuse(L"the file ends within " + entry);
         }
-        record.fileStore = config.fileStore;
         record.onDevice = false;
     }
     // The files must be what a Zolt can take; the settings and the action

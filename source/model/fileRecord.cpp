@@ -86,9 +86,7 @@ void FileRecord::setName(const std::string& text) {
 }
 
 void FileRecord::reset() {
-    FileStore* store = fileStore;
     *this = FileRecord{};
-    fileStore = store;
 }
 
 void FileRecord::SetFileData(const uint8_t* bytes, size_t length) {

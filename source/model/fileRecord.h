@@ -13,9 +13,6 @@
 
 class ByteReader;
 class ByteWriter;
-// The device's file store (device/fileStore.h) a record belongs to. The model
-// only carries the pointer; the device link moves the content.
-class FileStore;
 
 constexpr int MaxFiles = 60;
 constexpr int FileNameLength = 32;
@@ -82,7 +79,6 @@ class FileRecord {
     uint16_t attributes = 0;
     std::array<uint8_t, FileNameLength> name{};
     bool onDevice = false;
-    FileStore* fileStore = nullptr;
     // The file content when the application holds it; no value: not in memory.
     std::optional<std::vector<uint8_t>> data;
     // An upload of this record broke off, so the device may hold a partly

@@ -154,7 +154,6 @@ int ZoltConfig::AddFile(const FileRecord& source) {
     record->sampleRate = source.sampleRate;
     record->bits = source.bits;
     record->notAudio = source.notAudio;
-    record->fileStore = fileStore;
     record->onDevice = false;
     return id;
 }
@@ -271,7 +270,6 @@ void CopyConfig(ZoltConfig& destination, const ZoltConfig& source) {
         d.attributes = s.attributes;
         d.name = s.name;
         d.onDevice = s.onDevice;
-        d.fileStore = s.fileStore;
         d.uploadIncomplete = s.uploadIncomplete;
     }
 }

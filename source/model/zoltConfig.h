@@ -62,8 +62,6 @@ class ZoltConfig {
     ActionTable actions;
     std::array<MotorConfig, MotorCount> motors{};
     std::array<FileRecord, MaxFiles> files{};
-    // The store new records belong to (the owning Zolt's); may be null.
-    FileStore* fileStore = nullptr;
 
     std::string nameText() const;
     std::wstring displayName() const;

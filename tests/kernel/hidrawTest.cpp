@@ -266,8 +266,7 @@ TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
         upload.setName("kernel " + std::to_string(c.device) + ".wav");
         std::vector<uint8_t> bytes = PatternOf(c.size, static_cast<uint8_t>(c.device));
         upload.SetFileData(bytes.data(), bytes.size());
-        upload.fileStore = &store;
-        ASSERT_EQ(UploadFile(upload), Result::Success) << "device " << c.device;
+        ASSERT_EQ(UploadFile(store, upload), Result::Success) << "device " << c.device;
         EXPECT_TRUE(upload.onDevice);
 
         // The chunks went over four collections side by side, every byte once.
@@ -295,8 +294,7 @@ TEST_F(HidrawTest, FilesTravelOverFourDataInterfacesAndComeBackUnchanged) {
         download.id = Id;
         download.size = c.size;
         download.onDevice = true;
-        download.fileStore = &store;
-        ASSERT_EQ(DownloadFile(download), Result::Success) << "device " << c.device;
+        ASSERT_EQ(DownloadFile(store, download), Result::Success) << "device " << c.device;
         ASSERT_TRUE(download.hasData());
         std::vector<uint8_t> expected = PatternOf(c.size, static_cast<uint8_t>(c.device));
         ASSERT_EQ(download.data->size(), expected.size());

@@ -45,7 +45,6 @@ class FileStoreFixture : public test::SimTest {
         r.id = id;
         r.size = size;
         r.onDevice = true;
-        r.fileStore = &store;
         return r;
     }
 
@@ -286,9 +285,8 @@ TEST_F(FileStoreFixture, UploadAndDownloadARecord) {
     progress.StartPhase("phase", 0);
     FileRecord record = test::MakeRecord("clip.wav", test::Wav(11025, 8, 9000), FileAttr::Rate11025 | 0x0C);
     record.id = 12;
-    record.fileStore = &store;
 
-    EXPECT_EQ(UploadFile(record), Result::Success);
+    EXPECT_EQ(UploadFile(store, record), Result::Success);
     EXPECT_TRUE(record.onDevice);
     EXPECT_EQ(progress.phases.back().advanced, static_cast<long>(record.size));
     const sim::SimFile* stored = device->flash.find(12);
@@ -298,14 +296,14 @@ TEST_F(FileStoreFixture, UploadAndDownloadARecord) {
     EXPECT_EQ(device->flash.postWriteNotices, 1);
 
     FileRecord copy = onDeviceRecord(12, record.size);
-    EXPECT_EQ(DownloadFile(copy), Result::Success);
+    EXPECT_EQ(DownloadFile(store, copy), Result::Success);
     ASSERT_TRUE(copy.hasData());
     EXPECT_EQ(*copy.data, *record.data);
     EXPECT_EQ(progress.phases.back().advanced, 2L * record.size);
     // Nothing more to do for a record that holds its data.
     size_t before = device->requests.size();
-    EXPECT_EQ(DownloadFile(copy), Result::Success);
-    EXPECT_EQ(UploadFile(record), Result::Success);
+    EXPECT_EQ(DownloadFile(store, copy), Result::Success);
+    EXPECT_EQ(UploadFile(store, record), Result::Success);
     EXPECT_EQ(device->requests.size(), before);
 }
 
@@ -314,8 +312,7 @@ TEST_F(FileStoreFixture, OlderDevicesGetTheAttributesInsteadOfTheNotice) {
     open(4);
     FileRecord record = test::MakeRecord("x.txt", test::Pattern(300), 0x1080);
     record.id = 0;
-    record.fileStore = &store;
-    EXPECT_EQ(UploadFile(record), Result::Success);
+    EXPECT_EQ(UploadFile(store, record), Result::Success);
     EXPECT_EQ(device->flash.postWriteNotices, 0);
     EXPECT_EQ(device->flash.find(0)->attributes, 0x1080);
 }
@@ -328,8 +325,7 @@ TEST_F(FileStoreFixture, AnUploadWhoseIdExistsSendsNoData) {
     progress.StartPhase("phase", 1000);
     FileRecord record = test::MakeRecord("new.bin", test::Pattern(1000, 2));
     record.id = 5;
-    record.fileStore = &store;
-    EXPECT_EQ(UploadFile(record), Result::Success);
+    EXPECT_EQ(UploadFile(store, record), Result::Success);
     EXPECT_TRUE(record.onDevice);
     EXPECT_TRUE(device->requestsFor(Cmd::WriteChunk).empty());
     EXPECT_TRUE(device->requestsFor(Cmd::OpenFile).empty());
@@ -342,7 +338,7 @@ TEST_F(FileStoreFixture, LegacyDownloadLeavesAttributesZero) {
     open(4);
     FileRecord record = onDeviceRecord(3, 844);
     record.attributes = 0x1234;
-    EXPECT_EQ(DownloadFile(record), Result::Success);
+    EXPECT_EQ(DownloadFile(store, record), Result::Success);
     EXPECT_EQ(record.attributes, 0);
     EXPECT_EQ(*record.data, device->flash.find(3)->bytes);
 }
@@ -368,11 +364,10 @@ TEST_P(TransferFailureTest, EndsWithTheDocumentedResult) {
     if (c.upload) {
         record = test::MakeRecord("up.bin", test::Pattern(30000, 4));
         record.id = 9;
-        record.fileStore = &store;
     } else {
         record = onDeviceRecord(8, 30000);
     }
-    ResultCode result = c.upload ? UploadFile(record) : DownloadFile(record);
+    ResultCode result = c.upload ? UploadFile(store, record) : DownloadFile(store, record);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(store.transferPhase, TransferPhase::Idle);
     if (c.upload) {

@@ -90,7 +90,6 @@ TEST_F(OperationsTest, LoadReadsTheWholeConfiguration) {
     EXPECT_EQ(c.files[2].bits, 16);
     EXPECT_TRUE(c.files[3].empty());
     for (const FileRecord& r : c.files) EXPECT_FALSE(r.hasData());
-    EXPECT_EQ(c.files[2].fileStore, &other.fileStore);
     EXPECT_EQ(c.actions.at(0, 0).command, 2);
     EXPECT_FALSE(c.actions.startup(5).isEmpty());
     EXPECT_TRUE(other.workingConfig.equals(c));
@@ -580,7 +579,6 @@ TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
     int found = 0;
     for (const FileRecord& r : other.workingConfig.files) {
         if (r.empty()) continue;
-        EXPECT_EQ(r.fileStore, &other.fileStore) << r.id;
         const sim::SimFile* stored = device->flash.find(r.id);
         ASSERT_NE(stored, nullptr) << r.id;
         EXPECT_EQ(r.nameText(), stored->nameText());

@@ -186,7 +186,6 @@ TEST(ZoltConfigTest, CopyKeepsEverythingButTheFileContent) {
     EXPECT_TRUE(copy.equals(w));
     EXPECT_FALSE(copy.files[0].hasData());
     EXPECT_TRUE(w.files[0].hasData());
-    EXPECT_EQ(copy.files[0].fileStore, &zolt.fileStore);
 
     // Every area takes part in the comparison.
     const std::function<void(ZoltConfig&)> edits[] = {
@@ -214,7 +213,6 @@ TEST(ZoltConfigTest, FileRecordOperations) {
     for (int i = 0; i < MaxFiles; ++i)
         ASSERT_EQ(c.AddFile(test::MakeRecord("f" + std::to_string(i), test::Pattern(10, i))), i);
     EXPECT_EQ(c.AddFile(test::MakeRecord("one too many", test::Pattern(10))), EmptyFileId);
-    EXPECT_EQ(c.files[59].fileStore, &zolt.fileStore);
     EXPECT_FALSE(c.files[59].onDevice);
 
     c.files[7].attributes = 0x1234;

@@ -4,7 +4,7 @@
 #   qelctl  the command-line tool, its man page, the udev rule, shell
 #           completion and the JSON Schema of its configuration document; no
 #           wx library among its dependencies, so it installs on a server;
-#   qel     the desktop application, its desktop entry, icons and man page;
+#   qel     the desktop application, its desktop entry, MIME type, icons and man page;
 #           it depends on qelctl of the same version for the udev rule.
 #
 # Each package's library dependencies come from its own binaries

@@ -327,6 +327,44 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
     out.settingsRun = std::move(run);
 }
 
+}  // namespace
+
+bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) {
+    try {
+        Object(settings, "settings");
+        OnlyKnownMembers(settings, "settings", SettingKeys());
+        const Json decoded = SettingsJson(config);
+        auto edited = std::make_unique<ZoltConfig>();
+        edited->copySettingsFrom(config);
+        edited->motors = config.motors;
+        // A member that still says what the Zolt holds is no edit, and is
+        // taken as it is; an edited one must be in the editors' range.
+        SettingsReader reader(settings, "settings", decoded, true);
+        VisitSettings(*edited, reader);
+        if (const Json* motors = Optional(settings, "motors")) {
+            List(*motors, "settings.motors", MotorCount);
+            for (int i = 0; i < MotorCount; ++i) {
+                const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
+                const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
+                OnlyKnownMembers(motor, path, MotorKeys());
+                SettingsReader motorReader(motor, path, decoded.at("motors").at(static_cast<size_t>(i)),
+                                           true);
+                VisitMotor(edited->motors[static_cast<size_t>(i)], motorReader);
+            }
+        }
+        config.copySettingsFrom(*edited);
+        config.motors = edited->motors;
+        return true;
+    } catch (const Refusal& refusal) {
+        error = refusal.what();
+    } catch (const std::exception& e) {
+        error = std::string("the settings are not understood: ") + e.what();
+    }
+    return false;
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // Files
 

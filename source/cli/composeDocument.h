@@ -43,4 +43,10 @@ struct ComposedFile {
 bool ReadComposeDocument(const Json& document, const std::string& baseDir, ComposedFile& out,
                          std::string& error, std::vector<std::string>* problems = nullptr);
 
+// Takes the members of a settings object (as SettingsJson writes it) into
+// `config`'s settings and motors. Members that differ from what `config`
+// holds are checked against the editors' ranges; false with a message naming
+// the member, and `config` unchanged, when one is refused.
+bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error);
+
 }  // namespace cli

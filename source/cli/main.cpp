@@ -58,8 +58,13 @@ int main(int argc, char** argv) {
     CLI::App app("Configure Qel Zolts from a terminal or a script.", "qelctl");
     app.footer(std::string(Footer) + sim::SimulateHelp);
     app.set_version_flag("--version", "qelctl " QEL_VERSION_STRING);
-    app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
-        ->check(CLI::Range(0, 4));
+    auto* deviceOption =
+        app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
+            ->check(CLI::Range(0, 4));
+    app.add_option("--serial", o.serial,
+                   "the Zolt to work on by its serial number (hex, as `devices` lists it)")
+        ->type_name("HEX")
+        ->excludes(deviceOption);
     app.require_subcommand(1, 1);
 
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
@@ -69,6 +74,13 @@ int main(int argc, char** argv) {
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
     push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
+    auto* dryRun = push->add_flag(
+        "--dry-run", o.dryRun,
+        "send nothing that changes the Zolt: list how it differs from FILE (as `diff zolt FILE`), then the files push would erase and upload");
+    push->add_flag(
+            "--all", o.all,
+            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\" and why; exit status 0 only when every Zolt was written, else that of the first that was not")
+        ->excludes(dryRun);
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -92,9 +104,12 @@ int main(int argc, char** argv) {
     validate->add_option("FILE", o.file, "the .qelconfig file or JSON document")->required();
     auto* diff = app.add_subcommand(
         "diff",
-        "compare two configurations, each a .qelconfig file or a JSON document: settings, actions and files that differ, one line each; exit status 0 when they are the same, 1 when they differ, 66 when one cannot be read");
-    diff->add_option("A", o.file, "the first .qelconfig file or JSON document")->required();
-    diff->add_option("B", o.output, "the second")->required();
+        "compare two configurations, each a .qelconfig file, a JSON document or a connected Zolt: settings, actions and files that differ, one line each; exit status 0 when they are the same, 1 when they differ, 66 when one cannot be read");
+    diff->add_option(
+            "A", o.file,
+            "the first: a .qelconfig file, a JSON document, or a Zolt: 'zolt' (the one --device or --serial choose), 'zolt:N' (one digit: its index), 'zolt:SERIAL' (hex); write ./zolt for a file of that name")
+        ->required();
+    diff->add_option("B", o.output, "the second, in the same forms")->required();
     auto* quickref =
         app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
@@ -110,6 +125,19 @@ int main(int argc, char** argv) {
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");
     firmware->add_option("IMAGE", o.file, "the firmware image file")->required();
     auto* checkFirmware = app.add_subcommand("check-firmware", "ask the update server for newer firmware");
+    auto* get = app.add_subcommand(
+        "get", "print settings of the Zolt, one JSON value a line, by their names in `show --json`");
+    get->add_option("KEY", o.items, "a setting: e.g. bassLevel, startupBrightness[2], motors[1].acceleration")
+        ->required();
+    auto* set = app.add_subcommand(
+        "set",
+        "change settings of the Zolt by their names in `show --json`; all are checked before anything is written, then saved as the window saves its changes");
+    set->add_option(
+           "KEY=VALUE", o.items,
+           "a setting and its value: a number, true or false, or a JSON list (e.g. bassLevel=-3, statusLedOn=false, motors[0].maxSpeed=200)")
+        ->required();
+    auto* rename = app.add_subcommand("rename", "give the Zolt a new name (up to 24 bytes)");
+    rename->add_option("NAME", o.name, "the new name")->required();
 
     if (wantsCompletion) {
         cli::Shell shell;
@@ -150,13 +178,16 @@ int main(int argc, char** argv) {
             if (devices->parsed()) status = cli::Devices(session, o);
             if (pull->parsed()) status = cli::Pull(session, o);
             if (push->parsed()) status = cli::Push(session, o);
+            if (get->parsed()) status = cli::Get(session, o);
+            if (set->parsed()) status = cli::Set(session, o);
+            if (rename->parsed()) status = cli::Rename(session, o);
             if (show->parsed()) status = cli::Show(session, o);
             if (firmware->parsed()) status = cli::Firmware(session, o);
             if (checkFirmware->parsed()) status = cli::CheckFirmware(session, o);
             if (inspect->parsed()) status = cli::Inspect(o);
             if (compose->parsed()) status = cli::Compose(o);
             if (validate->parsed()) status = cli::Validate(o);
-            if (diff->parsed()) status = cli::Diff(o);
+            if (diff->parsed()) status = cli::Diff(session, o);
             if (quickref->parsed()) status = cli::QuickRef(o);
             if (convert->parsed()) status = cli::Convert(o);
         }

@@ -13,9 +13,36 @@
 
 namespace cli {
 
+namespace {
+std::vector<std::string>* Captured = nullptr;
+MessageCapture* CurrentCapture = nullptr;
+}  // namespace
+
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "qelctl: %s\n", message.c_str());
+    if (Captured)
+        Captured->push_back(message);
+    else
+        std::fprintf(stderr, "qelctl: %s\n", message.c_str());
     return code;
+}
+
+MessageCapture::MessageCapture() : previous_(CurrentCapture) {
+    CurrentCapture = this;
+    Captured = &messages_;
+}
+
+MessageCapture::~MessageCapture() {
+    CurrentCapture = previous_;
+    Captured = previous_ ? &previous_->messages_ : nullptr;
+}
+
+std::string MessageCapture::text() const {
+    std::string joined;
+    for (const std::string& message : messages_) joined += (joined.empty() ? "" : "; ") + message;
+    // One line: a message of several lines is joined too.
+    for (char& c : joined)
+        if (c == '\n') c = ' ';
+    return joined;
 }
 
 std::string OutputName(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/protocol.h"
 #include "simulator/simulation.h"
@@ -17,6 +18,22 @@ constexpr int UsageError = 64;
 
 // Writes "qelctl: message" to stderr and returns code.
 int Fail(int code, const std::string& message);
+
+// While one lives, Fail keeps its messages instead of writing them, so that
+// a command working on several Zolts can report each on one line.
+class MessageCapture {
+  public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    // The messages so far, joined by "; ".
+    std::string text() const;
+
+  private:
+    std::vector<std::string> messages_;
+    MessageCapture* previous_;
+};
 // An output path as messages name it: "-" is standard output.
 std::string OutputName(const std::string& path);
 // The message of a result code, on stderr; returns the code.

@@ -808,7 +808,7 @@ TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
     RunResult result = run({simulate, "firmware", "good.img"});
     ASSERT_EQ(result.status, 0) << result.err;
     // The simulated Zolt runs the new image once it is back on the bus.
-    EXPECT_NE(result.err.find("back with firmware v.3.0B build 768"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("back with firmware v.3.0B build 0300"), std::string::npos) << result.err;
 }
 
 TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {

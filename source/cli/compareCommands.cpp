@@ -66,7 +66,7 @@ int ReadDocument(const std::string& path, Json& document, std::string& problem) 
 }
 
 std::string BaseDir(const std::string& path) {
-    return fs::path(path).parent_path().string();
+    return DocumentFolder(path);
 }
 
 // One side of a diff, decoded as inspect decodes a file.
@@ -250,9 +250,10 @@ int Validate(const Options& options) {
             ReadComposeDocument(document, BaseDir(path), composed, problem, &problems);
         }
     }
-    for (const std::string& problem : problems) std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    const std::string name = InputName(path);
+    for (const std::string& problem : problems) std::printf("%s: %s\n", name.c_str(), problem.c_str());
     if (!problems.empty()) return Result::InvalidConfigFile;
-    std::printf("%s: valid\n", path.c_str());
+    std::printf("%s: valid\n", name.c_str());
     return 0;
 }
 

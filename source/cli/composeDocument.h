@@ -23,6 +23,9 @@ struct ComposedFile {
     std::vector<FileRecord> records;     // entryCount of them
     std::vector<uint8_t> actionRecords;  // 64 x 16 bytes in canonical order
     std::vector<uint8_t> trailing;
+    // A content file replaced since the document was written: its size or
+    // format was taken from the file.
+    bool contentChanged = false;
 };
 
 // Reads the document. False with a message that names the member by its JSON

@@ -1,4 +1,5 @@
 // The commands that work on a Zolt: list, read, write, show, firmware.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -146,6 +147,10 @@ int Pull(Session& session, const Options& options) {
     ResultCode result = LoadConfiguration(*zolt);
     if (result == Result::Success) result = RetrieveFiles(*zolt);
     if (result != Result::Success) return FailWith(result);
+    // The file records in id order, whatever order the Zolt lists them in, so
+    // that two pulls of the same files give the same file.
+    std::stable_sort(zolt->workingConfig.files.begin(), zolt->workingConfig.files.end(),
+                     [](const FileRecord& a, const FileRecord& b) { return a.id < b.id; });
     std::string why;
     const ExportStatus written = ExportConfiguration(*zolt, options.file, &why);
     progress.stop();

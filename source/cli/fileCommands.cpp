@@ -175,10 +175,14 @@ int Inspect(const Options& options) {
             if (!c.files[i].empty() && target->workingConfig.files[i].empty()) removed.push_back(i);
     }
 
-    if (options.json) {
+    if (options.json || !options.output.empty()) {
         Json out;
         std::string error;
+        // With -o FILE the contents go next to the document, where compose
+        // looks for them.
         ContentOptions content{true, options.filesDir};
+        if (!options.output.empty() && options.output != "-")
+            content.baseDir = fs::path(options.output).parent_path().string();
         if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
         if (model)
             out["fit"] = {{"productCode", model->productCode},
@@ -187,10 +191,20 @@ int Inspect(const Options& options) {
                           {"result", fit},
                           {"message", fit ? ToNarrow(ResultMessage(fit)) : std::string()},
                           {"removedFiles", removed}};
-        PrintJson(out);
+        if (options.output.empty() || options.output == "-") {
+            PrintJson(out);
+        } else {
+            const std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            std::string why;
+            if (WriteOutput(
+                    options.output,
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                    &why) != OutputStatus::Written)
+                return Fail(Result::UnknownError, "cannot write " + options.output + ": " + why);
+        }
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
-        std::printf("Configuration file %s\n", options.file.c_str());
+        std::printf("Configuration file %s\n", InputName(options.file).c_str());
         std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
@@ -238,7 +252,7 @@ int Compose(const Options& options) {
         return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
     }
     text = {};
-    const std::string baseDir = fs::path(options.file).parent_path().string();
+    const std::string baseDir = DocumentFolder(options.file);
     bool outputFailed = false;
     if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed))
         return outputFailed ? Fail(Result::UnknownError, error)

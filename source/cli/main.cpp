@@ -90,8 +90,13 @@ int main(int argc, char** argv) {
     inspect
         ->add_option(
             "--files", o.filesDir,
-            "with --json: write the file contents into DIR and refer to them by path, instead of embedding them; DIR is taken relative to where the JSON document is kept")
+            "with --json or -o: write the file contents into DIR (as NN-name.wav or NN-name.txt) and refer to them by path, instead of embedding them; with -o, DIR is taken relative to FILE's folder, otherwise relative to the current folder, where the printed document must then be kept for compose to find them")
         ->type_name("DIR");
+    inspect
+        ->add_option(
+            "-o,--output", o.output,
+            "write the JSON document into FILE instead of printing it (implies --json; '-': standard output)")
+        ->type_name("FILE");
     inspect->add_option(
         "--model", o.model,
         "also import the file into an offline Zolt of this product code (e.g. 0x2701) and report whether its files fit");
@@ -167,11 +172,32 @@ int main(int argc, char** argv) {
         return cli::UsageError;
     }
 
+    // A file named "-" that a command reads is standard input.
+    std::string inputError;
+    const auto standardInput = [&](std::string& path) {
+        if (path == "-" && inputError.empty() && !cli::CopyStandardInput(path, inputError)) return false;
+        return inputError.empty();
+    };
+    bool inputRead = true;
+    for (auto [command, path] : {std::pair{push, &o.file},
+                                 {inspect, &o.file},
+                                 {compose, &o.file},
+                                 {validate, &o.file},
+                                 {diff, &o.file},
+                                 {diff, &o.output},
+                                 {quickref, &o.file},
+                                 {convert, &o.file},
+                                 {firmware, &o.file}})
+        if (command->parsed() && !standardInput(*path)) inputRead = false;
+
     int status = cli::UsageError;
     {
         cli::Session session;
         std::string error;
-        if (simulate && !session.Simulate(simulateText, error)) {
+        if (!inputRead) {
+            status = cli::Fail(inputError.find("only once") != std::string::npos ? cli::UsageError : 1,
+                               inputError);
+        } else if (simulate && !session.Simulate(simulateText, error)) {
             // The option's messages name it already.
             status = cli::Fail(cli::UsageError, error);
         } else {
@@ -198,6 +224,7 @@ int main(int argc, char** argv) {
             if (status == 0) status = 1;
         }
     }
+    cli::CloseStandardInput();
     // What went to standard output must have arrived: a full disk or a
     // closed file is a failure, not a half document reported as success.
     const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);

@@ -36,6 +36,18 @@ class MessageCapture {
 };
 // An output path as messages name it: "-" is standard output.
 std::string OutputName(const std::string& path);
+
+// Standard input as a file for commands that read a file named "-": copied
+// once into a private folder that CloseStandardInput removes. Messages name
+// the copy "standard input". False with the system's reason.
+bool CopyStandardInput(std::string& path, std::string& error);
+void CloseStandardInput();
+bool IsStandardInput(const std::string& path);
+// An input path as messages name it.
+std::string InputName(const std::string& path);
+// The folder relative content paths of a document at `path` are taken from:
+// the current one for standard input.
+std::string DocumentFolder(const std::string& path);
 // The message of a result code, on stderr; returns the code.
 int FailWith(ResultCode code, const std::string& what = {});
 

@@ -16,6 +16,10 @@ struct FileImage;
 // configuration whose every entry and tail hold the most a file may, in base64.
 constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 
+// check-firmware's exit statuses besides 0 (up to date).
+constexpr int UpdateAvailable = 10;
+constexpr int ServerNotReachable = 69;
+
 struct Options {
     int device = 0;
     std::string serial;  // --serial: the Zolt with this USB serial number (hex) instead of --device

@@ -47,8 +47,8 @@ int ChooseDevice(const Options& options, int& index) {
     if (options.serial.empty()) return 0;
     uint32_t serial = 0;
     if (!ParseSerialOption(options.serial, serial))
-        return Fail(UsageError, "--serial takes a serial number in hex digits, not \"" +
-                                    Printable(options.serial) + "\"");
+        return UsageFail(
+            "", "--serial takes a serial number in hex digits, not \"" + Printable(options.serial) + "\"");
     const int count = DiscoverDevices(ListOnly);
     for (int i = 0; i < count; ++i) {
         if (static_cast<uint32_t>(CommandChannel.slots[i].serial) != serial) continue;
@@ -190,6 +190,7 @@ int PushTo(Session& session, const Options& options, int index) {
 int Push(Session& session, const Options& options) {
     // The whole file is read and its files checked before the Zolt is
     // touched: a file it could not take leaves it as it was.
+    if (int status = CheckReadable(options.file)) return status;
     {
         auto probe = std::make_unique<Zolt>();
         probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
@@ -267,6 +268,7 @@ int Show(Session& session, const Options& options) {
 }
 
 int Firmware(Session& session, const Options& options) {
+    if (int status = CheckReadable(options.file)) return status;
     auto zolt = std::make_unique<Zolt>();
     if (int status = OpenChosen(session, options, *zolt, false)) return status;
     ProgressBar progress;
@@ -307,9 +309,37 @@ int CheckFirmware(Session& session, const Options& options) {
     checker.serviceMode = s.serviceMode();
     const int status = checker.CheckForUpdate();
     const std::string message = ToNarrow(checker.Message());
-    if (status == FirmwareUpdate::StatusError) return Fail(Result::CommunicationError, message);
+    // In service mode any firmware the server has is worth installing.
+    const bool available = status == FirmwareUpdate::StatusNewer ||
+                           (checker.serviceMode && status != FirmwareUpdate::StatusNoEntry &&
+                            status != FirmwareUpdate::StatusError);
+    const int exitStatus = status == FirmwareUpdate::StatusError ? ServerNotReachable
+                           : available                           ? UpdateAvailable
+                                                                 : 0;
+    if (options.json) {
+        const auto version = [](unsigned major, unsigned minor, unsigned build) {
+            char text[40];
+            std::snprintf(text, sizeof text, "v.%X.%02X build %04X", major, minor, build);
+            return Json{{"major", major}, {"minor", minor}, {"build", build}, {"text", text}};
+        };
+        const char* state = status == FirmwareUpdate::StatusError ? "server-not-reachable"
+                            : available                           ? "update-available"
+                                                                  : "up-to-date";
+        const bool latest = status != FirmwareUpdate::StatusError && status != FirmwareUpdate::StatusNoEntry;
+        PrintJson({{"status", state},
+                   {"current",
+                    version(static_cast<unsigned>(s.firmwareMajor), static_cast<unsigned>(s.firmwareMinor),
+                            static_cast<unsigned>(s.firmwareBuild))},
+                   {"latest", latest ? version(checker.latestMajor, checker.latestMinor, checker.latestBuild)
+                                     : Json(nullptr)},
+                   {"downloadUrl",
+                    latest && !checker.downloadUrl.empty() ? Json(checker.downloadUrl) : Json(nullptr)},
+                   {"message", message}});
+        return exitStatus;
+    }
+    if (status == FirmwareUpdate::StatusError) return Fail(ServerNotReachable, message);
     std::printf("%s\n", message.c_str());
-    return 0;
+    return exitStatus;
 }
 
 }  // namespace cli

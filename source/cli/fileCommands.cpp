@@ -77,6 +77,7 @@ int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::str
 
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     // Read with room for the largest tail that is kept.
+    if (int status = CheckReadable(path)) return status;
     ConfigFileBytes file;
     ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
     if (result != Result::Success) return FailWith(result, path);
@@ -143,15 +144,15 @@ int Inspect(const Options& options) {
     if (!options.model.empty()) {
         int code = 0;
         if (!ParseProductCode(options.model, code) || !(model = FindProduct(code)))
-            return Fail(UsageError, "--model needs the product code of a known model: " + ModelList());
+            return UsageFail("inspect", "--model needs the product code of a known model: " + ModelList());
     }
     if (!options.filesDir.empty()) {
         // compose reads the contents by paths relative to the document's folder
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(
-                UsageError,
+            return UsageFail(
+                "inspect",
                 "--files needs a folder relative to the one the JSON document is kept in, and inside it: " +
                     options.filesDir);
     }

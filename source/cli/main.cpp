@@ -15,8 +15,56 @@
 namespace {
 
 const char* const Footer =
-    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is shown), 64 for a command line that is not understood.\n\n"
+    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is shown; 2: no Zolt or it does not answer), 64 for a command line that is not understood; diff: 1 when the configurations differ, 66 when one cannot be read; check-firmware: 10 when an update is available, 69 when the server cannot be reached.\n\n"
     "--simulate[=DEVICES] works on simulated Zolts instead of USB devices:\n";
+
+// The first word of the command line that is no option nor an option's value
+// (args are reversed, as CLI11 takes them).
+std::string CommandWord(const std::vector<std::string>& args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        if (*it == "--device" || *it == "--serial") {
+            if (++it == args.rend()) break;
+            continue;
+        }
+        if (!it->empty() && (*it)[0] != '-') return *it;
+    }
+    return {};
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool IsCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* sub : app.get_subcommands({}))
+        if (sub->get_name() == word) return true;
+    return false;
+}
+
+// The command a mistyped word most likely meant; empty when none is close.
+std::string NearestCommand(const CLI::App& app, const std::string& word) {
+    std::string best;
+    size_t bestDistance = 3;  // at most two letters off
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        const size_t d = EditDistance(word, sub->get_name());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = sub->get_name();
+        }
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -58,6 +106,8 @@ int main(int argc, char** argv) {
     CLI::App app("Configure Qel Zolts from a terminal or a script.", "qelctl");
     app.footer(std::string(Footer) + sim::SimulateHelp);
     app.set_version_flag("--version", "qelctl " QEL_VERSION_STRING);
+    // Options of qelctl itself may also follow the command: "qelctl show --device 1".
+    app.fallthrough();
     auto* deviceOption =
         app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
             ->check(CLI::Range(0, 4));
@@ -129,7 +179,11 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");
     firmware->add_option("IMAGE", o.file, "the firmware image file")->required();
-    auto* checkFirmware = app.add_subcommand("check-firmware", "ask the update server for newer firmware");
+    auto* checkFirmware = app.add_subcommand(
+        "check-firmware",
+        "ask the update server for newer firmware; exit status 0 when the Zolt is up to date, 10 when an update is available, 69 when the server cannot be reached");
+    checkFirmware->add_flag("--json", o.json,
+                            "print one JSON document: status, current and latest version, message");
     auto* get = app.add_subcommand(
         "get", "print settings of the Zolt, one JSON value a line, by their names in `show --json`");
     get->add_option("KEY", o.items, "a setting: e.g. bassLevel, startupBrightness[2], motors[1].acceleration")
@@ -147,7 +201,7 @@ int main(int argc, char** argv) {
     if (wantsCompletion) {
         cli::Shell shell;
         if (!cli::ParseShell(completion, shell))
-            return cli::Fail(cli::UsageError, "--completion takes bash, zsh or fish");
+            return cli::UsageFail("", "--completion takes bash, zsh or fish");
         const std::string script = cli::CompletionScript(
             app, "qelctl", shell,
             {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}});
@@ -156,6 +210,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const std::vector<std::string> given = args;  // parse takes them
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
@@ -165,10 +220,23 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "qelctl: %s\n\n", e.what());
-        const CLI::App* failed = &app;
+        // One line that says what is wrong and where to read more.
+        const CLI::App* failed = nullptr;
         for (const CLI::App* sub : app.get_subcommands()) failed = sub;
-        std::fprintf(stderr, "%s", failed->help().c_str());
+        std::string message = e.what();
+        if (!failed) {
+            // A word where the command belongs that is none: the nearest command.
+            const std::string word = CommandWord(given);
+            if (!word.empty() && !IsCommand(app, word)) {
+                message = "'" + word + "' is not a qelctl command";
+                if (const std::string near = NearestCommand(app, word); !near.empty())
+                    message += "; did you mean '" + near + "'?";
+            }
+        }
+        for (char& c : message)
+            if (c == '\n') c = ' ';
+        const std::string help = failed ? "qelctl " + failed->get_name() + " --help" : "qelctl --help";
+        std::fprintf(stderr, "qelctl: %s\nsee '%s'\n", message.c_str(), help.c_str());
         return cli::UsageError;
     }
 
@@ -199,7 +267,7 @@ int main(int argc, char** argv) {
                                inputError);
         } else if (simulate && !session.Simulate(simulateText, error)) {
             // The option's messages name it already.
-            status = cli::Fail(cli::UsageError, error);
+            status = cli::UsageFail("", error);
         } else {
             if (devices->parsed()) status = cli::Devices(session, o);
             if (pull->parsed()) status = cli::Pull(session, o);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/localFile.h"
 #include "base/progress.h"
 #include "base/text.h"
 #include "device/commandChannel.h"
@@ -35,6 +36,18 @@ int Fail(int code, const std::string& message) {
     else
         std::fprintf(stderr, "qelctl: %s\n", text.c_str());
     return code;
+}
+
+int UsageFail(const std::string& command, const std::string& message) {
+    return Fail(UsageError,
+                message + "\nsee 'qelctl " + (command.empty() ? std::string() : command + " ") + "--help'");
+}
+
+int CheckReadable(const std::string& path) {
+    InputFile in;
+    std::string error;
+    if (in.open(path, error)) return 0;
+    return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
 }
 
 bool CopyStandardInput(std::string& path, std::string& error) {

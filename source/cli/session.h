@@ -34,6 +34,13 @@ class MessageCapture {
     std::vector<std::string> messages_;
     MessageCapture* previous_;
 };
+// A usage error: the message and where to read more, exit status 64.
+// `command` empty: qelctl's own help.
+int UsageFail(const std::string& command, const std::string& message);
+// 0 when the file can be opened for reading; otherwise the message naming it
+// with the system's reason is written and 1 returned.
+int CheckReadable(const std::string& path);
+
 // An output path as messages name it: "-" is standard output.
 std::string OutputName(const std::string& path);
 

@@ -60,10 +60,8 @@ bool SettingPointer(const std::string& key, Json::json_pointer& pointer) {
 }
 
 int UnknownSetting(const std::string& command, const std::string& key) {
-    return Fail(UsageError,
-                "there is no setting \"" + Printable(key) +
-                    "\" (the settings are named as in the settings of 'qelctl show --json'); see 'qelctl " +
-                    command + " --help'");
+    return UsageFail(command, "there is no setting \"" + Printable(key) +
+                                  "\" (the settings are named as in the settings of 'qelctl show --json')");
 }
 
 struct Assignment {
@@ -104,7 +102,7 @@ int Set(Session& session, const Options& options) {
     for (const std::string& item : options.items) {
         const size_t equals = item.find('=');
         if (equals == std::string::npos)
-            return Fail(UsageError, "\"" + Printable(item) + "\" is not KEY=VALUE; see 'qelctl set --help'");
+            return UsageFail("set", "\"" + Printable(item) + "\" is not KEY=VALUE");
         Assignment a;
         a.key = item.substr(0, equals);
         if (!SettingPointer(a.key, a.pointer)) return UnknownSetting("set", a.key);
@@ -112,9 +110,8 @@ int Set(Session& session, const Options& options) {
         try {
             a.value = Json::parse(text);
         } catch (const Json::exception&) {
-            return Fail(UsageError,
-                        a.key + ": \"" + Printable(text) +
-                            "\" is not a number, true, false or a JSON list; see 'qelctl set --help'");
+            return UsageFail(
+                "set", a.key + ": \"" + Printable(text) + "\" is not a number, true, false or a JSON list");
         }
         assignments.push_back(std::move(a));
     }
@@ -124,7 +121,7 @@ int Set(Session& session, const Options& options) {
     for (const Assignment& a : assignments) settings[a.pointer] = a.value;
     std::string error;
     if (!EditSettings(settings, zolt->workingConfig, error))
-        return Fail(UsageError, error + "; nothing was written to the Zolt");
+        return UsageFail("set", error + "; nothing was written to the Zolt");
     // Saved as the window saves its changes: whatever differs goes to the Zolt.
     ProgressBar progress;
     const ResultCode result = SaveConfiguration(*zolt);
@@ -133,7 +130,7 @@ int Set(Session& session, const Options& options) {
 }
 
 int Rename(Session& session, const Options& options) {
-    if (options.name.empty()) return Fail(UsageError, "The Qel Zolt name cannot be empty.");
+    if (options.name.empty()) return UsageFail("rename", "The Qel Zolt name cannot be empty.");
     auto zolt = std::make_unique<Zolt>();
     if (int status = LoadZolt(session, options, *zolt)) return status;
     zolt->workingConfig.setName(options.name);

@@ -166,7 +166,10 @@ TEST_F(QelctlDeviceChoice, SetChecksEveryValueBeforeItWritesAndGetReadsThemBack)
         const RunResult result = run(r.arguments);
         EXPECT_EQ(result.status, 64) << r.arguments.back();
         EXPECT_TRUE(Contains(result.err, r.err)) << result.err;
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        // One line, and where to read more.
+        EXPECT_EQ(Lines(result.err), 2) << result.err;
+        EXPECT_TRUE(Contains(result.err, "\nsee 'qelctl " + r.arguments.front() + " --help'\n"))
+            << result.err;
     }
     EXPECT_EQ(state(), before);
     EXPECT_EQ(run({"get", "trebleLevel"}).out, "0\n");

@@ -136,3 +136,31 @@ TEST_F(QelctlRoundTrip, StandardInputStandsForAFileThatIsRead) {
 }
 
 }  // namespace round_trip_test
+
+namespace round_trip_test {
+
+TEST_F(QelctlRoundTrip, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+    const std::string simulate = "--simulate=state=" + dir.file("zolts.state");
+    ASSERT_EQ(run({simulate, "devices"}).status, 0);
+    const std::vector<uint8_t> before = read("zolts.state");
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"inspect", "missing"}, 1},
+        {{"validate", "missing"}, 1},
+        {{"quickref", "missing", "out.xml"}, 1},
+        {{"compose", "missing", "out.qelconfig"}, 1},
+        {{"diff", "missing", "missing2"}, 66},
+        {{simulate, "push", "missing"}, 1},
+        {{simulate, "push", "--all", "missing"}, 1},
+        {{simulate, "firmware", "missing"}, 1},
+    };
+    for (const auto& [args, status] : cases) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, status)
+            << args[args.size() - 1 - (args[0] == "quickref" || args[0] == "compose")];
+        EXPECT_TRUE(Contains(r.err, "cannot read missing: No such file or directory\n")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "unknown error")) << r.err;
+    }
+    EXPECT_EQ(read("zolts.state"), before);
+}
+
+}  // namespace round_trip_test

@@ -79,6 +79,13 @@ TEST_F(QelctlDeviceChoice, AZoltIsChosenByIndexOrSerialNumber) {
     };
     const std::vector<Case> cases = {
         {{"show"}, 0, "Zolt 0: Qel Zolt 16 MB (0xA216) \"One\"", ""},
+        // Settings by the names the window gives them, and a role for every file.
+        {{"show"},
+         0,
+         "  Power down mode: None, always on\n  IR lockout mode: 4 double button taps on any channel\n",
+         ""},
+        {{"show"}, 0, "  IR sensor mode: Always On\n  Bluetooth radio mode: Always On\n", ""},
+        {{"show"}, 0, "16 bits  role (none)         Engine\n", ""},
         {{"--device", "1", "show"}, 0, "Zolt 1: Qel Zolt 16 MB (0xA216) \"Two\"", ""},
         {{"--serial", "99", "show"}, 0, "Zolt 1: Qel Zolt 16 MB (0xA216) \"Two\"", ""},
         {{"--serial", "0x1a2b", "get", "bassLevel"}, 0, "0\n", ""},

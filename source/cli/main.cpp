@@ -240,6 +240,10 @@ int main(int argc, char** argv) {
         return cli::UsageError;
     }
 
+    if (push->parsed() && o.all && (deviceOption->count() > 0 || !o.serial.empty()))
+        return cli::UsageFail("push",
+                              "--all works on every connected Zolt and takes no --device or --serial");
+
     // A file named "-" that a command reads is standard input.
     std::string inputError;
     const auto standardInput = [&](std::string& path) {

@@ -94,6 +94,8 @@ TEST_F(QelctlDeviceChoice, AZoltIsChosenByIndexOrSerialNumber) {
         {{"--serial", "99", "--device", "1", "show"}, 64, "", "--device"},
         {{"diff", "zolt:1", "zolt:99"}, 0, "", ""},
         {{"--serial", "99", "diff", "zolt", "zolt:1"}, 0, "", ""},
+        {{"--serial", "99", "push", "--all", "x.qelconfig"}, 64, "", "--all works on every connected Zolt"},
+        {{"push", "--all", "--dry-run", "x.qelconfig"}, 64, "", "--dry-run excludes --all"},
         {{"diff", "zolt:7", "zolt:0"}, Result::CommunicationError, "", "no Qel Zolt with index 7"},
         {{"diff", "zolt:FFFF", "zolt:0"},
          Result::CommunicationError,

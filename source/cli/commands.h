@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/session.h"
 
@@ -15,15 +16,36 @@ struct FileImage;
 // configuration whose every entry and tail hold the most a file may, in base64.
 constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
 
+// check-firmware's exit statuses besides 0 (up to date).
+constexpr int UpdateAvailable = 10;
+constexpr int ServerNotReachable = 69;
+
 struct Options {
     int device = 0;
+    std::string serial;  // --serial: the Zolt with this USB serial number (hex) instead of --device
     bool json = false;
-    std::string model;     // inspect --model
-    std::string filesDir;  // inspect --files
-    int quality = 3;       // convert --quality
-    std::string file;      // the command's first file
-    std::string output;    // its second
+    std::string model;               // inspect --model
+    std::string filesDir;            // inspect --files
+    int quality = 3;                 // convert --quality
+    std::string file;                // the command's first file
+    std::string output;              // its second
+    bool dryRun = false;             // push --dry-run
+    bool all = false;                // push --all
+    std::vector<std::string> items;  // get KEY..., set KEY=VALUE...
+    std::string name;                // rename NAME
 };
+
+// The device index --device or --serial choose. 0 or the exit status, its
+// message written.
+int ChooseDevice(const Options& options, int& index);
+// A serial number as --serial takes it: hex digits, "0x" before them allowed.
+bool ParseSerialOption(const std::string& text, uint32_t& serial);
+// Opens the Zolt --device or --serial choose (Session::Open).
+int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needReady);
+// Whether a diff side names a Zolt: "zolt" (the one --device or --serial
+// choose), "zolt:N" (one digit: the index) or "zolt:SERIAL" (hex). `chosen`
+// is `options` with that choice.
+bool ZoltSide(const std::string& text, const Options& options, Options& chosen);
 
 int Devices(Session& session, const Options& options);
 int Pull(Session& session, const Options& options);
@@ -31,6 +53,9 @@ int Push(Session& session, const Options& options);
 int Show(Session& session, const Options& options);
 int Firmware(Session& session, const Options& options);
 int CheckFirmware(Session& session, const Options& options);
+int Get(Session& session, const Options& options);
+int Set(Session& session, const Options& options);
+int Rename(Session& session, const Options& options);
 
 // The result's message for a configuration file, then what is wrong with it
 // when that is known; returns the result.
@@ -47,8 +72,11 @@ int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::str
 
 int Inspect(const Options& options);
 int Validate(const Options& options);
-// Options::file against Options::output.
-int Diff(const Options& options);
+// Options::file against Options::output; either may be a Zolt (ZoltSide).
+int Diff(Session& session, const Options& options);
+// What push would do to the Zolt at `index`, without sending it anything
+// that changes it: the differences, then the files it would erase and upload.
+int PushDryRun(Session& session, const Options& options, int index);
 int Compose(const Options& options);
 int QuickRef(const Options& options);
 int Convert(const Options& options);

@@ -14,6 +14,7 @@
 #include "cli/configJson.h"
 #include "cli/configText.h"
 #include "cli/contentHash.h"
+#include "device/operations.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
 #include "model/configFile.h"
@@ -65,7 +66,7 @@ int ReadDocument(const std::string& path, Json& document, std::string& problem) 
 }
 
 std::string BaseDir(const std::string& path) {
-    return fs::path(path).parent_path().string();
+    return DocumentFolder(path);
 }
 
 // One side of a diff, decoded as inspect decodes a file.
@@ -74,7 +75,29 @@ struct Side {
     FileImage image;
 };
 
-int LoadSide(const std::string& path, Side& side) {
+// Reads the Zolt at `index` whole, its files' contents too, into `live`,
+// and decodes the configuration file it would export into `side`.
+int ReadZolt(Session& session, int index, Zolt& live, Side& side) {
+    if (int status = session.Open(index, live, true)) return status;
+    ProgressBar progress;
+    const ResultCode result = LoadConfiguration(live);
+    if (result != Result::Success) return FailWith(result);
+    std::vector<uint8_t> bytes;
+    const ExportStatus exported = ExportConfiguration(live, bytes);
+    progress.stop();
+    const std::string label = "Zolt " + std::to_string(index);
+    if (exported != ExportStatus::Written)
+        return Fail(Result::UnknownError, label + ": " + ToNarrow(ExportStatusMessage(exported)));
+    return DecodeFile(bytes, bytes.size(), label, *side.zolt, side.image);
+}
+
+int LoadSide(Session& session, const Options& options, const std::string& path, Side& side) {
+    if (Options chosen; ZoltSide(path, options, chosen)) {
+        int index = 0;
+        if (int status = ChooseDevice(chosen, index)) return status;
+        auto live = std::make_unique<Zolt>();
+        return ReadZolt(session, index, *live, side);
+    }
     InputKind kind;
     if (int status = Identify(path, kind)) return status;
     if (kind == InputKind::ConfigFile) return ReadFile(path, *side.zolt, side.image);
@@ -197,6 +220,10 @@ size_t DiffFiles(const Side& a, const Side& b) {
     return count;
 }
 
+size_t Differences(const Side& a, const Side& b) {
+    return DiffSettings(a.zolt->workingConfig, b.zolt->workingConfig) + DiffActions(a, b) + DiffFiles(a, b);
+}
+
 }  // namespace
 
 int Validate(const Options& options) {
@@ -223,19 +250,49 @@ int Validate(const Options& options) {
             ReadComposeDocument(document, BaseDir(path), composed, problem, &problems);
         }
     }
-    for (const std::string& problem : problems) std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    const std::string name = InputName(path);
+    for (const std::string& problem : problems) std::printf("%s: %s\n", name.c_str(), problem.c_str());
     if (!problems.empty()) return Result::InvalidConfigFile;
-    std::printf("%s: valid\n", path.c_str());
+    std::printf("%s: valid\n", name.c_str());
     return 0;
 }
 
-int Diff(const Options& options) {
+int Diff(Session& session, const Options& options) {
     Side a, b;
     for (auto [path, side] : {std::pair{&options.file, &a}, std::pair{&options.output, &b}})
-        if (int status = LoadSide(*path, *side)) return status == Result::UnknownError ? NoInput : status;
-    const size_t differences =
-        DiffSettings(a.zolt->workingConfig, b.zolt->workingConfig) + DiffActions(a, b) + DiffFiles(a, b);
-    return differences ? 1 : 0;
+        if (int status = LoadSide(session, options, *path, *side))
+            return status == Result::UnknownError ? NoInput : status;
+    return Differences(a, b) ? 1 : 0;
+}
+
+int PushDryRun(Session& session, const Options& options, int index) {
+    auto live = std::make_unique<Zolt>();
+    Side device, file;
+    if (int status = ReadZolt(session, index, *live, device)) return status;
+    if (int status = LoadSide(session, options, options.file, file)) return status;
+    Differences(device, file);
+
+    // The import push makes, and what the save after it would send.
+    std::wstring warning, problem;
+    const ResultCode result = ImportConfiguration(options.file, *live, &warning, &problem);
+    if (!warning.empty()) Fail(0, ToNarrow(warning));
+    if (result == Result::InsufficientMemory) {
+        FailWith(result, options.file);
+        return Fail(result, "push would write nothing to the Zolt");
+    }
+    if (result != Result::Success) return FailWithProblem(result, options.file, problem);
+    const ZoltConfig& before = live->deviceConfig;
+    const ZoltConfig& after = live->workingConfig;
+    for (int i = 0; i < MaxFiles; ++i) {
+        const FileRecord& r = before.files[i];
+        if (r.onDevice && (live->filesChanged || !after.files[i].onDevice))
+            std::printf("erase file %d: \"%s\"\n", r.id, Printable(ToNarrow(r.displayName())).c_str());
+    }
+    for (const FileRecord& r : after.files)
+        if (!r.empty() && (live->filesChanged || !r.onDevice))
+            std::printf("upload file %d: \"%s\" %u bytes\n", r.id,
+                        Printable(ToNarrow(r.displayName())).c_str(), static_cast<unsigned>(r.size));
+    return Fail(0, "dry run: nothing was written to the Zolt");
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/composeDocument.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "cli/session.h"
 #include "device/zolt.h"
 #include "model/configFile.h"
 #include "model/configValidation.h"
@@ -327,6 +329,44 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
     out.settingsRun = std::move(run);
 }
 
+}  // namespace
+
+bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) {
+    try {
+        Object(settings, "settings");
+        OnlyKnownMembers(settings, "settings", SettingKeys());
+        const Json decoded = SettingsJson(config);
+        auto edited = std::make_unique<ZoltConfig>();
+        edited->copySettingsFrom(config);
+        edited->motors = config.motors;
+        // A member that still says what the Zolt holds is no edit, and is
+        // taken as it is; an edited one must be in the editors' range.
+        SettingsReader reader(settings, "settings", decoded, true);
+        VisitSettings(*edited, reader);
+        if (const Json* motors = Optional(settings, "motors")) {
+            List(*motors, "settings.motors", MotorCount);
+            for (int i = 0; i < MotorCount; ++i) {
+                const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
+                const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
+                OnlyKnownMembers(motor, path, MotorKeys());
+                SettingsReader motorReader(motor, path, decoded.at("motors").at(static_cast<size_t>(i)),
+                                           true);
+                VisitMotor(edited->motors[static_cast<size_t>(i)], motorReader);
+            }
+        }
+        config.copySettingsFrom(*edited);
+        config.motors = edited->motors;
+        return true;
+    } catch (const Refusal& refusal) {
+        error = refusal.what();
+    } catch (const std::exception& e) {
+        error = std::string("the settings are not understood: ") + e.what();
+    }
+    return false;
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -360,6 +400,30 @@ std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, con
     if (!read)
         Refuse(path + ".content.path", "cannot read " + resolved + " (or it is larger than any Zolt holds)");
     return std::move(*read);
+}
+
+// The sample rate and bits per sample of a WAV file's format chunk; false
+// when the bytes are no RIFF WAVE file with one.
+bool WavFormat(const std::vector<uint8_t>& bytes, uint32_t& rate, uint32_t& bits) {
+    const auto le = [&](size_t at, int count) {
+        uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
+        return value;
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = le(at + 4, 4);
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
+            if (size < 16 || at + 8 + 16 > bytes.size()) return false;
+            rate = le(at + 8 + 4, 4);
+            bits = le(at + 8 + 14, 2);
+            return true;
+        }
+        at += 8 + static_cast<size_t>(size) + (size & 1);
+    }
+    return false;
 }
 
 uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& out,
@@ -408,14 +472,38 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& ou
         ReadName(f, path, r);
 
         const std::vector<uint8_t> bytes = ReadContent(f, path, baseDir);
+        // A content kept in a file of its own may have been replaced: its
+        // size is the file's. Bytes in the document must match their size.
+        const bool byPath = !Optional(Required(f, path, "content"), "base64");
         if (const Json* size = Optional(f, "size");
-            size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size()))
+            byPath && size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
+            Fail(0, "note: " + path + ": the content file holds " + std::to_string(bytes.size()) +
+                        " bytes, the document says " + Shown(*size) + "; the file's size is taken");
+            out.contentChanged = true;
+        } else if (const Json* size = Optional(f, "size");
+                   size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size()))
             Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
                                        std::to_string(bytes.size()) + " bytes)");
         if (bytes.size() > MaxFileSize)
             Refuse(path + ".size",
                    ToNarrow(FileRuleDetail(
                        {i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize}, L"")));
+        // A WAV says itself how it plays: a clip swapped for one of another
+        // rate or depth keeps the document from describing it wrongly.
+        uint32_t rate = 0, bits = 0;
+        if (!r.notAudio && WavFormat(bytes, rate, bits) && rate <= 0xFFFF && bits <= 0xFF &&
+            (static_cast<int>(rate) != r.sampleRate || static_cast<int>(bits) != r.bits)) {
+            Fail(0, "note: " + path + ": the WAV file is " + std::to_string(rate) + " Hz " +
+                        std::to_string(bits) + " bits, the document says " + std::to_string(r.sampleRate) +
+                        " Hz " + std::to_string(r.bits) + " bits; the WAV file's are taken");
+            r.sampleRate = static_cast<int>(rate);
+            r.bits = static_cast<int>(bits);
+            // The attributes carry the format too, and must tell the same.
+            r.attributes = static_cast<uint16_t>((r.attributes & ~(FileAttr::Rate11025 | FileAttr::Bits8)) |
+                                                 (rate == 11025 ? FileAttr::Rate11025 : 0) |
+                                                 (bits == 8 ? FileAttr::Bits8 : 0));
+            out.contentChanged = true;
+        }
         r.SetFileData(bytes.data(), bytes.size());
         used += RoundToBlocks(r.size);
     }
@@ -644,8 +732,10 @@ bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFi
         bool filesRead = false;
         part([&] {
             const uint64_t used = ReadFiles(doc, baseDir, out, problems);
-            out.memoryUsed =
-                memoryUsed ? *memoryUsed : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX));
+            // The recorded memory use stands unless a content file changed it.
+            out.memoryUsed = memoryUsed && !out.contentChanged
+                                 ? *memoryUsed
+                                 : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX));
             filesRead = true;
         });
         // The actions name files: checked against files that were read whole.

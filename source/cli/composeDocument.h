@@ -23,6 +23,9 @@ struct ComposedFile {
     std::vector<FileRecord> records;     // entryCount of them
     std::vector<uint8_t> actionRecords;  // 64 x 16 bytes in canonical order
     std::vector<uint8_t> trailing;
+    // A content file replaced since the document was written: its size or
+    // format was taken from the file.
+    bool contentChanged = false;
 };
 
 // Reads the document. False with a message that names the member by its JSON
@@ -42,5 +45,11 @@ struct ComposedFile {
 // the first.
 bool ReadComposeDocument(const Json& document, const std::string& baseDir, ComposedFile& out,
                          std::string& error, std::vector<std::string>* problems = nullptr);
+
+// Takes the members of a settings object (as SettingsJson writes it) into
+// `config`'s settings and motors. Members that differ from what `config`
+// holds are checked against the editors' ranges; false with a message naming
+// the member, and `config` unchanged, when one is refused.
+bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error);
 
 }  // namespace cli

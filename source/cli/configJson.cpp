@@ -51,7 +51,20 @@ std::string ExtractName(int index, const FileRecord& record) {
     while (!name.empty() && name.front() == '.') name.erase(name.begin());
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", index);
-    return prefix + (name.empty() ? std::string("file") : name);
+    if (name.empty()) name = "file";
+    // The extension tells other programs what the content is, as for files
+    // dragged out of the window.
+    const FileKind kind = record.kind();
+    const std::string extension = kind == FileKind::Audio ? ".wav" : kind == FileKind::Script ? ".txt" : "";
+    const auto endsWith = [&](const std::string& e) {
+        if (name.size() < e.size()) return false;
+        for (size_t i = 0; i < e.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - e.size() + i])) != e[i])
+                return false;
+        return true;
+    };
+    if (!extension.empty() && !endsWith(extension)) name += extension;
+    return prefix + name;
 }
 
 }  // namespace
@@ -214,7 +227,10 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
     // The contents are written through the folder held open, never through a
     // link planted in it or on the way to it.
     OutputFolder folder;
-    if (!content.extractDir.empty() && !folder.open(content.extractDir, error)) return false;
+    const std::string folderPath = content.baseDir.empty()
+                                       ? content.extractDir
+                                       : (fs::path(content.baseDir) / content.extractDir).string();
+    if (!content.extractDir.empty() && !folder.open(folderPath, error)) return false;
     for (int i = 0; i < entryCount; ++i) {
         const FileRecord& r = config.files[i];
         Json entry = {{"index", i}, {"id", r.id}};
@@ -235,8 +251,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                     const std::string name = ExtractName(i, r);
                     OutputFile out(folder.descriptor(), name);
                     if (!out.open() || !out.write(r.data->data(), r.data->size()) || !out.commit()) {
-                        error = "cannot write " + (fs::path(content.extractDir) / name).string() + ": " +
-                                out.error();
+                        error = "cannot write " + (fs::path(folderPath) / name).string() + ": " + out.error();
                         return false;
                     }
                     entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()}};

@@ -24,6 +24,7 @@ using Json = nlohmann::ordered_json;
 struct ContentOptions {
     bool include = false;    // false: no "content" member (a device's files, show)
     std::string extractDir;  // non-empty: write each content there and refer to it by path
+    std::string baseDir;     // the folder extractDir is relative to (the document's); empty: the current one
 };
 
 // Writes the document to stdout, indented; text that is not UTF-8 is

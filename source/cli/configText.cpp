@@ -1,5 +1,7 @@
 #include "cli/configText.h"
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "base/sizeText.h"
@@ -46,19 +48,38 @@ std::string ProductCodeText(int code) {
     return text;
 }
 
+namespace {
+
+// A setting's value under the name its page or dialog gives it, and the
+// number beside it for a value none names.
+std::string Named(int value, std::initializer_list<const char*> names) {
+    if (value >= 0 && static_cast<size_t>(value) < names.size()) return *(names.begin() + value);
+    return "unknown (" + std::to_string(value) + ")";
+}
+
+const std::initializer_list<const char*> RadioModes = {"Always On", "Disable after 1 minute of inactivity",
+                                                       "Disable after 5 minutes of inactivity", "Always Off"};
+
+}  // namespace
+
 void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
     std::fprintf(out, "Settings\n");
     std::fprintf(out, "  Bass level: %d\n  Treble level: %d\n", c.bassLevel, c.trebleLevel);
     std::fprintf(out, "  Status light: %s\n  Volume beep: %s\n  Automatic level control: %s\n",
                  c.statusLedOn ? "on" : "off", YesNo(c.volumeBeep), YesNo(c.autoLevelControl));
-    std::fprintf(out, "  Power down mode: %d\n  IR lockout mode: %d\n", c.powerDownMode, c.irLockoutMode);
+    std::fprintf(out, "  Power down mode: %s\n  IR lockout mode: %s\n",
+                 Named(c.powerDownMode, {"None, always on", "30 minutes", "60 minutes", "3 hours"}).c_str(),
+                 Named(c.irLockoutMode, {"Disabled", "4 double buttons taps on channel 1",
+                                         "4 double button taps on any channel"})
+                     .c_str());
     std::fprintf(out, "  Start-up volume: %d\n  Start-up brightness (all): %d\n", c.startupVolume,
                  c.startupBrightnessAll);
     std::fprintf(out, "  Start-up brightness (channels 1-10): %s\n",
                  Join(c.startupBrightness.data(), c.startupBrightness.size()).c_str());
     std::fprintf(out, "  Notches: %d\n  Speed boundaries: %s\n", c.notchCount,
                  Join(c.speedBoundaries.data(), c.speedBoundaries.size()).c_str());
-    std::fprintf(out, "  IR sensor mode: %d\n  Bluetooth radio mode: %d\n", c.irSensorMode, c.bleRadioMode);
+    std::fprintf(out, "  IR sensor mode: %s\n  Bluetooth radio mode: %s\n",
+                 Named(c.irSensorMode, RadioModes).c_str(), Named(c.bleRadioMode, RadioModes).c_str());
     std::fprintf(out, "  Bluetooth: stop motors on disconnect: %s\n", YesNo(c.bleStopMotorsOnDisconnect));
     std::fprintf(out, "  Bluetooth power: connected %d, advertising %d\n", c.blePowerConnected,
                  c.blePowerAdvertising);
@@ -81,7 +102,7 @@ void PrintConfiguration(std::FILE* out, const ZoltConfig& c, int entryCount) {
         if (r.empty()) continue;
         ++shown;
         std::fprintf(out, "  %2d  id %-3d %10u bytes  %5d Hz  %2d bits  role %-14s %s\n", i, r.id, r.size,
-                     r.sampleRate, r.bits, ToNarrow(RoleName(r.role())).c_str(),
+                     r.sampleRate, r.bits, r.role() ? ToNarrow(RoleName(r.role())).c_str() : "(none)",
                      Printable(ToNarrow(r.displayName())).c_str());
     }
     if (!shown) std::fprintf(out, "  (none)\n");

@@ -1,7 +1,11 @@
 // The commands that work on a Zolt: list, read, write, show, firmware.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/sizeText.h"
 #include "base/sleep.h"
@@ -27,6 +31,58 @@ constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
 }  // namespace
+
+bool ParseSerialOption(const std::string& text, uint32_t& serial) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+    if (digits.empty() || digits.size() > 8) return false;
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    serial = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    return true;
+}
+
+int ChooseDevice(const Options& options, int& index) {
+    index = options.device;
+    if (options.serial.empty()) return 0;
+    uint32_t serial = 0;
+    if (!ParseSerialOption(options.serial, serial))
+        return UsageFail(
+            "", "--serial takes a serial number in hex digits, not \"" + Printable(options.serial) + "\"");
+    const int count = DiscoverDevices(ListOnly);
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<uint32_t>(CommandChannel.slots[i].serial) != serial) continue;
+        index = i;
+        CloseAllDevices();
+        return 0;
+    }
+    CloseAllDevices();
+    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", serial);
+    return Fail(Result::CommunicationError, std::string("there is no Qel Zolt with serial number ") + text +
+                                                " (" + std::to_string(count) + " connected)");
+}
+
+bool ZoltSide(const std::string& text, const Options& options, Options& chosen) {
+    chosen = options;
+    if (text == "zolt") return true;
+    if (text.rfind("zolt:", 0) != 0) return false;
+    const std::string which = text.substr(5);
+    if (which.size() == 1 && std::isdigit(static_cast<unsigned char>(which[0]))) {
+        chosen.device = which[0] - '0';
+        chosen.serial.clear();
+    } else {
+        chosen.serial = which;
+    }
+    return true;
+}
+
+int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needReady) {
+    int index = 0;
+    if (int status = ChooseDevice(options, index)) return status;
+    return session.Open(index, zolt, needReady);
+}
 
 int Devices(Session&, const Options& options) {
     const int count = DiscoverDevices();
@@ -70,24 +126,31 @@ int Devices(Session&, const Options& options) {
             list.push_back(entry);
             continue;
         }
-        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %d  serial %X  %s\n", i,
+        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %04X  serial %X  %s\n", i,
                     ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                     s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
                     ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
-                    s.firmwareBuild, s.serialNumber, entry["mode"].get<std::string>().c_str());
+                    static_cast<unsigned>(s.firmwareBuild), s.serialNumber,
+                    entry["mode"].get<std::string>().c_str());
     }
-    if (options.json) PrintJson(list);
-    else if (count == 0) std::fprintf(stderr, "qelctl: no Qel Zolt is connected\n");
+    if (options.json)
+        PrintJson(list);
+    else if (count == 0)
+        std::fprintf(stderr, "qelctl: no Qel Zolt is connected\n");
     return status;
 }
 
 int Pull(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();
-    if (int status = session.Open(options.device, *zolt, true)) return status;
+    if (int status = OpenChosen(session, options, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     if (result == Result::Success) result = RetrieveFiles(*zolt);
     if (result != Result::Success) return FailWith(result);
+    // The file records in id order, whatever order the Zolt lists them in, so
+    // that two pulls of the same files give the same file.
+    std::stable_sort(zolt->workingConfig.files.begin(), zolt->workingConfig.files.end(),
+                     [](const FileRecord& a, const FileRecord& b) { return a.id < b.id; });
     std::string why;
     const ExportStatus written = ExportConfiguration(*zolt, options.file, &why);
     progress.stop();
@@ -98,24 +161,19 @@ int Pull(Session& session, const Options& options) {
     return 0;
 }
 
-int Push(Session& session, const Options& options) {
-    // The whole file is read and its files checked before the Zolt is
-    // touched: a file it could not take leaves it as it was.
-    {
-        auto probe = std::make_unique<Zolt>();
-        probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
-        std::wstring problem;
-        const ResultCode checked = ImportConfiguration(options.file, *probe, nullptr, &problem);
-        if (checked != Result::Success) return FailWithProblem(checked, options.file, problem);
-    }
+namespace {
+
+// Push onto the Zolt at one index, the file already checked.
+int PushTo(Session& session, const Options& options, int index) {
+    if (options.dryRun) return PushDryRun(session, options, index);
     auto zolt = std::make_unique<Zolt>();
-    if (int status = session.Open(options.device, *zolt, true)) return status;
+    if (int status = session.Open(index, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     if (result != Result::Success) return FailWith(result);
     std::wstring warning, problem;
     result = ImportConfiguration(options.file, *zolt, &warning, &problem);
-    if (!warning.empty()) std::fprintf(stderr, "qelctl: %s\n", ToNarrow(warning).c_str());
+    if (!warning.empty()) Fail(0, ToNarrow(warning));
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);
         return Fail(result, "nothing was written to the Zolt");
@@ -127,16 +185,63 @@ int Push(Session& session, const Options& options) {
     return 0;
 }
 
+}  // namespace
+
+int Push(Session& session, const Options& options) {
+    // The whole file is read and its files checked before the Zolt is
+    // touched: a file it could not take leaves it as it was.
+    if (int status = CheckReadable(options.file)) return status;
+    {
+        auto probe = std::make_unique<Zolt>();
+        probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
+        std::wstring problem;
+        const ResultCode checked = ImportConfiguration(options.file, *probe, nullptr, &problem);
+        if (checked != Result::Success) return FailWithProblem(checked, options.file, problem);
+    }
+    if (!options.all) {
+        int index = 0;
+        if (int status = ChooseDevice(options, index)) return status;
+        return PushTo(session, options, index);
+    }
+
+    // Every Zolt on its own: one that refuses or fails leaves the others to go
+    // on, and each gets one line.
+    const int count = DiscoverDevices(ListOnly);
+    std::vector<uint32_t> serials;
+    for (int i = 0; i < count; ++i) serials.push_back(static_cast<uint32_t>(CommandChannel.slots[i].serial));
+    CloseAllDevices();
+    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    int firstFailure = 0;
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        std::string messages;
+        {
+            MessageCapture capture;
+            status = PushTo(session, options, i);
+            messages = capture.text();
+        }
+        if (status == 0)
+            std::printf("Zolt %d serial %X: written%s%s\n", i, serials[static_cast<size_t>(i)],
+                        messages.empty() ? "" : " (", messages.empty() ? "" : (messages + ")").c_str());
+        else
+            std::printf("Zolt %d serial %X: not written: %s\n", i, serials[static_cast<size_t>(i)],
+                        messages.c_str());
+        std::fflush(stdout);
+        if (status != 0 && firstFailure == 0) firstFailure = status;
+    }
+    return firstFailure;
+}
+
 int Show(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();
-    if (int status = session.Open(options.device, *zolt, true)) return status;
+    if (int status = OpenChosen(session, options, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     progress.stop();
     if (result != Result::Success) return FailWith(result);
     const ZoltConfig& c = zolt->workingConfig;
     if (options.json) {
-        Json device = StatusJson(zolt->status, options.device);
+        Json device = StatusJson(zolt->status, zolt->deviceIndex);
         device["name"] = c.nameText();
         Json files;
         std::string error;
@@ -150,21 +255,22 @@ int Show(Session& session, const Options& options) {
         return 0;
     }
     const ZoltStatus& s = zolt->status;
-    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %d, serial %X\n", options.device,
+    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %04X, serial %X\n", zolt->deviceIndex,
                 ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
-                Printable(ToNarrow(c.displayName())).c_str(),
-                ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
-                s.firmwareBuild, s.serialNumber);
-    std::printf("File memory: %s\n",
-                ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity), static_cast<int64_t>(c.MemoryUsed())))
-                    .c_str());
+                Printable(ToNarrow(c.displayName())).c_str(), ToNarrow(FormatVersion(s.icd())).c_str(),
+                ToNarrow(FormatVersion(s.firmware())).c_str(), static_cast<unsigned>(s.firmwareBuild),
+                s.serialNumber);
+    std::printf("File memory: %s\n", ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity),
+                                                          static_cast<int64_t>(c.MemoryUsed())))
+                                         .c_str());
     PrintConfiguration(stdout, c, MaxFiles);
     return 0;
 }
 
 int Firmware(Session& session, const Options& options) {
+    if (int status = CheckReadable(options.file)) return status;
     auto zolt = std::make_unique<Zolt>();
-    if (int status = session.Open(options.device, *zolt, false)) return status;
+    if (int status = OpenChosen(session, options, *zolt, false)) return status;
     ProgressBar progress;
     ResultCode result = LoadFirmware(*zolt, options.file);
     progress.stop();
@@ -185,8 +291,9 @@ int Firmware(Session& session, const Options& options) {
             back->usbSerial = zolt->usbSerial;
             if (LoadStatus(*back) != Result::Success) continue;
             const ZoltStatus& s = back->status;
-            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %d\n",
-                         ToNarrow(FormatVersion(s.firmware())).c_str(), s.firmwareBuild);
+            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %04X\n",
+                         ToNarrow(FormatVersion(s.firmware())).c_str(),
+                         static_cast<unsigned>(s.firmwareBuild));
             return 0;
         }
     }
@@ -195,16 +302,44 @@ int Firmware(Session& session, const Options& options) {
 
 int CheckFirmware(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();
-    if (int status = session.Open(options.device, *zolt, false)) return status;
+    if (int status = OpenChosen(session, options, *zolt, false)) return status;
     const ZoltStatus& s = zolt->status;
     FirmwareUpdateChecker checker(s.productCode, s.firmwareMajor, s.firmwareMinor);
     checker.currentBuild = static_cast<unsigned>(s.firmwareBuild);
     checker.serviceMode = s.serviceMode();
     const int status = checker.CheckForUpdate();
     const std::string message = ToNarrow(checker.Message());
-    if (status == FirmwareUpdate::StatusError) return Fail(Result::CommunicationError, message);
+    // In service mode any firmware the server has is worth installing.
+    const bool available = status == FirmwareUpdate::StatusNewer ||
+                           (checker.serviceMode && status != FirmwareUpdate::StatusNoEntry &&
+                            status != FirmwareUpdate::StatusError);
+    const int exitStatus = status == FirmwareUpdate::StatusError ? ServerNotReachable
+                           : available                           ? UpdateAvailable
+                                                                 : 0;
+    if (options.json) {
+        const auto version = [](unsigned major, unsigned minor, unsigned build) {
+            char text[40];
+            std::snprintf(text, sizeof text, "v.%X.%02X build %04X", major, minor, build);
+            return Json{{"major", major}, {"minor", minor}, {"build", build}, {"text", text}};
+        };
+        const char* state = status == FirmwareUpdate::StatusError ? "server-not-reachable"
+                            : available                           ? "update-available"
+                                                                  : "up-to-date";
+        const bool latest = status != FirmwareUpdate::StatusError && status != FirmwareUpdate::StatusNoEntry;
+        PrintJson({{"status", state},
+                   {"current",
+                    version(static_cast<unsigned>(s.firmwareMajor), static_cast<unsigned>(s.firmwareMinor),
+                            static_cast<unsigned>(s.firmwareBuild))},
+                   {"latest", latest ? version(checker.latestMajor, checker.latestMinor, checker.latestBuild)
+                                     : Json(nullptr)},
+                   {"downloadUrl",
+                    latest && !checker.downloadUrl.empty() ? Json(checker.downloadUrl) : Json(nullptr)},
+                   {"message", message}});
+        return exitStatus;
+    }
+    if (status == FirmwareUpdate::StatusError) return Fail(ServerNotReachable, message);
     std::printf("%s\n", message.c_str());
-    return 0;
+    return exitStatus;
 }
 
 }  // namespace cli

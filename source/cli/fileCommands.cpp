@@ -77,6 +77,7 @@ int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::str
 
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
     // Read with room for the largest tail that is kept.
+    if (int status = CheckReadable(path)) return status;
     ConfigFileBytes file;
     ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
     if (result != Result::Success) return FailWith(result, path);
@@ -143,15 +144,15 @@ int Inspect(const Options& options) {
     if (!options.model.empty()) {
         int code = 0;
         if (!ParseProductCode(options.model, code) || !(model = FindProduct(code)))
-            return Fail(UsageError, "--model needs the product code of a known model: " + ModelList());
+            return UsageFail("inspect", "--model needs the product code of a known model: " + ModelList());
     }
     if (!options.filesDir.empty()) {
         // compose reads the contents by paths relative to the document's folder
         // and refuses any other: write only paths it will take back.
         const fs::path dir = fs::path(options.filesDir).lexically_normal();
         if (dir.is_absolute() || (!dir.empty() && *dir.begin() == ".."))
-            return Fail(
-                UsageError,
+            return UsageFail(
+                "inspect",
                 "--files needs a folder relative to the one the JSON document is kept in, and inside it: " +
                     options.filesDir);
     }
@@ -175,10 +176,14 @@ int Inspect(const Options& options) {
             if (!c.files[i].empty() && target->workingConfig.files[i].empty()) removed.push_back(i);
     }
 
-    if (options.json) {
+    if (options.json || !options.output.empty()) {
         Json out;
         std::string error;
+        // With -o FILE the contents go next to the document, where compose
+        // looks for them.
         ContentOptions content{true, options.filesDir};
+        if (!options.output.empty() && options.output != "-")
+            content.baseDir = fs::path(options.output).parent_path().string();
         if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
         if (model)
             out["fit"] = {{"productCode", model->productCode},
@@ -187,10 +192,20 @@ int Inspect(const Options& options) {
                           {"result", fit},
                           {"message", fit ? ToNarrow(ResultMessage(fit)) : std::string()},
                           {"removedFiles", removed}};
-        PrintJson(out);
+        if (options.output.empty() || options.output == "-") {
+            PrintJson(out);
+        } else {
+            const std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            std::string why;
+            if (WriteOutput(
+                    options.output,
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                    &why) != OutputStatus::Written)
+                return Fail(Result::UnknownError, "cannot write " + options.output + ": " + why);
+        }
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
-        std::printf("Configuration file %s\n", options.file.c_str());
+        std::printf("Configuration file %s\n", InputName(options.file).c_str());
         std::printf("Format %d (%s), interface version %s\n", h.formatNumber, Printable(image.magic).c_str(),
                     ToNarrow(FormatVersion(h.version)).c_str());
         std::printf("Product %s (%s)\n", product ? ToNarrow(product->name).c_str() : "unknown",
@@ -238,7 +253,7 @@ int Compose(const Options& options) {
         return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
     }
     text = {};
-    const std::string baseDir = fs::path(options.file).parent_path().string();
+    const std::string baseDir = DocumentFolder(options.file);
     bool outputFailed = false;
     if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed))
         return outputFailed ? Fail(Result::UnknownError, error)

@@ -15,8 +15,56 @@
 namespace {
 
 const char* const Footer =
-    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is shown), 64 for a command line that is not understood.\n\n"
+    "Exit status: 0 on success, 1 to 9 for a device or file failure (the result code whose message is shown; 2: no Zolt or it does not answer), 64 for a command line that is not understood; diff: 1 when the configurations differ, 66 when one cannot be read; check-firmware: 10 when an update is available, 69 when the server cannot be reached.\n\n"
     "--simulate[=DEVICES] works on simulated Zolts instead of USB devices:\n";
+
+// The first word of the command line that is no option nor an option's value
+// (args are reversed, as CLI11 takes them).
+std::string CommandWord(const std::vector<std::string>& args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        if (*it == "--device" || *it == "--serial") {
+            if (++it == args.rend()) break;
+            continue;
+        }
+        if (!it->empty() && (*it)[0] != '-') return *it;
+    }
+    return {};
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool IsCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* sub : app.get_subcommands({}))
+        if (sub->get_name() == word) return true;
+    return false;
+}
+
+// The command a mistyped word most likely meant; empty when none is close.
+std::string NearestCommand(const CLI::App& app, const std::string& word) {
+    std::string best;
+    size_t bestDistance = 3;  // at most two letters off
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        const size_t d = EditDistance(word, sub->get_name());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = sub->get_name();
+        }
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -58,8 +106,15 @@ int main(int argc, char** argv) {
     CLI::App app("Configure Qel Zolts from a terminal or a script.", "qelctl");
     app.footer(std::string(Footer) + sim::SimulateHelp);
     app.set_version_flag("--version", "qelctl " QEL_VERSION_STRING);
-    app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
-        ->check(CLI::Range(0, 4));
+    // Options of qelctl itself may also follow the command: "qelctl show --device 1".
+    app.fallthrough();
+    auto* deviceOption =
+        app.add_option("--device", o.device, "index of the Zolt to work on (0-4, as `devices` lists them)")
+            ->check(CLI::Range(0, 4));
+    app.add_option("--serial", o.serial,
+                   "the Zolt to work on by its serial number (hex, as `devices` lists it)")
+        ->type_name("HEX")
+        ->excludes(deviceOption);
     app.require_subcommand(1, 1);
 
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
@@ -69,6 +124,13 @@ int main(int argc, char** argv) {
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
     push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
+    auto* dryRun = push->add_flag(
+        "--dry-run", o.dryRun,
+        "send nothing that changes the Zolt: list how it differs from FILE (as `diff zolt FILE`), then the files push would erase and upload");
+    push->add_flag(
+            "--all", o.all,
+            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\" and why; exit status 0 only when every Zolt was written, else that of the first that was not")
+        ->excludes(dryRun);
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -78,8 +140,13 @@ int main(int argc, char** argv) {
     inspect
         ->add_option(
             "--files", o.filesDir,
-            "with --json: write the file contents into DIR and refer to them by path, instead of embedding them; DIR is taken relative to where the JSON document is kept")
+            "with --json or -o: write the file contents into DIR (as NN-name.wav or NN-name.txt) and refer to them by path, instead of embedding them; with -o, DIR is taken relative to FILE's folder, otherwise relative to the current folder, where the printed document must then be kept for compose to find them")
         ->type_name("DIR");
+    inspect
+        ->add_option(
+            "-o,--output", o.output,
+            "write the JSON document into FILE instead of printing it (implies --json; '-': standard output)")
+        ->type_name("FILE");
     inspect->add_option(
         "--model", o.model,
         "also import the file into an offline Zolt of this product code (e.g. 0x2701) and report whether its files fit");
@@ -92,9 +159,12 @@ int main(int argc, char** argv) {
     validate->add_option("FILE", o.file, "the .qelconfig file or JSON document")->required();
     auto* diff = app.add_subcommand(
         "diff",
-        "compare two configurations, each a .qelconfig file or a JSON document: settings, actions and files that differ, one line each; exit status 0 when they are the same, 1 when they differ, 66 when one cannot be read");
-    diff->add_option("A", o.file, "the first .qelconfig file or JSON document")->required();
-    diff->add_option("B", o.output, "the second")->required();
+        "compare two configurations, each a .qelconfig file, a JSON document or a connected Zolt: settings, actions and files that differ, one line each; exit status 0 when they are the same, 1 when they differ, 66 when one cannot be read");
+    diff->add_option(
+            "A", o.file,
+            "the first: a .qelconfig file, a JSON document, or a Zolt: 'zolt' (the one --device or --serial choose), 'zolt:N' (one digit: its index), 'zolt:SERIAL' (hex); write ./zolt for a file of that name")
+        ->required();
+    diff->add_option("B", o.output, "the second, in the same forms")->required();
     auto* quickref =
         app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
@@ -109,12 +179,29 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     auto* firmware = app.add_subcommand("firmware", "install a firmware image on the Zolt and restart it");
     firmware->add_option("IMAGE", o.file, "the firmware image file")->required();
-    auto* checkFirmware = app.add_subcommand("check-firmware", "ask the update server for newer firmware");
+    auto* checkFirmware = app.add_subcommand(
+        "check-firmware",
+        "ask the update server for newer firmware; exit status 0 when the Zolt is up to date, 10 when an update is available, 69 when the server cannot be reached");
+    checkFirmware->add_flag("--json", o.json,
+                            "print one JSON document: status, current and latest version, message");
+    auto* get = app.add_subcommand(
+        "get", "print settings of the Zolt, one JSON value a line, by their names in `show --json`");
+    get->add_option("KEY", o.items, "a setting: e.g. bassLevel, startupBrightness[2], motors[1].acceleration")
+        ->required();
+    auto* set = app.add_subcommand(
+        "set",
+        "change settings of the Zolt by their names in `show --json`; all are checked before anything is written, then saved as the window saves its changes");
+    set->add_option(
+           "KEY=VALUE", o.items,
+           "a setting and its value: a number, true or false, or a JSON list (e.g. bassLevel=-3, statusLedOn=false, motors[0].maxSpeed=200)")
+        ->required();
+    auto* rename = app.add_subcommand("rename", "give the Zolt a new name (up to 24 bytes)");
+    rename->add_option("NAME", o.name, "the new name")->required();
 
     if (wantsCompletion) {
         cli::Shell shell;
         if (!cli::ParseShell(completion, shell))
-            return cli::Fail(cli::UsageError, "--completion takes bash, zsh or fish");
+            return cli::UsageFail("", "--completion takes bash, zsh or fish");
         const std::string script = cli::CompletionScript(
             app, "qelctl", shell,
             {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}});
@@ -123,6 +210,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const std::vector<std::string> given = args;  // parse takes them
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
@@ -132,31 +220,72 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "qelctl: %s\n\n", e.what());
-        const CLI::App* failed = &app;
+        // One line that says what is wrong and where to read more.
+        const CLI::App* failed = nullptr;
         for (const CLI::App* sub : app.get_subcommands()) failed = sub;
-        std::fprintf(stderr, "%s", failed->help().c_str());
+        std::string message = e.what();
+        if (!failed) {
+            // A word where the command belongs that is none: the nearest command.
+            const std::string word = CommandWord(given);
+            if (!word.empty() && !IsCommand(app, word)) {
+                message = "'" + word + "' is not a qelctl command";
+                if (const std::string near = NearestCommand(app, word); !near.empty())
+                    message += "; did you mean '" + near + "'?";
+            }
+        }
+        for (char& c : message)
+            if (c == '\n') c = ' ';
+        const std::string help = failed ? "qelctl " + failed->get_name() + " --help" : "qelctl --help";
+        std::fprintf(stderr, "qelctl: %s\nsee '%s'\n", message.c_str(), help.c_str());
         return cli::UsageError;
     }
+
+    if (push->parsed() && o.all && (deviceOption->count() > 0 || !o.serial.empty()))
+        return cli::UsageFail("push",
+                              "--all works on every connected Zolt and takes no --device or --serial");
+
+    // A file named "-" that a command reads is standard input.
+    std::string inputError;
+    const auto standardInput = [&](std::string& path) {
+        if (path == "-" && inputError.empty() && !cli::CopyStandardInput(path, inputError)) return false;
+        return inputError.empty();
+    };
+    bool inputRead = true;
+    for (auto [command, path] : {std::pair{push, &o.file},
+                                 {inspect, &o.file},
+                                 {compose, &o.file},
+                                 {validate, &o.file},
+                                 {diff, &o.file},
+                                 {diff, &o.output},
+                                 {quickref, &o.file},
+                                 {convert, &o.file},
+                                 {firmware, &o.file}})
+        if (command->parsed() && !standardInput(*path)) inputRead = false;
 
     int status = cli::UsageError;
     {
         cli::Session session;
         std::string error;
-        if (simulate && !session.Simulate(simulateText, error)) {
+        if (!inputRead) {
+            status = cli::Fail(inputError.find("only once") != std::string::npos ? cli::UsageError : 1,
+                               inputError);
+        } else if (simulate && !session.Simulate(simulateText, error)) {
             // The option's messages name it already.
-            status = cli::Fail(cli::UsageError, error);
+            status = cli::UsageFail("", error);
         } else {
             if (devices->parsed()) status = cli::Devices(session, o);
             if (pull->parsed()) status = cli::Pull(session, o);
             if (push->parsed()) status = cli::Push(session, o);
+            if (get->parsed()) status = cli::Get(session, o);
+            if (set->parsed()) status = cli::Set(session, o);
+            if (rename->parsed()) status = cli::Rename(session, o);
             if (show->parsed()) status = cli::Show(session, o);
             if (firmware->parsed()) status = cli::Firmware(session, o);
             if (checkFirmware->parsed()) status = cli::CheckFirmware(session, o);
             if (inspect->parsed()) status = cli::Inspect(o);
             if (compose->parsed()) status = cli::Compose(o);
             if (validate->parsed()) status = cli::Validate(o);
-            if (diff->parsed()) status = cli::Diff(o);
+            if (diff->parsed()) status = cli::Diff(session, o);
             if (quickref->parsed()) status = cli::QuickRef(o);
             if (convert->parsed()) status = cli::Convert(o);
         }
@@ -167,6 +296,7 @@ int main(int argc, char** argv) {
             if (status == 0) status = 1;
         }
     }
+    cli::CloseStandardInput();
     // What went to standard output must have arrived: a full disk or a
     // closed file is a failure, not a half document reported as success.
     const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);

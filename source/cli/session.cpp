@@ -1,10 +1,16 @@
 #include "cli/session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
+#include "base/localFile.h"
 #include "base/progress.h"
 #include "base/text.h"
 #include "device/commandChannel.h"
@@ -13,9 +19,129 @@
 
 namespace cli {
 
+namespace {
+std::vector<std::string>* Captured = nullptr;
+MessageCapture* CurrentCapture = nullptr;
+std::string InputCopyFolder;
+std::string InputCopy;
+}  // namespace
+
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "qelctl: %s\n", message.c_str());
+    std::string text = message;
+    if (!InputCopy.empty())
+        for (size_t at = 0; (at = text.find(InputCopy, at)) != std::string::npos;)
+            text.replace(at, InputCopy.size(), "standard input");
+    if (Captured)
+        Captured->push_back(text);
+    else
+        std::fprintf(stderr, "qelctl: %s\n", text.c_str());
     return code;
+}
+
+int UsageFail(const std::string& command, const std::string& message) {
+    return Fail(UsageError,
+                message + "\nsee 'qelctl " + (command.empty() ? std::string() : command + " ") + "--help'");
+}
+
+int CheckReadable(const std::string& path) {
+    InputFile in;
+    std::string error;
+    if (in.open(path, error)) return 0;
+    return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
+}
+
+bool CopyStandardInput(std::string& path, std::string& error) {
+    if (!InputCopy.empty()) {
+        error = "standard input (\"-\") can be read only once";
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qelctl-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        error = "cannot make a folder for standard input: " + std::string(std::strerror(errno));
+        return false;
+    }
+    InputCopyFolder = folder;
+    InputCopy = folder + "/input";
+    const int out = ::open(InputCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        error = "cannot keep standard input: " + std::string(std::strerror(errno));
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    uint64_t total = 0;
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read standard input: " + std::string(std::strerror(errno));
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        // Nothing qelctl reads is larger than the largest document.
+        if (total > (uint64_t{3} << 29)) {
+            error = "standard input is larger than any file qelctl reads";
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                error = "cannot keep standard input: " + std::string(std::strerror(errno));
+                ok = false;
+            } else {
+                done += w;
+            }
+        }
+    }
+    if (::close(out) != 0 && ok) {
+        error = "cannot keep standard input: " + std::string(std::strerror(errno));
+        ok = false;
+    }
+    path = InputCopy;
+    return ok;
+}
+
+void CloseStandardInput() {
+    if (InputCopyFolder.empty()) return;
+    ::unlink(InputCopy.c_str());
+    ::rmdir(InputCopyFolder.c_str());
+    InputCopyFolder.clear();
+}
+
+bool IsStandardInput(const std::string& path) {
+    return !InputCopy.empty() && path == InputCopy;
+}
+
+std::string InputName(const std::string& path) {
+    return IsStandardInput(path) ? "standard input" : path;
+}
+
+std::string DocumentFolder(const std::string& path) {
+    return IsStandardInput(path) ? std::string() : std::filesystem::path(path).parent_path().string();
+}
+
+MessageCapture::MessageCapture() : previous_(CurrentCapture) {
+    CurrentCapture = this;
+    Captured = &messages_;
+}
+
+MessageCapture::~MessageCapture() {
+    CurrentCapture = previous_;
+    Captured = previous_ ? &previous_->messages_ : nullptr;
+}
+
+std::string MessageCapture::text() const {
+    std::string joined;
+    for (const std::string& message : messages_) joined += (joined.empty() ? "" : "; ") + message;
+    // One line: a message of several lines is joined too.
+    for (char& c : joined)
+        if (c == '\n') c = ' ';
+    return joined;
 }
 
 std::string OutputName(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/protocol.h"
 #include "simulator/simulation.h"
@@ -17,8 +18,43 @@ constexpr int UsageError = 64;
 
 // Writes "qelctl: message" to stderr and returns code.
 int Fail(int code, const std::string& message);
+
+// While one lives, Fail keeps its messages instead of writing them, so that
+// a command working on several Zolts can report each on one line.
+class MessageCapture {
+  public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    // The messages so far, joined by "; ".
+    std::string text() const;
+
+  private:
+    std::vector<std::string> messages_;
+    MessageCapture* previous_;
+};
+// A usage error: the message and where to read more, exit status 64.
+// `command` empty: qelctl's own help.
+int UsageFail(const std::string& command, const std::string& message);
+// 0 when the file can be opened for reading; otherwise the message naming it
+// with the system's reason is written and 1 returned.
+int CheckReadable(const std::string& path);
+
 // An output path as messages name it: "-" is standard output.
 std::string OutputName(const std::string& path);
+
+// Standard input as a file for commands that read a file named "-": copied
+// once into a private folder that CloseStandardInput removes. Messages name
+// the copy "standard input". False with the system's reason.
+bool CopyStandardInput(std::string& path, std::string& error);
+void CloseStandardInput();
+bool IsStandardInput(const std::string& path);
+// An input path as messages name it.
+std::string InputName(const std::string& path);
+// The folder relative content paths of a document at `path` are taken from:
+// the current one for standard input.
+std::string DocumentFolder(const std::string& path);
 // The message of a result code, on stderr; returns the code.
 int FailWith(ResultCode code, const std::string& what = {});
 

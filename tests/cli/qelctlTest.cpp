@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -742,9 +743,34 @@ TEST_F(QelctlTest, UsageErrorsExit64WithTheUsageText) {
         std::string line;
         for (const auto& a : args) line += a + " ";
         EXPECT_EQ(result.status, 64) << line;
-        EXPECT_NE(result.err.find("qelctl: "), std::string::npos) << line << result.err;
+        EXPECT_EQ(result.err.rfind("qelctl: ", 0), 0u) << line << result.err;
         EXPECT_TRUE(result.out.empty()) << line;
+        // One line says what is wrong, one where to read more.
+        const size_t end = result.err.find('\n');
+        ASSERT_NE(end, std::string::npos) << line;
+        const std::string see = result.err.substr(end + 1);
+        const bool known = see == "see 'qelctl --help'\n" ||
+                           std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+                               return see == "see 'qelctl " + a + " --help'\n";
+                           });
+        EXPECT_TRUE(known) << line << result.err;
     }
+    // Messages of the parser said as one line each, a mistyped command with
+    // the one that was meant, and qelctl's own options after the command.
+    const std::pair<std::vector<std::string>, std::string> messages[] = {
+        {{"devics"}, "qelctl: 'devics' is not a qelctl command; did you mean 'devices'?\n"},
+        {{"--device", "1", "shwo"}, "qelctl: 'shwo' is not a qelctl command; did you mean 'show'?\n"},
+        {{"frobnicate"}, "qelctl: 'frobnicate' is not a qelctl command\n"},
+        {{}, "qelctl: A subcommand is required\n"},
+        {{"pull"}, "qelctl: FILE is required\n"},
+    };
+    for (const auto& [args, first] : messages) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), first);
+    }
+    const RunResult after = run({"--simulate=name=A+name=B", "show", "--device", "1"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out.rfind("Zolt 1: ", 0), 0u) << after.out;
     // A --simulate text that is not understood is named once, by the option's own message.
     const RunResult simulate = run({"--simulate=product=", "devices"});
     EXPECT_EQ(simulate.err.rfind("qelctl: --simulate: ", 0), 0u) << simulate.err;
@@ -808,7 +834,7 @@ TEST_F(QelctlTest, FirmwareInstallsTheImageAndWaitsForTheRestartedZolt) {
     RunResult result = run({simulate, "firmware", "good.img"});
     ASSERT_EQ(result.status, 0) << result.err;
     // The simulated Zolt runs the new image once it is back on the bus.
-    EXPECT_NE(result.err.find("back with firmware v.3.0B build 768"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("back with firmware v.3.0B build 0300"), std::string::npos) << result.err;
 }
 
 TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
@@ -820,11 +846,11 @@ TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
         std::string out, err;
     };
     const Case cases[] = {
-        {test::HttpsServer::Identity::Trusted, 0,
+        {test::HttpsServer::Identity::Trusted, 10,
          "A new version of firmware (v.3.0A build 0200) is available for your zolt.\n"
          "This zolt has version (v.3.09 build 0102) of firmware.\n",
          ""},
-        {test::HttpsServer::Identity::Untrusted, Result::CommunicationError, "",
+        {test::HttpsServer::Identity::Untrusted, 69, "",
          "qelctl: Unable to communicate with the update server to check for a new firmware update."},
     };
     for (const Case& c : cases) {
@@ -840,7 +866,24 @@ TEST_F(QelctlTest, CheckFirmwareAsksTheUpdateServerOverVerifiedHttps) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         EXPECT_EQ(server.requests(),
-                  std::vector<std::string>(c.status ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
+                  std::vector<std::string>(c.status == 69 ? 0 : 1, "GET /firmwarecast.xml HTTP/1.1"));
+
+        // The same answer for a script, and a Zolt that has the latest firmware.
+        ::setenv("QEL_FIRMWARE_APPCAST_URL", server.url("/firmwarecast.xml").c_str(), 1);
+        ::setenv("QEL_UPDATE_CA_FILE", test::HttpsServer::caFile().c_str(), 1);
+        RunResult json = run({"--simulate=firmware=3.09.0102", "check-firmware", "--json"});
+        RunResult latest = run({"--simulate=firmware=3.0A.0200", "check-firmware", "--json"});
+        ::unsetenv("QEL_FIRMWARE_APPCAST_URL");
+        ::unsetenv("QEL_UPDATE_CA_FILE");
+        EXPECT_EQ(json.status, c.status);
+        const Json answer = Json::parse(json.out);
+        EXPECT_EQ(answer["status"], c.status == 69 ? "server-not-reachable" : "update-available");
+        EXPECT_EQ(answer["current"]["text"], "v.3.09 build 0102");
+        if (c.status != 69) {
+            EXPECT_EQ(answer["latest"]["build"], 0x200);
+            EXPECT_EQ(latest.status, 0);
+            EXPECT_EQ(Json::parse(latest.out)["status"], "up-to-date");
+        }
     }
 }
 

@@ -31,9 +31,18 @@ const wxBitmap& EmptyBitmap() {
 
 // A label and a value in a small panel: side by side and vertically centred, or
 // the value under its label where the pair would widen a narrow column.
+// A panel of texts only: no stop for Tab (an empty panel takes the focus
+// itself).
+class TextPanel : public wxPanel {
+  public:
+    using wxPanel::wxPanel;
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
 wxPanel* LabelRow(wxWindow* parent, const wxString& label, const wxString& value, wxStaticText** labelOut,
                   wxStaticText** valueOut, int orientation = wxHORIZONTAL) {
-    auto* panel = new wxPanel(parent, wxID_ANY);
+    auto* panel = new TextPanel(parent, wxID_ANY);
     auto* sizer = new wxBoxSizer(orientation);
     *labelOut = new wxStaticText(panel, wxID_ANY, label);
     *valueOut = new wxStaticText(panel, wxID_ANY, value);

@@ -1,5 +1,6 @@
 #include "application/fileListRows.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/sizeText.h"
@@ -52,4 +53,30 @@ std::string DragOutFileName(const std::string& name, FileKind kind) {
     if (kind == FileKind::Audio) safe += ".wav";
     if (kind == FileKind::Script) safe += ".txt";
     return safe;
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& preferred, const std::vector<int>& least, int room) {
+    std::vector<int> widths = preferred;
+    int excess = -room;
+    for (int width : widths) excess += width;
+    if (excess <= 0 || widths.empty()) return widths;
+
+    const int firstGives = std::min(excess, std::max(0, widths[0] - least[0]));
+    widths[0] -= firstGives;
+    excess -= firstGives;
+    int canGive = 0;
+    for (size_t i = 1; i < widths.size(); ++i) canGive += std::max(0, widths[i] - least[i]);
+    if (excess <= 0 || canGive == 0) return widths;
+
+    // What the rest give, in proportion; the rounding goes to the last ones.
+    const int toGive = std::min(excess, canGive);
+    int given = 0, seen = 0;
+    for (size_t i = 1; i < widths.size(); ++i) {
+        const int can = std::max(0, widths[i] - least[i]);
+        seen += can;
+        const int share = static_cast<int>(static_cast<int64_t>(toGive) * seen / canGive) - given;
+        widths[i] -= share;
+        given += share;
+    }
+    return widths;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/fileRecord.h"
 
@@ -13,6 +14,13 @@ constexpr int FileListColumns = 8;
 using FileListRow = std::array<std::wstring, FileListColumns>;
 
 FileListRow FileListRowTexts(const FileRecord& record);
+
+// Column widths for a list `room` pixels wide. Each column has the width it
+// prefers while they all fit; otherwise the first (the file's name) gives up
+// its width first, down to its least, and then the others, each in proportion
+// to what it can give, down to theirs. Columns that cannot fit even at their
+// least keep their least. Both lists have one entry per column.
+std::vector<int> FitColumnWidths(const std::vector<int>& preferred, const std::vector<int>& least, int room);
 
 // How long a sound of `size` bytes plays: "0 s" without a rate or sample
 // width, "%d msec" below a second, "<n> sec" below a minute, "mm:ss" above.

@@ -11,6 +11,7 @@
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -33,6 +34,27 @@
 #include "ui/memoryGauge.h"
 
 namespace {
+
+struct FileColumn {
+    const char* title;
+    wxListColumnFormat format;
+    int width;           // what the column has while the list is wide enough
+    const char* sample;  // the widest text it usually holds
+};
+
+constexpr FileColumn FileColumns[FileListColumns] = {
+    {"Name", wxLIST_FORMAT_LEFT, 225, "Engine 2"},
+    {"Size", wxLIST_FORMAT_LEFT, 75, "999 kB"},
+    {"Duration", wxLIST_FORMAT_LEFT, 75, "01:30"},
+    {"Sample Rate", wxLIST_FORMAT_LEFT, 100, "22.050 kHz"},
+    {"Resolution", wxLIST_FORMAT_LEFT, 75, "16 bits"},
+    {"Attributes", wxLIST_FORMAT_LEFT, 100, "Script"},
+    {"App", wxLIST_FORMAT_CENTRE, 28, ""},
+    {"Qel", wxLIST_FORMAT_CENTRE, 28, ""},
+};
+
+// A column's room around its text.
+constexpr int ColumnPadding = 12;
 
 // Writes the bytes as a new file only the user can read; false (and no file)
 // when that fails. An existing symbolic link is never followed.
@@ -144,18 +166,35 @@ FilesPage::FilesPage(QELUIApp& window, AppFrameTemplate& frame)
     frame.m_memoryGaugePlaceholder->GetContainingSizer()->Add(memoryGauge_, 1, wxEXPAND | wxALL, 5);
     page_->Layout();
 
-    fileList_->AppendColumn("Name", wxLIST_FORMAT_LEFT, 225);
-    fileList_->AppendColumn("Size", wxLIST_FORMAT_LEFT, 75);
-    fileList_->AppendColumn("Duration", wxLIST_FORMAT_LEFT, 75);
-    fileList_->AppendColumn("Sample Rate", wxLIST_FORMAT_LEFT, 100);
-    fileList_->AppendColumn("Resolution", wxLIST_FORMAT_LEFT, 75);
-    fileList_->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 100);
-    fileList_->AppendColumn("App", wxLIST_FORMAT_CENTRE, 28);
-    fileList_->AppendColumn("Qel", wxLIST_FORMAT_CENTRE, 28);
+    for (const FileColumn& column : FileColumns)
+        fileList_->AppendColumn(column.title, column.format, column.width);
+    fileList_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitColumns();
+    });
     // Files come in from the desktop and go out to it.
     fileList_->DragAcceptFiles(true);
     fileList_->Bind(wxEVT_DROP_FILES, &FilesPage::OnFilesDropped, this);
     fileList_->Bind(wxEVT_LIST_BEGIN_DRAG, &FilesPage::OnFileBeginDrag, this);
+}
+
+void FilesPage::FitColumns() {
+    // Room for the vertical scroll bar is kept, so that the last column stays
+    // visible when the list fills up.
+    const int room = fileList_->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, fileList_);
+    if (room <= 0) return;
+    std::vector<int> preferred, least;
+    for (const FileColumn& column : FileColumns) {
+        preferred.push_back(column.width);
+        // A column needs its heading, or the widest text it usually holds.
+        const int text =
+            std::max(fileList_->GetTextExtent(column.title).x, fileList_->GetTextExtent(column.sample).x);
+        least.push_back(std::min(column.width, text + ColumnPadding));
+    }
+    const std::vector<int> widths = FitColumnWidths(preferred, least, room);
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        if (fileList_->GetColumnWidth(i) != widths[static_cast<size_t>(i)])
+            fileList_->SetColumnWidth(i, widths[static_cast<size_t>(i)]);
 }
 
 int FilesPage::SelectedFileRow() const {

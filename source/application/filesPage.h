@@ -50,6 +50,9 @@ class FilesPage {
     int SelectedFileRow() const;  // -1: none
     FileRecord* SelectedFileRecord();
     void AddFileWithDialog(FileKind kind);
+    // The columns' widths for the list's width: all of them visible, the
+    // name's giving up room first.
+    void FitColumns();
     void AddDroppedFiles(const wxArrayString& paths);
 
     QELUIApp& window_;

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,18 +34,26 @@ struct OptionInfo {
 // Options of the program and of the toolkit, which takes its own (such as
 // --display) off the command line before the program's parser sees it.
 constexpr OptionInfo KnownOptions[] = {
-    {"help", false},          {"version", false},      {"debug", false},
-    {"verbose", false},       {"appcast-url", true},   {"firmware-appcast-url", true},
-    {"window-size", true},    {"display", true},       {"screen", true},
-    {"sync", false},          {"name", true},          {"class", true},
-    {"gtk-module", true},     {"g-fatal-warnings", false}, {"gdk-debug", true},
-    {"gdk-no-debug", true},   {"gtk-debug", true},     {"gtk-no-debug", true},
+    {"help", false},       {"version", false},
+    {"debug", false},      {"verbose", false},
+    {"appcast-url", true}, {"firmware-appcast-url", true},
+    {"window-size", true}, {"display", true},
+    {"screen", true},      {"sync", false},
+    {"name", true},        {"class", true},
+    {"gtk-module", true},  {"g-fatal-warnings", false},
+    {"gdk-debug", true},   {"gdk-no-debug", true},
+    {"gtk-debug", true},   {"gtk-no-debug", true},
 };
 
 const OptionInfo* findOption(const std::string& name) {
     for (const OptionInfo& option : KnownOptions)
         if (name == option.name) return &option;
     return nullptr;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int usageError(const std::string& problem, std::string& err) {
@@ -54,10 +63,21 @@ int usageError(const std::string& problem, std::string& err) {
 
 }  // namespace
 
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const std::string w = text.substr(0, x), h = text.substr(x + 1);
+    if (!allDigits(w) || !allDigits(h)) return false;
+    width = std::stoi(w);
+    height = std::stoi(h);
+    return width >= 1 && width <= 10000 && height >= 1 && height <= 10000;
+}
+
 std::string UsageText() {
     return std::string(
-               "Usage: qel [options]\n"
+               "Usage: qel [options] [FILE]\n"
                "Configures Qel Zolt devices connected over USB, or virtual ones in offline mode.\n"
+               "A configuration FILE (.qelconfig) is imported into the selected Zolt at start.\n"
                "\n"
                "Options:\n"
                "  -h, --help           show this help and exit\n"
@@ -71,13 +91,13 @@ std::string UsageText() {
                "                       (also $QEL_FIRMWARE_APPCAST_URL)\n"
                "  --window-size=WxH    initial window size (default 900x600)\n"
                "  --verbose            log more of what the toolkit does\n") +
-           sim::SimulateHelp +
-           "  The toolkit's own options, such as --display=DISPLAY, are passed on.\n";
+           sim::SimulateHelp + "  The toolkit's own options, such as --display=DISPLAY, are passed on.\n";
 }
 
 int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err) {
     out.clear();
     err.clear();
+    bool fileSeen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         if (arg == "-h" || arg == "--help") {
@@ -89,6 +109,10 @@ int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err) 
             return 0;
         }
         if (arg == "--simulate" || arg.rfind("--simulate=", 0) == 0) continue;
+        if (!arg.empty() && arg[0] != '-' && !fileSeen) {
+            fileSeen = true;  // the configuration file to import
+            continue;
+        }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
             return usageError(arg.empty() || arg[0] != '-' ? "unexpected argument '" + arg + "'"
                                                            : "unknown option '" + arg + "'",
@@ -98,12 +122,20 @@ int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err) 
         const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const OptionInfo* option = findOption(name);
         if (!option) return usageError("unknown option '" + arg + "'", err);
+        if (!option->takesValue && equals != std::string::npos)
+            return usageError("option '--" + name + "' takes no value", err);
+        std::string value;
         if (option->takesValue && equals == std::string::npos) {
             if (i + 1 >= argc) return usageError("option '--" + name + "' needs a value", err);
             ++i;  // the value is the next argument
-        } else if (!option->takesValue && equals != std::string::npos) {
-            return usageError("option '--" + name + "' takes no value", err);
+            value = argv[i] ? argv[i] : "";
+        } else if (option->takesValue) {
+            value = arg.substr(equals + 1);
         }
+        int width = 0, height = 0;
+        if (name == "window-size" && !ParseWindowSize(value, width, height))
+            return usageError(
+                "option '--window-size' needs WIDTHxHEIGHT such as 900x600, not '" + value + "'", err);
     }
     return -1;
 }
@@ -154,6 +186,10 @@ bool MyApp::OnInit() {
     auto* frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), windowSize_);
     StartSelfUpdate(appcastUrl_);
     frame->Show(true);
+    if (!importPath_.empty()) {
+        const wxString path = importPath_;
+        frame->CallAfter([frame, path] { frame->ImportFileAtStart(path); });
+    }
     return true;
 }
 
@@ -174,6 +210,7 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     parser.AddOption("", "window-size", "initial window size as WIDTHxHEIGHT (default 900x600)");
     parser.AddSwitch("", "debug", "keep the Debug menu");
     parser.AddSwitch("", "version", "print the program's version and exit");
+    parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
     parser.AddUsageText(wxString::FromUTF8(sim::SimulateHelp));
 }
 
@@ -191,14 +228,11 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         UpdateSettings::SetFirmwareAppcastUrl(firmwareUrl.utf8_string());
     wxString size;
     if (parser.Found("window-size", &size)) {
-        long width = 0, height = 0;
-        wxString h;
-        if (!size.BeforeFirst('x', &h).ToLong(&width) || !h.ToLong(&height) || width <= 0 || height <= 0 ||
-            width > 10000 || height > 10000) {
-            std::fprintf(stderr, "qel: --window-size needs WIDTHxHEIGHT, for example 900x600\n");
-            return false;
-        }
-        windowSize_ = wxSize(static_cast<int>(width), static_cast<int>(height));
+        int width = 0, height = 0;
+        // Checked before the toolkit started (CheckCommandLine).
+        if (!ParseWindowSize(size.utf8_string(), width, height)) return false;
+        windowSize_ = wxSize(width, height);
     }
+    if (parser.GetParamCount() > 0) importPath_ = parser.GetParam(0);
     return true;
 }

@@ -23,6 +23,9 @@ void StartSelfUpdate(const std::string& appcastUrl);
 // Exit status of a command line that is not understood.
 constexpr int UsageExitStatus = 64;
 
+// Reads a --window-size value, WIDTHxHEIGHT with each side from 1 to 10000.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
 // What --help prints.
 std::string UsageText();
 
@@ -49,6 +52,9 @@ class MyApp : public wxApp {
     std::string simulateText_;
     std::string appcastUrl_;
     wxSize windowSize_{900, 600};
+    // A configuration file named on the command line, imported once the
+    // window is shown.
+    wxString importPath_;
     // The simulated devices of --simulate, installed behind the HID seam for
     // the whole run.
     std::unique_ptr<sim::Simulation> simulation_;

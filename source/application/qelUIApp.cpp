@@ -19,6 +19,7 @@
 #include "model/zoltConfig.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
+#include "ui/messageBox.h"
 #include "ui/resources.h"
 #include "ui/speedCurve.h"
 #include "update/selfUpdate.h"
@@ -284,9 +285,15 @@ void QELUIApp::UpdateView() {
             const char* relation = device < Icd::Application   ? "an older"
                                    : device > Icd::Application ? "a newer"
                                                                : "the same";
-            ShowMessage(wxString::Format(
+            const wxString text = wxString::Format(
                 "The connected Qel Zolt uses %s protocol version (%s) than this Qel application supports (%s).",
-                relation, wxString(FormatVersion(device)), wxString(FormatVersion(Icd::Application))));
+                relation, wxString(FormatVersion(device)), wxString(FormatVersion(Icd::Application)));
+            // At start-up the window is not on screen yet: the box waits for
+            // it, so that it opens over the window rather than in a corner.
+            if (IsShown())
+                ShowMessage(text);
+            else
+                CallAfter([this, text] { ShowMessage(text); });
         }
 
         ShowDevicePanels(zolt);
@@ -412,7 +419,7 @@ void QELUIApp::ShowCommunicationError(ResultCode code) {
 }
 
 void QELUIApp::ShowMessage(const wxString& text) {
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, this);
+    ShowMessageBox(text, "Message", wxOK | wxCENTRE, this);
 }
 
 void QELUIApp::ShowReleaseProblem() {

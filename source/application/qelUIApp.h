@@ -69,6 +69,13 @@ class QELUIApp : public AppFrameTemplate {
     void ShowCommunicationError(ResultCode code);
     // A plain notice: the text in a "Message" box with OK.
     void ShowMessage(const wxString& text);
+    // Imports a configuration file into the Zolt on show, as File > Import
+    // does once the file is chosen; the pages are not refreshed.
+    void ImportConfigurationFile(const wxString& path);
+    // Imports the file named on the command line, once the window is shown.
+    void ImportFileAtStart(const wxString& path);
+    // The Zolt on show's working configuration to every page.
+    void ShowConfiguration();
     // Tells what went wrong while Zolts were let go, if anything did.
     void ShowReleaseProblem();
 

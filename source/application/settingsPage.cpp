@@ -3,6 +3,10 @@
 // page shows only what the selected model has.
 #include "application/settingsPage.h"
 
+#include <wx/arrstr.h>
+#include <wx/control.h>
+#include <wx/dcscreen.h>
+
 #include <algorithm>
 
 #include "application/qelUIApp.h"
@@ -17,6 +21,11 @@
 namespace {
 
 constexpr unsigned StoredVolumeMax = 255;
+
+// Lines held for the firmware text: what the Zolt's version reads, and most
+// answers of the update check, in the column's width at the minimum window
+// height.
+constexpr size_t FirmwareTextLines = 6;
 
 wxString decibels(int value) {
     return wxString::Format("%d dB", value);
@@ -165,6 +174,26 @@ void SettingsPage::SetFirmwareText(const wxString& text) {
     flowing.Replace("\n", " ");
     firmwareText_->SetLabel(flowing);
     firmwareText_->Wrap(width);
+    // The buttons below keep their place whatever the text, so that a second
+    // click on "Check for Update..." lands on the same button: the text has a
+    // fixed number of lines. A longer one ends its last line with "...", and
+    // the tool tip holds it whole.
+    wxArrayString lines = wxSplit(firmwareText_->GetLabel(), '\n', '\0');
+    wxString tip;
+    if (lines.size() > FirmwareTextLines) {
+        wxString rest;
+        for (size_t i = FirmwareTextLines - 1; i < lines.size(); ++i)
+            rest += (rest.empty() ? "" : " ") + lines[i];
+        lines.resize(FirmwareTextLines);
+        wxScreenDC dc;
+        dc.SetFont(firmwareText_->GetFont());
+        lines.back() = wxControl::Ellipsize(rest, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+        firmwareText_->SetLabel(wxJoin(lines, '\n', '\0'));
+        tip = flowing;
+    }
+    firmwareText_->SetToolTip(tip);
+    firmwareText_->SetMinSize(
+        wxSize(width, static_cast<int>(FirmwareTextLines) * firmwareText_->GetCharHeight()));
     firmwareText_->GetParent()->Layout();
 }
 

@@ -2,6 +2,7 @@
 // restores factory defaults, reads the About box, imports and exports
 // configurations, and a developer uses the Debug menu tools.
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -18,6 +19,7 @@
 #include "model/quickReference.h"
 #include "model/zoltConfig.h"
 #include "ui/logDialog.h"
+#include "ui/messageBox.h"
 #include "ui/rawCommandDialog.h"
 
 bool KeepDebugMenu = false;
@@ -25,6 +27,7 @@ bool KeepDebugMenu = false;
 namespace {
 
 const wxString ConfigFileFilter = "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*";
+const wxString ConfigFileExtension = "qelconfig";
 
 wxString versionText(Version v) {
     return wxString(FormatVersion(v));
@@ -160,7 +163,7 @@ void QELUIApp::RestoreDefaults() {
     if (!CheckUnsavedChanges()) return;
     int answer = wxMessageBox(
         "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to continue?",
-        "Restore Factory Defaults", wxYES_NO, this);
+        "Restore Factory Defaults", wxYES_NO | wxNO_DEFAULT, this);  // Return must not wipe the Zolt
     if (answer != wxYES) return;
     ResultCode result = RestoreFactoryDefaults(CurrentZolt());
     if (result != Result::Success) {
@@ -202,24 +205,51 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
     wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
+    // A name without extension gets the configuration files' one, so that
+    // Import's filter shows the file. The dialog asked about replacing the
+    // name as typed; the name now written is asked about here.
+    wxFileName name(dialog.GetPath());
+    if (!name.HasExt()) {
+        name.SetExt(ConfigFileExtension);
+        if (name.Exists() &&
+            ShowMessageBox(
+                wxString::Format("A file named \"%s\" already exists.  Replace file?", name.GetFullName()),
+                wxGetTranslation("Export Configuration"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+            return;
+    }
     DeviceOperation operation(*this);
-    ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(dialog.GetPath()));
+    ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(name.GetFullPath()));
     if (status != ExportStatus::Written) ShowMessage(wxString(ExportStatusMessage(status)));
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_OPEN);
-    if (dialog.ShowModal() == wxID_OK) {
-        DeviceOperation operation(*this);
-        std::wstring warning, problem;
-        ResultCode result =
-            ImportConfiguration(FileSystemPath(dialog.GetPath()), CurrentZolt(), &warning, &problem);
-        if (!warning.empty()) ShowMessage(wxString(warning));
-        // A refused file names what is wrong with it below the result's message.
-        if (result != Result::Success)
-            ShowMessage(wxString(ResultMessage(result) + (problem.empty() ? L"" : L"\n\n" + problem)));
+    if (dialog.ShowModal() == wxID_OK) ImportConfigurationFile(dialog.GetPath());
+    ShowConfiguration();
+}
+
+void QELUIApp::ImportFileAtStart(const wxString& path) {
+    if (!m_importItem->IsEnabled()) {
+        ShowMessage(wxString::Format("There is no Qel Zolt to import \"%s\" into.", path));
+        return;
     }
+    if (!CheckUnsavedChanges()) return;
+    ImportConfigurationFile(path);
+    ShowConfiguration();
+}
+
+void QELUIApp::ImportConfigurationFile(const wxString& path) {
+    DeviceOperation operation(*this);
+    std::wstring warning, problem;
+    ResultCode result = ImportConfiguration(FileSystemPath(path), CurrentZolt(), &warning, &problem);
+    if (!warning.empty()) ShowMessage(wxString(warning));
+    // A refused file names what is wrong with it below the result's message.
+    if (result != Result::Success)
+        ShowMessage(wxString(ResultMessage(result) + (problem.empty() ? L"" : L"\n\n" + problem)));
+}
+
+void QELUIApp::ShowConfiguration() {
     ShowMotor(true);
     ShowSettings();
     RefreshFileList(0);

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "device/zolt.h"
 #include "ui/memoryGauge.h"
+#include "ui/messageBox.h"
 
 int LastQualityPreset = DropQualityPreset;
 
@@ -108,7 +109,7 @@ void AddAudioFileDialog::ConvertSelectedFile() {
             problem == ConversionProblem::NoSamples)
             message +=
                 wxS("\n\n") + wxString(ConversionProblemText(problem, std::min(room, LargestConvertedFile)));
-        wxMessageBox(message, wxS("Message"), wxOK | wxCENTRE, this);
+        ShowMessageBox(message, wxS("Message"), wxOK | wxCENTRE, this);
         SetMemoryRequired(0);
         m_okButton->Disable();
     }

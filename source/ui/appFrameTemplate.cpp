@@ -1,11 +1,10 @@
 #include "ui/appFrameTemplate.h"
 
-#include <utility>
-
 #include <wx/font.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/sliderMoves.h"
 
@@ -32,9 +31,18 @@ const wxBitmap& EmptyBitmap() {
 
 // A label and a value in a small panel: side by side and vertically centred, or
 // the value under its label where the pair would widen a narrow column.
+// A panel of texts only: no stop for Tab (an empty panel takes the focus
+// itself).
+class TextPanel : public wxPanel {
+  public:
+    using wxPanel::wxPanel;
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
 wxPanel* LabelRow(wxWindow* parent, const wxString& label, const wxString& value, wxStaticText** labelOut,
                   wxStaticText** valueOut, int orientation = wxHORIZONTAL) {
-    auto* panel = new wxPanel(parent, wxID_ANY);
+    auto* panel = new TextPanel(parent, wxID_ANY);
     auto* sizer = new wxBoxSizer(orientation);
     *labelOut = new wxStaticText(panel, wxID_ANY, label);
     *valueOut = new wxStaticText(panel, wxID_ANY, value);
@@ -56,6 +64,11 @@ AppFrameTemplate::AppFrameTemplate(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style) {
     SetSizeHints(wxSize(860, 600), wxDefaultSize);
+    // A smaller size asked for becomes the minimum now, so that the window is
+    // centred below at the size it shows with.
+    wxSize atLeast = GetSize();
+    atLeast.IncTo(GetMinSize());
+    SetSize(atLeast);
 
     CreateMenus();
 
@@ -118,8 +131,8 @@ void AppFrameTemplate::CreateDeviceColumn() {
     m_deviceListLabel = new wxStaticText(this, wxID_ANY, wxS("Connected Zolts:"));
     m_deviceColumn->Add(m_deviceListLabel, 0, wxALL, 5);
 
-    m_deviceList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
-    m_deviceList->SetMinSize(wxSize(-1, 75));
+    // The column's width less the list's borders: a long name is cut to it.
+    m_deviceList = new NameListBox(this, wxID_ANY, wxSize(175 - 2 * 5, 75), wxLB_SINGLE);
     m_deviceColumn->Add(m_deviceList, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     m_refreshButton = new wxButton(this, wxID_ANY, wxS("Refresh"));
@@ -487,9 +500,10 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     m_serialNumberLabel = new wxStaticText(page, wxID_ANY, wxS("Serial Number:"));
     SetBoldFont(m_serialNumberLabel, 1.0);
     m_serialNumberValue = new wxStaticText(page, wxID_ANY, wxS("0"));
-    const std::pair<wxStaticText*, wxStaticText*> factRows[] = {{m_settingsCapacityLabel, m_settingsCapacityValue},
-                                                                {m_settingsAvailableLabel, m_settingsAvailableValue},
-                                                                {m_serialNumberLabel, m_serialNumberValue}};
+    const std::pair<wxStaticText*, wxStaticText*> factRows[] = {
+        {m_settingsCapacityLabel, m_settingsCapacityValue},
+        {m_settingsAvailableLabel, m_settingsAvailableValue},
+        {m_serialNumberLabel, m_serialNumberValue}};
     for (const auto& [label, value] : factRows) {
         facts->Add(label, 0);
         facts->Add(value, 0, wxBOTTOM, 5);

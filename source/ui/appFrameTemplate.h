@@ -24,6 +24,8 @@
 
 #include <array>
 
+#include "ui/nameListBox.h"
+
 // Window and menu ids of the main window. Controls not listed here use wxID_ANY.
 enum AppFrameId {
     ID_DEVICE_NAME = 1000,
@@ -140,7 +142,7 @@ class AppFrameTemplate : public wxFrame {
     // Device column.
     wxBoxSizer* m_deviceColumn = nullptr;
     wxStaticText* m_deviceListLabel = nullptr;
-    wxListBox* m_deviceList = nullptr;
+    NameListBox* m_deviceList = nullptr;
     wxButton* m_refreshButton = nullptr;
     wxPanel* m_devicePanel = nullptr;
     wxStaticLine* m_deviceLine1 = nullptr;

@@ -10,6 +10,7 @@
 #include "device/zolt.h"
 #include "model/vocabulary.h"
 #include "ui/addAudioFileDialog.h"
+#include "ui/messageBox.h"
 #include "ui/motorIndexSettingsDialog.h"
 #include "ui/sliderMoves.h"
 
@@ -528,7 +529,7 @@ void EditActionDialog::OnTestAction(wxCommandEvent&) {
     updateActionFromUI();
     const ResultCode result = ExecuteActionNow(zolt_, action_);
     if (result != Result::Success)
-        wxMessageBox(wxString(ResultMessage(result)), wxS("Message"), wxOK | wxCENTRE, this);
+        ShowMessageBox(wxString(ResultMessage(result)), wxS("Message"), wxOK | wxCENTRE, this);
 }
 
 void EditActionDialog::OnClearAction(wxCommandEvent&) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/sizeText.h"
+#include "ui/onScreen.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void MemoryGauge::Draw(wxDC& dc, const wxSize& size) const {
 void MemoryGauge::Redraw() {
     // Off screen (a page not yet shown) a client drawing context would draw onto the
     // screen's top-left corner on GTK; the paint that shows the gauge draws it.
-    if (!IsShownOnScreen()) return;
+    if (!IsDrawableOnScreen(this)) return;
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
 }
@@ -172,7 +173,7 @@ void MultiMemoryGauge::Prepare() {
 void MultiMemoryGauge::Redraw() {
     // Off screen, as for MemoryGauge: no drawing, but the total and the colours
     // are settled as a drawing settles them.
-    if (!IsShownOnScreen()) {
+    if (!IsDrawableOnScreen(this)) {
         const wxSize size = GetClientSize();
         if (size.GetWidth() != 0 && size.GetHeight() != 0) Prepare();
         return;

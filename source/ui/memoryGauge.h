@@ -15,6 +15,9 @@ class MemoryGauge : public wxWindow {
   public:
     MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used);
 
+    // Only a display: the keyboard passes it by.
+    bool AcceptsFocus() const override { return false; }
+
     void SetRequired(uint32_t bytes) { m_required = bytes; }
     uint32_t GetRequired() const { return m_required; }
     uint32_t GetTotal() const { return m_total; }
@@ -45,6 +48,9 @@ struct GaugeSegment {
 class MultiMemoryGauge : public wxWindow {
   public:
     explicit MultiMemoryGauge(wxWindow* parent);
+
+    // Only a display: the keyboard passes it by.
+    bool AcceptsFocus() const override { return false; }
 
     void Clear() { m_segments.clear(); }
     // Inserts a copy before position `index`; an index outside 0..count drops the segment.

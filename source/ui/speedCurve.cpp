@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/onScreen.h"
+
 namespace {
 
 int Nearest(double x) {
@@ -121,7 +123,7 @@ void SpeedCurve::Redraw() {
     // shown) draws onto the screen's top-left corner on GTK. Off screen there is
     // nothing to draw; the handles still move to their places, and the paint
     // that shows the window draws the rest.
-    if (!IsShownOnScreen()) {
+    if (!IsDrawableOnScreen(this)) {
         PlaceHandles(GetClientSize());
         return;
     }

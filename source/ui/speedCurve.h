@@ -33,6 +33,10 @@ class SpeedCurve : public wxWindow {
   public:
     SpeedCurve(wxWindow* parent, SpeedCurveOwner* owner);
 
+    // Dragged with the mouse; the keyboard sets the same values in the speed
+    // fields beside it, and Tab passes the curve by.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     // Shows these values as they are: nothing is corrected and the owner is not told.
     void SetValues(unsigned low, unsigned mid, unsigned high);
     unsigned GetLow() const { return m_low.value; }

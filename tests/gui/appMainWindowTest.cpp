@@ -97,6 +97,57 @@ TEST_F(MainWindow, NothingIsCutOffOnAnyPageAtTheMinimumSize) {
     }
 }
 
+// A name as wide as the device allows keeps the device column as narrow as a
+// short one: the list shows it cut with an ellipsis, and whole in its tool
+// tip; the tabs keep their room, without the toolkit reporting a negative size.
+TEST_F(MainWindow, WidestNameKeepsTheDeviceColumnWidth) {
+    bus.addDevice(test::NamedZolt("Short", 1));
+    Open();
+    frame->SetSize(frame->GetMinSize());
+    test::ProcessPendingEvents();
+    const int columnWidth = frame->m_deviceList->GetSize().x;
+    const wxRect notebook = frame->m_notebook->GetScreenRect();
+    CloseWindow();
+
+    const std::string wide(24, 'W');
+    sim::SimBus local;
+    sim::ScopedBackend installed(local);
+    local.addDevice(test::NamedZolt(wide, 2));
+    local.addDevice(test::NamedZolt("Short", 3));
+    const std::string errors = test::StandardErrorOf([&] {
+        Open();
+        frame->SetSize(frame->GetMinSize());
+        test::ProcessPendingEvents();
+        for (size_t page = 0; page < frame->m_notebook->GetPageCount(); ++page) {
+            frame->m_notebook->SetSelection(page);
+            test::ProcessPendingEvents();
+        }
+    });
+    EXPECT_EQ(errors.find("size >= 0"), std::string::npos) << errors;
+    NameListBox* list = frame->m_deviceList;
+    EXPECT_EQ(list->GetSize().x, columnWidth);
+    EXPECT_EQ(frame->m_notebook->GetScreenRect(), notebook) << "the pages keep their room";
+    EXPECT_EQ(list->GetString(0), wide) << "the whole name stays the entry's text";
+    const wxString shown = list->GetShownString(0);
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026")) || shown.EndsWith("...")) << shown;
+    EXPECT_LT(list->GetTextExtent(shown).x, list->GetSize().x);
+    EXPECT_EQ(list->GetShownString(1), "Short") << "a name that fits is shown whole";
+    auto pointAt = [list](int row) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        const int rowHeight = list->GetCharHeight() + 8;
+        motion.SetPosition(wxPoint(10, row * rowHeight + rowHeight / 2));
+        motion.SetEventObject(list);
+        list->HandleWindowEvent(motion);
+        return list->GetToolTipText();
+    };
+    EXPECT_EQ(pointAt(0), wxString(wide)) << "the tool tip over the cut name";
+    EXPECT_EQ(pointAt(1), "") << "none over a whole one";
+    EXPECT_EQ(frame->GetTitle(), "Qel - " + wide);
+    // Renamed to something short, the entry shows whole again.
+    list->SetString(0, "Bench");
+    EXPECT_EQ(list->GetShownString(0), "Bench");
+}
+
 // The message panel's text, picture and button stay centred and whole when the
 // notice changes while the panel is already shown.
 TEST_F(MainWindow, NoticeChangedInPlaceIsLaidOutAgain) {
@@ -211,9 +262,12 @@ TEST_F(MainWindow, IncompatibleInterfaceVersionIsToldAndStaysEditable) {
         config.icdMinor = c.minor;
         local.addDevice(config);
         SeenMessage seen;
-        wxTEST_DIALOG(Open(), ExpectMessage(wxID_OK, &seen));
+        bool windowOnScreen = false;
+        wxTEST_DIALOG(Open(),
+                      ExpectMessage(wxID_OK, &seen, [&] { windowOnScreen = frame->IsShownOnScreen(); }));
         EXPECT_EQ(seen.caption, "Message");
         EXPECT_EQ(seen.message, c.text);
+        EXPECT_TRUE(windowOnScreen) << "the box opens over the shown window, not before it exists";
         EXPECT_EQ(frame->CurrentViewState(), QELUIApp::ViewState::Connected);
         EXPECT_TRUE(frame->m_notebook->IsShown());
         EXPECT_TRUE(frame->m_importItem->IsEnabled());

@@ -143,6 +143,15 @@ TEST_F(ProgressTest, SecondPhaseReusesTheDialogFromZero) {
     EXPECT_EQ(progress.Dialog(), first);
     EXPECT_EQ(first->GetValue(), 0);
     EXPECT_EQ(first->GetMessage(), "Saving Configuration...");
+    // The label holds the longer text of the second phase whole.
+    wxStaticText* label = nullptr;
+    for (wxWindow* child : first->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child);
+            text && text->GetLabel() == "Saving Configuration...")
+            label = text;
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent(label->GetLabel()).x);
+    EXPECT_TRUE(wxRect(first->GetClientSize()).Contains(label->GetRect()));
     progress.Advance(100);
     EXPECT_EQ(first->GetValue(), 0) << "500 is never sent";
     progress.End();

@@ -177,6 +177,45 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
     EXPECT_EQ(selected(), 2);
 }
 
+// At the minimum window size every column is visible with its heading whole;
+// the name gives up its width first. A wide window gives the columns their
+// full widths back.
+TEST_F(FilesPage, EveryColumnIsVisibleAtTheMinimumSize) {
+    QELUIApp& f = OpenWithSamples();
+    wxListCtrl* list = f.m_fileList;
+    const int full[] = {225, 75, 75, 100, 75, 100, 28, 28};
+    for (const wxSize size : {f.GetMinSize(), wxSize(1270, 700)}) {
+        SCOPED_TRACE(size.x);
+        const int before = list->GetSize().x;
+        f.SetSize(size);
+        // GTK gives the page its new size at its next frame: the event loop
+        // runs until the list has changed width (or half a second went by).
+        wxGUIEventLoop loop;
+        wxTimer check;
+        int ticks = 0;
+        check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (list->GetSize().x != before || ++ticks > 50) loop.Exit();
+        });
+        check.Start(10);
+        loop.Run();
+        check.Stop();
+        test::ProcessPendingEvents();
+        int right = 0;
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(column, heading);
+            const int width = list->GetColumnWidth(column);
+            EXPECT_GE(width, std::min(full[column], list->GetTextExtent(heading.GetText()).x + 8))
+                << heading.GetText();
+            if (size.x > 1000) EXPECT_EQ(width, full[column]) << heading.GetText();
+            right += width;
+        }
+        EXPECT_LE(right, list->GetClientSize().x) << "the last column ends inside the list";
+        if (size == f.GetMinSize()) EXPECT_LT(list->GetColumnWidth(0), 225);
+    }
+}
+
 TEST_F(FilesPage, FilesOfTheDeviceAreListedWithoutTheirBytes) {
     QELUIApp& f = OpenWithSamples();
     ASSERT_EQ(rows(), 3);

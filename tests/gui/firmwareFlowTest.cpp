@@ -191,6 +191,46 @@ TEST_F(FirmwareFlow, NothingToOfferOrNoServerIsOnlyReported) {
     EXPECT_EQ(FirmwareCommands(device), 0u);
 }
 
+// The answer replaces the text above "Check for Update...": a second click at
+// the same spot must find the same button, not "Restore Defaults...".
+TEST_F(FirmwareFlow, ButtonsBelowTheFirmwareTextKeepTheirPlaceWhateverTheAnswer) {
+    bus.addDevice();
+    QELUIApp& f = Open();
+    f.m_notebook->SetSelection(5);
+    test::ProcessPendingEvents();
+    const wxPoint check = f.m_checkForUpdateButton->GetPosition();
+    const wxPoint restore = f.m_restoreDefaultsButton->GetPosition();
+    ASSERT_GT(restore.y, check.y);
+
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        int answer;
+    } cases[] = {
+        {"latest, a short text", [&] { Publish("09", "0102"); }, wxID_NO},
+        {"no entry, two sentences",
+         [&] {
+             server.serve("firmwarecast.xml", appcast(item("2208", "0A", "0200", server.url("/fw.img"))));
+         },
+         wxID_OK},
+        {"newer, the longest", [&] { Publish("0A", "0200"); }, wxID_NO},
+        {"server unreachable", [&] { UpdateSettings::SetFirmwareAppcastUrl("https://127.0.0.1:1/x.xml"); },
+         wxID_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        testing::internal::CaptureStderr();
+        wxTEST_DIALOG(CheckButton(), ExpectMessage(c.answer));
+        testing::internal::GetCapturedStderr();
+        test::ProcessPendingEvents();
+        EXPECT_EQ(f.m_checkForUpdateButton->GetPosition(), check);
+        EXPECT_EQ(f.m_restoreDefaultsButton->GetPosition(), restore);
+        const wxRect text = f.m_firmwareText->GetRect();
+        EXPECT_LE(text.GetBottom(), check.y) << "the text stays above the buttons";
+    }
+}
+
 TEST_F(FirmwareFlow, FailedDownloadIsReportedAndNothingIsInstalled) {
     const struct {
         const char* name;

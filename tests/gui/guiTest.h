@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/button.h>
@@ -14,9 +15,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -190,6 +191,27 @@ inline std::string StandardErrorOf(const std::function<void()>& run) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
     std::fclose(capture);
     return text;
+}
+
+// The windows the Tab key visits, pressed on the real keyboard path, from
+// `start` until the focus comes back to where it began (or `limit` presses).
+inline std::vector<wxWindow*> TabWalk(wxWindow* start, int limit = 80) {
+    std::vector<wxWindow*> seen;
+    // Without a window manager the keyboard goes to the window under the
+    // pointer.
+    wxUIActionSimulator keys;
+    keys.MouseMove(wxGetTopLevelParent(start)->GetScreenRect().GetPosition() + wxPoint(2, 2));
+    ProcessPendingEvents();
+    start->SetFocus();
+    ProcessPendingEvents();
+    for (int i = 0; i < limit; ++i) {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!focus || (!seen.empty() && focus == seen.front())) break;
+        seen.push_back(focus);
+        keys.Char(WXK_TAB);
+        ProcessPendingEvents();
+    }
+    return seen;
 }
 
 }  // namespace test

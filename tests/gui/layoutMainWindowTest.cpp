@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/stockitem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -151,6 +152,24 @@ TEST(MainWindowLayoutToolkit, BuildingAndShowingEveryPageRaisesNoToolkitWarnings
     });
     EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
     EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;
+}
+
+// A size below the minimum (--window-size=300x200) gives the minimum size,
+// centred on the screen at that size rather than at the one asked for.
+TEST(MainWindowPlacement, SmallerSizeGivesTheMinimumCentredOnTheScreen) {
+    for (const wxSize asked : {wxSize(300, 200), wxSize(900, 600)}) {
+        SCOPED_TRACE(asked.x);
+        auto* frame = new AppFrameTemplate(nullptr, wxID_ANY, "Qel", wxPoint(50, 50), asked);
+        const wxSize expected(std::max(asked.x, 860), std::max(asked.y, 600));
+        EXPECT_EQ(frame->GetSize(), expected);
+        const wxRect screen = wxGetClientDisplayRect();
+        const wxRect rect = frame->GetRect();
+        EXPECT_NEAR(rect.x + rect.width / 2, screen.x + screen.width / 2, 1);
+        EXPECT_NEAR(rect.y + rect.height / 2, screen.y + screen.height / 2, 1);
+        EXPECT_TRUE(screen.Contains(rect)) << "nothing of the window off the screen";
+        frame->Destroy();
+        test::ProcessPendingEvents(1);
+    }
 }
 
 TEST_F(MainWindowLayout, RemoteGridColumnsAreAtLeast200Wide) {

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 
 #include "guiTest.h"
@@ -87,6 +88,65 @@ TEST_F(HiddenRedraw, GaugesDrawNothingElsewhere) {
     single->SetSize(300, 20);
     single->SetRequired(500);
     single->Redraw();
+    ExpectCornerUntouched();
+}
+
+// A shown frame whose notebook loses the page holding the widgets, as the
+// window's pages for files and motors go for a model without them; and a page
+// that stays in the notebook but is not the selected one.
+class BookPageRedraw : public HiddenRedraw {
+  protected:
+    void SetUp() override {
+        HiddenRedraw::SetUp();
+        if (IsSkipped()) return;
+        book = new wxNotebook(frame, wxID_ANY, wxDefaultPosition, wxSize(380, 360));
+        book->AddPage(new wxPanel(book), "first");
+        held = new wxPanel(book);
+        book->AddPage(held, "held");
+        curve = new SpeedCurve(held, nullptr);
+        curve->SetSize(256, 256);
+        gauge = new MultiMemoryGauge(held);
+        gauge->SetSize(0, 260, 300, 20);
+        gauge->SetTotal(1000);
+        gauge->InsertSegment({700, {}, "first"}, 0);
+        frame->Show();
+        book->SetSelection(1);
+        test::ProcessPendingEvents(5);
+        Blacken(Corner);
+    }
+    void RedrawBoth() {
+        curve->Redraw();
+        gauge->Redraw();
+    }
+
+    wxNotebook* book = nullptr;
+    wxPanel* held = nullptr;
+    SpeedCurve* curve = nullptr;
+    MultiMemoryGauge* gauge = nullptr;
+};
+
+TEST_F(BookPageRedraw, NothingDrawnWhileThePageIsOutOfTheNotebook) {
+    book->RemovePage(1);
+    test::ProcessPendingEvents(5);
+    Blacken(Corner);
+    curve->SetValues(10, 100, 200);
+    RedrawBoth();
+    ExpectCornerUntouched();
+    EXPECT_EQ(curve->MidHandle().centre, wxPoint(128, 155)) << "the handles still follow the values";
+
+    // Back in the notebook and selected, the widgets draw again on their page.
+    book->InsertPage(1, held, "held", true);
+    test::ProcessPendingEvents(5);
+    Blacken(Corner);
+    RedrawBoth();
+    ExpectCornerUntouched();
+}
+
+TEST_F(BookPageRedraw, NothingDrawnWhileAnotherPageIsSelected) {
+    book->SetSelection(0);
+    test::ProcessPendingEvents(5);
+    Blacken(Corner);
+    RedrawBoth();
     ExpectCornerUntouched();
 }
 

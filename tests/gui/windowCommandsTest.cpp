@@ -293,6 +293,7 @@ TEST_F(WindowCommands, RestoreDefaultsAsksThenResetsAndReloads) {
         SeenMessage seen;
         wxTEST_DIALOG(Menu(ID_RESTORE_DEFAULTS), ExpectMessage(answer, &seen));
         EXPECT_EQ(seen.caption, "Restore Factory Defaults");
+        EXPECT_TRUE(seen.style & wxNO_DEFAULT) << "Return keeps the Zolt as it is";
         EXPECT_EQ(
             seen.message,
             "This will reset the Qel Zolt configuration to the factory defaults. Are you sure you want to continue?");
@@ -409,6 +410,34 @@ TEST_F(WindowCommands, ExportedFilesCarryTheirBytesAndImportMakesAnEqualZolt) {
     EXPECT_EQ(target.settings.startupVolume, source.settings.startupVolume);
     EXPECT_EQ(target.settings.brightness, source.settings.brightness);
     EXPECT_EQ(sim::DeviceNameText(target), "Target") << "the name is no part of the file";
+}
+
+// `qel FILE`: the file is imported into the Zolt on show once the window is
+// up, as File > Import does; without a Zolt to take it the user is told.
+TEST_F(WindowCommands, FileNamedAtStartIsImportedIntoTheZoltOnShow) {
+    richDevice(bus);
+    bus.addDevice(test::NamedZolt("Target", 0x22));
+    QELUIApp& f = Open();
+    ScratchDirectory dir;
+    const std::string path = dir.file("shared.qelconfig");
+    EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(path)));
+    EXPECT_NO_DIALOG(SelectDevice(1));
+    ASSERT_EQ(f.CurrentZolt().workingConfig.bassLevel, 0);
+    EXPECT_NO_DIALOG(f.ImportFileAtStart(wxString::FromUTF8(path)));
+    const ZoltConfig& imported = f.CurrentZolt().workingConfig;
+    EXPECT_EQ(imported.bassLevel, 3);
+    EXPECT_EQ(imported.startupVolume, 99);
+    EXPECT_TRUE(imported.files[0].hasData() && imported.files[1].hasData()) << "both files came along";
+    EXPECT_EQ(f.m_bassSlider->GetValue(), 3) << "the pages show what was imported";
+    EXPECT_EQ(f.m_fileList->GetItemCount(), 2);
+    CloseWindow();
+
+    sim::SimBus empty;
+    sim::ScopedBackend installed(empty);
+    QELUIApp& none = Open();
+    SeenMessage seen;
+    wxTEST_DIALOG(none.ImportFileAtStart(wxString::FromUTF8(path)), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.message, "There is no Qel Zolt to import \"" + wxString::FromUTF8(path) + "\" into.");
 }
 
 TEST_F(WindowCommands, FilesThatCannotBeRetrievedAreNotExported) {
@@ -548,12 +577,12 @@ TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
     ScratchDirectory dir;
     for (int command : {ID_EXPORT_CONFIGURATION, ID_QUICK_REFERENCE}) {
         SCOPED_TRACE(command);
-        const std::string reference = dir.file("reference");
+        const std::string reference = dir.file("reference.out");
         EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(reference)));
         const std::vector<uint8_t> expected = ReadBytes(reference);
         ASSERT_FALSE(expected.empty());
 
-        const std::string fifo = dir.file("fifo");
+        const std::string fifo = dir.file("fifo.out");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         test::ForkedChild reader(
             [&](test::ForkedChild& self) { self.Tell(ReadBytes(fifo) == expected ? "same" : "different"); });
@@ -561,14 +590,14 @@ TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
         EXPECT_EQ(reader.Hear(), "same");
         EXPECT_TRUE(fs::is_fifo(fifo));
 
-        const std::string mine = dir.file("mine");
+        const std::string mine = dir.file("mine.out");
         WriteBytes(mine, {'o', 'l', 'd'});
         fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(command), ExpectFile(mine)));
         EXPECT_EQ(ReadBytes(mine), expected);
         EXPECT_EQ(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-        const std::string folder = dir.file("folder");
+        const std::string folder = dir.file("folder.out");
         fs::create_directory(folder);
         SeenMessage seen;
         wxTEST_DIALOG(Menu(command), ExpectFile(folder), ExpectMessage(wxID_OK, &seen));
@@ -577,6 +606,34 @@ TEST_F(WindowCommands, ExportAndQuickReferenceWriteWhatThePathNames) {
         for (const std::string& name : {reference, fifo, mine, folder}) fs::remove(name);
         EXPECT_TRUE(dir.entries().empty());
     }
+}
+
+// Import's filter shows *.qelconfig: a name typed without extension gets it,
+// and a file of the name so made is only replaced when the user says so.
+TEST_F(WindowCommands, ExportAddsTheExtensionToANameWithoutOne) {
+    bus.addDevice(test::NamedZolt("Named"));
+    Open();
+    ScratchDirectory dir;
+    EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(dir.file("myzolt"))));
+    EXPECT_FALSE(fs::exists(dir.file("myzolt")));
+    const std::vector<uint8_t> written = ReadBytes(dir.file("myzolt.qelconfig"));
+    ASSERT_GT(written.size(), 7u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 3), "QEL");
+
+    EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(dir.file("my.zolt"))));
+    EXPECT_EQ(ReadBytes(dir.file("my.zolt")), written) << "a name with an extension is kept";
+
+    WriteBytes(dir.file("old.qelconfig"), {'o', 'l', 'd'});
+    for (int answer : {wxID_NO, wxID_YES}) {
+        SeenMessage asked;
+        wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), ExpectFile(dir.file("old")),
+                      ExpectMessage(answer, &asked));
+        EXPECT_EQ(asked.message, "A file named \"old.qelconfig\" already exists.  Replace file?");
+        EXPECT_TRUE(asked.style & wxNO_DEFAULT);
+        const std::vector<uint8_t> old{'o', 'l', 'd'};
+        EXPECT_EQ(ReadBytes(dir.file("old.qelconfig")), answer == wxID_YES ? written : old);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("old")));
 }
 
 TEST_F(WindowCommands, OfflineExportNeedsNoDevice) {

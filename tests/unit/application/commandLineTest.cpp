@@ -88,7 +88,7 @@ TEST(CommandLine, HelpPrintsTheUsageWithoutADisplay) {
     for (const char* option : {"--help", "-h"}) {
         ProcessRun run = runQel({option});
         EXPECT_EQ(run.status, 0) << option << "\n" << run.err;
-        EXPECT_EQ(run.out.rfind("Usage: qel [options]\n", 0), 0u) << option;
+        EXPECT_EQ(run.out.rfind("Usage: qel [options] [FILE]\n", 0), 0u) << option;
         for (const char* named : {"--version", "--debug", "--simulate", "--appcast-url", "--window-size"})
             EXPECT_NE(run.out.find(named), std::string::npos) << option << " lacks " << named;
         EXPECT_EQ(run.err, "") << option;
@@ -110,7 +110,14 @@ TEST(CommandLine, WhatIsNotUnderstoodGetsTheUsageAndStatus64) {
     const Case cases[] = {
         {{"--bogus"}, "qel: unknown option '--bogus'"},
         {{"-x"}, "qel: unknown option '-x'"},
-        {{"stray"}, "qel: unexpected argument 'stray'"},
+        {{"one.qelconfig", "stray"}, "qel: unexpected argument 'stray'"},
+        {{"--window-size=300"}, "qel: option '--window-size' needs WIDTHxHEIGHT such as 900x600, not '300'"},
+        {{"--window-size", "x200"},
+         "qel: option '--window-size' needs WIDTHxHEIGHT such as 900x600, not 'x200'"},
+        {{"--window-size=0x600"},
+         "qel: option '--window-size' needs WIDTHxHEIGHT such as 900x600, not '0x600'"},
+        {{"--window-size=-900x600"},
+         "qel: option '--window-size' needs WIDTHxHEIGHT such as 900x600, not '-900x600'"},
         {{"--appcast-url"}, "qel: option '--appcast-url' needs a value"},
         {{"--debug=yes"}, "qel: option '--debug' takes no value"},
         // Checked in order: the unknown option comes before --help.

@@ -89,4 +89,28 @@ TEST(FileListRows, DragOutNamesStayInsideTheProgramsFolder) {
     for (const auto& row : table) EXPECT_EQ(DragOutFileName(row.name, row.kind), row.file) << row.name;
 }
 
+TEST(FileListRows, ColumnsGiveUpWidthNameFirstThenInProportion) {
+    const std::vector<int> preferred{225, 75, 100, 28};
+    const std::vector<int> least{100, 55, 60, 28};
+    const struct {
+        int room;
+        std::vector<int> widths;
+    } table[] = {
+        {500, {225, 75, 100, 28}},  // room to spare: as preferred
+        {428, {225, 75, 100, 28}},  // exactly enough
+        {400, {197, 75, 100, 28}},  // the name alone gives
+        {303, {100, 75, 100, 28}},  // the name at its least
+        {273, {100, 65, 80, 28}},   // then the others: 30 of the 60 they can give, 20 : 40
+        {243, {100, 55, 60, 28}},   // all at their least
+        {100, {100, 55, 60, 28}},   // less room than that: the least
+    };
+    for (const auto& row : table) {
+        const std::vector<int> widths = FitColumnWidths(preferred, least, row.room);
+        EXPECT_EQ(widths, row.widths) << row.room;
+        int sum = 0;
+        for (int w : widths) sum += w;
+        if (row.room >= 243) EXPECT_LE(sum, row.room) << row.room;
+    }
+}
+
 }  // namespace

@@ -20,6 +20,41 @@ bool SameWorkingState(const ZoltConfig& a, bool aFilesChanged, const ZoltConfig&
     return aFilesChanged == bFilesChanged && a.equals(b) && SameFiles(a, b);
 }
 
+std::wstring NameOfChange(const ZoltConfig& before, bool beforeFilesChanged, const ZoltConfig& after,
+                          bool afterFilesChanged) {
+    int filesBefore = 0, filesAfter = 0;
+    bool contentChanged = false, recordsChanged = beforeFilesChanged != afterFilesChanged;
+    for (int i = 0; i < MaxFiles; ++i) {
+        const FileRecord &x = before.files[i], &y = after.files[i];
+        filesBefore += !x.empty();
+        filesAfter += !y.empty();
+        if (x.id != y.id || x.name != y.name || x.size != y.size || !SameContent(x.data, y.data))
+            contentChanged = true;
+        if (x.attributes != y.attributes || x.onDevice != y.onDevice ||
+            x.uploadIncomplete != y.uploadIncomplete)
+            recordsChanged = true;
+    }
+    if (contentChanged || recordsChanged) {
+        if (filesAfter > filesBefore) return L"Add File";
+        if (filesAfter == 0 && filesBefore > 0) return L"Remove All Files";
+        if (filesAfter < filesBefore) return L"Remove File";
+        return contentChanged ? L"Replace File" : L"File Attributes";
+    }
+    int actionsChanged = 0;
+    bool cleared = false;
+    for (int row = 0; row < ActionRows; ++row)
+        for (int slot = 0; slot < ActionSlots; ++slot) {
+            const Action& a = after.actions.at(row, slot);
+            if (before.actions.at(row, slot) == a) continue;
+            ++actionsChanged;
+            cleared = a.isEmpty();
+        }
+    if (actionsChanged == 1) return cleared ? L"Clear Action" : L"Edit Action";
+    if (actionsChanged > 1) return L"Edit Actions";
+    if (before.motors != after.motors) return L"Motor Settings";
+    return L"Settings";
+}
+
 void UndoHistory::reset(const ZoltConfig& current, bool filesChanged) {
     clear();
     states_.push_back({current, filesChanged});

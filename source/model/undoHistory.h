@@ -23,6 +23,13 @@ struct WorkingState {
 // marks and the pending erase.
 bool SameWorkingState(const ZoltConfig& a, bool aFilesChanged, const ZoltConfig& b, bool bFilesChanged);
 
+// The name a change gets when no command named it (a control of the Motor or
+// Settings page, a click on a remote picture): "Add File", "Remove File",
+// "Remove All Files", "Replace File", "File Attributes", "Edit Action",
+// "Clear Action", "Edit Actions", "Motor Settings" or "Settings".
+std::wstring NameOfChange(const ZoltConfig& before, bool beforeFilesChanged, const ZoltConfig& after,
+                          bool afterFilesChanged);
+
 class UndoHistory {
   public:
     // The oldest steps go once there are more.

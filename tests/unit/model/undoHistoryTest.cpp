@@ -248,3 +248,37 @@ TEST(UndoHistoryTest, ClearedHistoryOffersNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UndoHistoryTest, ChangesNobodyNamedGetTheNameOfWhatChanged) {
+    const ZoltConfig start = Loaded();
+    const struct {
+        const wchar_t* expected;
+        std::function<void(ZoltConfig&, bool&)> edit;
+    } cases[] = {
+        {L"Add File", [](ZoltConfig& c, bool&) { c.AddFile(test::MakeRecord("x.wav", test::Pattern(10))); }},
+        {L"Remove File", [](ZoltConfig& c, bool&) { c.RemoveFile(2); }},
+        {L"Remove All Files",
+         [](ZoltConfig& c, bool& changed) {
+             c.RemoveAllFiles();
+             changed = true;
+         }},
+        {L"Replace File",
+         [](ZoltConfig& c, bool&) { c.ReplaceFile(1, test::MakeRecord("y.wav", test::Pattern(10))); }},
+        {L"File Attributes", [](ZoltConfig& c, bool&) { c.files[0].setRole(3); }},
+        {L"Edit Action", [](ZoltConfig& c, bool&) { c.actions.at(3, 1).setSoundAction(2); }},
+        {L"Clear Action", [](ZoltConfig& c, bool&) { c.actions.at(2, 3).reset(); }},
+        {L"Edit Actions", [](ZoltConfig& c, bool&) { c.actions.reset(); }},
+        {L"Motor Settings", [](ZoltConfig& c, bool&) { c.motors[0].midSpeed = 90; }},
+        {L"Settings", [](ZoltConfig& c, bool&) { c.volumeBeep = !c.volumeBeep; }},
+    };
+    for (const auto& row : cases) {
+        ZoltConfig after = start;
+        bool changed = false;
+        row.edit(after, changed);
+        EXPECT_EQ(NameOfChange(start, false, after, changed), row.expected);
+    }
+}
+
+}  // namespace

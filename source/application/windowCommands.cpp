@@ -81,6 +81,8 @@ void QELUIApp::ApplyZoltName(int id) {
     }
     m_deviceList->SetString(static_cast<unsigned>(currentZolt_), text);
     SetTitle(WindowTitle(text));
+    // The device took the name at once; there is no going back past it.
+    History().StartOver();
 }
 
 // ---------------------------------------------------------------------------
@@ -171,6 +173,7 @@ void QELUIApp::RestoreDefaults() {
         ShowMessage(wxString(ResultMessage(result)));
         return;
     }
+    History().DiscardRecovery();
     wxBusyCursor busy;
     SleepMs(500);
     UpdateView();
@@ -215,6 +218,7 @@ void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
+        EditHistory::Step step(*this, L"Import Configuration");
         DeviceOperation operation(*this);
         std::wstring warning, problem;
         ResultCode result =
@@ -252,6 +256,8 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
         case ID_RAW_COMMAND: {
             RawCommandDialog dialog(this);
             dialog.ShowModal();
+            // Whatever the commands did, the device did at once.
+            History().StartOver();
             break;
         }
         case ID_LOG_WINDOW:

@@ -109,8 +109,11 @@ bool Remove(int32_t serial) {
 std::string SetAside(int32_t serial) {
     const std::string path = PathFor(serial);
     if (path.empty()) return "";
-    const std::string aside =
-        path + ".unusable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    // Never over an earlier one set aside in the same second.
+    const std::string base = path + ".unusable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string aside = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = base + "-" + std::to_string(n);
     return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
 }
 

@@ -48,6 +48,11 @@ class UndoHistory {
     // one (slider moves and typing make one step). Any redo is dropped.
     // True when something was recorded.
     bool record(const std::wstring& name, const ZoltConfig& after, bool filesChanged, bool merge = false);
+    // The current state, as it is now, without a step: the same work after
+    // its records were lined up with the device's again.
+    void replaceCurrent(const ZoltConfig& current, bool filesChanged) {
+        if (active()) states_[position_] = {current, filesChanged};
+    }
     // Ends merging into the top step: the next change makes a step of its own.
     void seal() { sealed_ = true; }
 

@@ -215,10 +215,11 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
+    // The pages show the imported settings before the step ends.
+    EditHistory::Step step(*this, L"Import Configuration");
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
-        EditHistory::Step step(*this, L"Import Configuration");
         DeviceOperation operation(*this);
         std::wstring warning, problem;
         ResultCode result =

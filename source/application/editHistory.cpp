@@ -7,7 +7,6 @@
 #include <ctime>
 #include <mutex>
 
-#include "application/myApp.h"
 #include "application/qelUIApp.h"
 #include "base/log.h"
 #include "device/deviceLock.h"
@@ -190,9 +189,11 @@ void EditHistory::Refresh() {
     undoItem_->Enable(usable && history_.canUndo());
     redoItem_->Enable(usable && history_.canRedo());
     if (!Usable()) return;
-    const wxString title = WindowTitle(window_.CurrentZolt().workingConfig.displayName());
-    const wxString marked = Unsaved() ? "*" + title : title;
-    if (window_.GetTitle() != marked) window_.SetTitle(marked);
+    // Only the mark changes; the rest of the title is the window's.
+    wxString title = window_.GetTitle();
+    if (title.StartsWith("*")) title.Remove(0, 1);
+    if (Unsaved()) title = "*" + title;
+    if (window_.GetTitle() != title) window_.SetTitle(title);
     ScheduleRecovery();
 }
 

@@ -484,8 +484,7 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
     d->InitDialog();
     EXPECT_TRUE(d->m_testButton->IsEnabled());
-    test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)),
-                 1);  // Duration "1 sec"
+    test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)), 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
     EXPECT_NO_DIALOG(test::Click(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);
@@ -553,7 +552,8 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     wxTEST_DIALOG(test::Click(d->m_addScriptButton),
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
                       EXPECT_EQ(add.GetParent(), d);
-                      wxTEST_DIALOG(test::Click(add.m_browseButton), test::ExpectFile(path));
+                      wxTEST_DIALOG(test::Click(add.m_browseButton),
+                                    test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     ASSERT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
@@ -572,7 +572,8 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
         }
     wxTEST_DIALOG(test::Click(d->m_addScriptButton),
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
-                      wxTEST_DIALOG(test::Click(add.m_browseButton), test::ExpectFile(path));
+                      wxTEST_DIALOG(test::Click(add.m_browseButton),
+                                    test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     EXPECT_EQ(d->m_scriptFileChoice->GetCount(), 1u);

@@ -158,3 +158,57 @@ TEST(RecoveryProcess, KilledAfterEditsOffersThemOnTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window closes while the Zolt is away (the status timer has lost it):
+// the edits are kept on disk and offered when the Zolt is there again.
+TEST(RecoveryProcess, ClosedWhileUnpluggedOffersTheEditsOnTheNextStart) {
+    test::WxAssertsFail asserts;
+    test::ScratchDirectory dir;
+    const std::string state = dir.file("zolts.state");
+    std::string error;
+    {
+        sim::Simulation simulation;
+        ASSERT_TRUE(simulation.Start(SimulateText(state), error)) << error;
+        auto* f = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), wxSize(900, 600));
+        f->StatusTimer().Stop();
+        f->Show();
+        test::ProcessPendingEvents();
+        f->m_bassSlider->SetValue(-4);
+        f->History().Update();
+        simulation.bus().device(0).plugged = false;
+        f->StatusTimer().Notify();
+        ASSERT_EQ(f->CurrentViewState(), QELUIApp::ViewState::NoDevice);
+        EXPECT_NO_DIALOG({
+            f->Close(true);
+            wxTheApp->ProcessIdle();
+        });
+        simulation.bus().device(0).plugged = true;
+        EXPECT_TRUE(simulation.Stop(error)) << error;
+    }
+    ASSERT_TRUE(RecoveryStore::Exists(Serial));
+
+    sim::Simulation simulation;
+    ASSERT_TRUE(simulation.Start(SimulateText(state), error)) << error;
+    QELUIApp* f = nullptr;
+    SeenMessage seen;
+    wxTEST_DIALOG(
+        {
+            f = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), wxSize(900, 600));
+            f->StatusTimer().Stop();
+            f->Show();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_YES, &seen));
+    EXPECT_TRUE(seen.message.StartsWith("Qel kept unsaved changes for Garage from ")) << seen.message;
+    EXPECT_EQ(f->CurrentZolt().workingConfig.bassLevel, -4);
+    EXPECT_NO_DIALOG(EXPECT_TRUE(f->SaveChanges()));
+    EXPECT_EQ(static_cast<int8_t>(simulation.bus().device(0).settings.bass), -4);
+    EXPECT_FALSE(RecoveryStore::Exists(Serial));
+    f->Close(true);
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(simulation.Stop(error)) << error;
+}
+
+}  // namespace

@@ -202,3 +202,29 @@ TEST_F(EditHistoryTest, UnusableCopiesAreSetAsideAndNeverApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new name goes to the device at once: the steps before it cannot be
+// undone, and Undo says so by being disabled.
+TEST_F(EditHistoryTest, ARenameEndsTheHistory) {
+    bus.addDevice(test::NamedZolt("Before", 0xE5));
+    QELUIApp& f = Open();
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 4).setSoundAction(1);
+    }
+    ASSERT_TRUE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
+    f.m_nameField->ChangeValue("After");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, f.m_nameField->GetId());
+    enter.SetEventObject(f.m_nameField);
+    EXPECT_NO_DIALOG(f.m_nameField->HandleWindowEvent(enter));
+    EXPECT_EQ(sim::DeviceNameText(Device()), "After");
+    EXPECT_FALSE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
+    EXPECT_EQ(UndoLabel(), "&Undo\tCtrl+Z");
+    Menu(wxID_UNDO);
+    EXPECT_TRUE(Working().actions.at(0, 4).soundAction != 0) << "the edit made before stays";
+    EXPECT_TRUE(Marked()) << "and is still unsaved";
+}
+
+}  // namespace

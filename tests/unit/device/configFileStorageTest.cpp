@@ -98,7 +98,8 @@ void FillWorking(ZoltConfig& c) {
 // Same settings, motors, records (content included) and actions.
 void ExpectSameConfig(const ZoltConfig& a, const ZoltConfig& b) {
     EXPECT_TRUE(a.equals(b));
-    for (int i = 0; i < MaxFiles; ++i) EXPECT_EQ(test::Bytes(a.files[i].data), test::Bytes(b.files[i].data)) << "record " << i;
+    for (int i = 0; i < MaxFiles; ++i)
+        EXPECT_EQ(test::Bytes(a.files[i].data), test::Bytes(b.files[i].data)) << "record " << i;
     EXPECT_EQ(a.fileCapacity, b.fileCapacity);
 }
 

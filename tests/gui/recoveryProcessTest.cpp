@@ -75,17 +75,21 @@ TEST(RecoveryProcess, ChildEditsUntilKilled) {
 pid_t StartChild(const std::string& state, int& output) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
+    // Set before the fork: the child only execs, which is all a forked copy
+    // of a threaded program may safely do.
+    setenv(ChildStateVariable, state.c_str(), 1);
+    setenv(ChildCopiesVariable, std::getenv("XDG_STATE_HOME"), 1);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        setenv(ChildStateVariable, state.c_str(), 1);
-        setenv(ChildCopiesVariable, std::getenv("XDG_STATE_HOME"), 1);
         execl("/proc/self/exe", "test_gui_app", "--gtest_filter=RecoveryProcess.ChildEditsUntilKilled",
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    unsetenv(ChildStateVariable);
+    unsetenv(ChildCopiesVariable);
     close(pipeEnds[1]);
     output = pipeEnds[0];
     return pid;

@@ -74,6 +74,7 @@ wxEND_EVENT_TABLE()
     remotePage_ = std::make_unique<RemotePage>(*this, *this);
     startupPage_ = std::make_unique<StartupPage>(*this, *this);
     m_notebook->SetSelection(PageSpeedRemote);
+    editHistory_ = std::make_unique<EditHistory>(*this);
 
     if (!KeepDebugMenu) RemoveDebugMenu();
 
@@ -91,6 +92,7 @@ QELUIApp::~QELUIApp() {
     if (Progress::Current == &progress_) Progress::Current = nullptr;
     // The pages go before their controls; events that reach the window while
     // wx takes the controls down find no page.
+    editHistory_.reset();
     remotePage_.reset();
     startupPage_.reset();
     filesPage_.reset();
@@ -247,10 +249,11 @@ void QELUIApp::UpdateView() {
     bool usable = false;
 
     bool loaded = true;
+    bool keptWork = false;
     if (zoltCount_ != 0 && !AccessBlocked(currentZolt_) && CurrentZolt().status.ready() && !OfflineMode) {
         DeviceOperation operation(*this);
         loaded = LoadConfiguration(CurrentZolt()) == Result::Success;
-        if (loaded) RestoreKeptWork(CurrentZolt());
+        if (loaded) keptWork = RestoreKeptWork(CurrentZolt());
     }
 
     if (zoltCount_ == 0) {
@@ -322,6 +325,7 @@ void QELUIApp::UpdateView() {
     m_clearAllActionsItem->Enable(zoltCount_ != 0);
     m_checkFirmwareUpdatesItem->Enable(zoltCount_ != 0 && !OfflineMode);
     m_restoreDefaultsItem->Enable(usable && !OfflineMode);
+    if (editHistory_) editHistory_->ZoltShown(usable, keptWork);
 
     Layout();
 }
@@ -395,6 +399,7 @@ bool QELUIApp::CheckUnsavedChanges() {
         // on (another Zolt, a refresh, closing) would drop them.
         return SaveChanges();
     }
+    if (answer == wxNO) History().DiscardRecovery();
     return answer == wxNO;
 }
 
@@ -407,7 +412,10 @@ bool QELUIApp::SaveChanges(const char* title, int row) {
         StoreSettings();
         result = SaveConfiguration(CurrentZolt());
         if (Progress::Current) Progress::Current->End();
-        if (result != Result::Success) ShowCommunicationError(result);
+        if (result != Result::Success)
+            ShowCommunicationError(result);
+        else
+            History().StartOver();
     }
     RefreshFileList(row);
     return result == Result::Success;
@@ -578,6 +586,7 @@ void QELUIApp::OnChannelSelected(wxCommandEvent& event) {
 }
 
 void QELUIApp::OnEditAction(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Edit Action");
     if (ActionBoxPage::EventOfEditButton(event.GetId()) >= FirstStartupSlot)
         startupPage_->OnEditAction(event);
     else
@@ -585,6 +594,8 @@ void QELUIApp::OnEditAction(wxCommandEvent& event) {
 }
 
 void QELUIApp::OnClearActions(wxCommandEvent& event) {
+    EditHistory::Step step(*this,
+                           event.GetId() == ID_CLEAR_ALL_ACTIONS ? L"Clear All Actions" : L"Clear Actions");
     switch (event.GetId()) {
         case ID_SPEED_CLEAR_ACTIONS:
         case ID_JOYSTICK_CLEAR_ACTIONS:
@@ -602,26 +613,32 @@ void QELUIApp::OnClearActions(wxCommandEvent& event) {
 }
 
 void QELUIApp::OnSwapWith(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Swap Actions");
     remotePage_->OnSwapWith(event);
 }
 
 void QELUIApp::OnAddAudio(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Add File");
     filesPage_->OnAddAudio(event);
 }
 
 void QELUIApp::OnAddScript(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Add File");
     filesPage_->OnAddScript(event);
 }
 
 void QELUIApp::OnReplaceFile(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Replace File");
     filesPage_->OnReplaceFile(event);
 }
 
 void QELUIApp::OnRemoveFile(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Remove File");
     filesPage_->OnRemoveFile(event);
 }
 
 void QELUIApp::OnFileAttributes(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"File Attributes");
     filesPage_->OnFileAttributes(event);
 }
 
@@ -630,6 +647,7 @@ void QELUIApp::OnTestFile(wxCommandEvent& event) {
 }
 
 void QELUIApp::OnRemoveAllFiles(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Remove All Files");
     filesPage_->OnRemoveAllFiles(event);
 }
 
@@ -654,13 +672,16 @@ void QELUIApp::OnToneScroll(wxScrollEvent& event) {
 }
 
 void QELUIApp::OnIRSettings(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"IR Settings");
     settingsPage_->OnIRSettings(event);
 }
 
 void QELUIApp::OnBluetoothSettings(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Bluetooth Settings");
     settingsPage_->OnBluetoothSettings(event);
 }
 
 void QELUIApp::OnStartupBrightness(wxCommandEvent& event) {
+    EditHistory::Step step(*this, L"Startup Brightness");
     settingsPage_->OnStartupBrightness(event);
 }

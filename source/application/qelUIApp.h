@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "application/editHistory.h"
 #include "application/filesPage.h"
 #include "application/motorPage.h"
 #include "application/remotePage.h"
@@ -91,6 +92,8 @@ class QELUIApp : public AppFrameTemplate {
     FilesPage& Files() { return *filesPage_; }
     MotorPage& Motor() { return *motorPage_; }
     SettingsPage& Settings() { return *settingsPage_; }
+    // Undo, Redo and the unsaved mark of the title.
+    EditHistory& History() { return *editHistory_; }
 
     // Page refreshes and stores for the current Zolt, called by UpdateView,
     // CheckUnsavedChanges and SaveChanges.
@@ -222,6 +225,7 @@ class QELUIApp : public AppFrameTemplate {
     std::unique_ptr<FilesPage> filesPage_;
     std::unique_ptr<MotorPage> motorPage_;
     std::unique_ptr<SettingsPage> settingsPage_;
+    std::unique_ptr<EditHistory> editHistory_;
     wxTimer statusTimer_;
     int currentPage_ = 0;
     int deviceOperations_ = 0;  // DeviceOperation scopes now open

@@ -176,6 +176,7 @@ void RemotePage::OnRemoteRightClick(wxMouseEvent& event) {
 void RemotePage::OnQuickConfigure(wxCommandEvent& event) {
     const std::optional<QuickPreset> preset = QuickPresetOfMenuId(event.GetId());
     if (!preset) return;
+    EditHistory::Step step(window_, L"Quick Configuration");
     ApplyQuickConfiguration(window_.CurrentZolt().workingConfig.actions, quickConfigureTarget_, *preset,
                             speedChannel_, joystickChannel_);
     window_.RefreshActionSummaries();

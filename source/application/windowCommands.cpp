@@ -84,6 +84,8 @@ void QELUIApp::ApplyZoltName(int id) {
     }
     m_deviceList->SetString(static_cast<unsigned>(currentZolt_), text);
     SetTitle(WindowTitle(text));
+    // The device took the name at once; there is no going back past it.
+    History().StartOver();
 }
 
 // ---------------------------------------------------------------------------
@@ -170,6 +172,7 @@ void QELUIApp::RestoreDefaults() {
         ShowMessage(wxString(ResultMessage(result)));
         return;
     }
+    History().DiscardRecovery();
     wxBusyCursor busy;
     SleepMs(500);
     UpdateView();
@@ -223,6 +226,8 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
+    // The pages show the imported settings before the step ends.
+    EditHistory::Step step(*this, L"Import Configuration");
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) ImportConfigurationFile(dialog.GetPath());
@@ -278,6 +283,8 @@ void QELUIApp::OnDebugCommand(wxCommandEvent& event) {
         case ID_RAW_COMMAND: {
             RawCommandDialog dialog(this);
             dialog.ShowModal();
+            // Whatever the commands did, the device did at once.
+            History().StartOver();
             break;
         }
         case ID_LOG_WINDOW:

@@ -445,7 +445,8 @@ ResultCode UploadFile(FileStore& store, FileRecord& record) {
         // Whatever an earlier, broken-off upload left under this id goes first.
         if (record.uploadIncomplete) store.DeleteFile(record.id);
         record.uploadIncomplete = true;
-        store.SetBuffer(record.data->data(), record.data->size());
+        // Contents are shared and immutable; a write step only reads the buffer.
+        store.SetBuffer(const_cast<uint8_t*>(record.data->data()), record.data->size());
         store.total = record.size;
         uint8_t step;
         do {
@@ -497,6 +498,6 @@ ResultCode DownloadFile(FileStore& store, FileRecord& record) {
     } while (step == 0);
     store.SetBuffer(nullptr, 0);
     if (step != FileStatus::TransferComplete) return Result::CommunicationError;
-    record.data = std::move(content);
+    record.data = std::make_shared<const std::vector<uint8_t>>(std::move(content));
     return Result::Success;
 }

@@ -90,9 +90,13 @@ void FileRecord::reset() {
 }
 
 void FileRecord::SetFileData(const uint8_t* bytes, size_t length) {
-    data.reset();
-    data.emplace(bytes, bytes + length);
+    data = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
     size = static_cast<uint32_t>(length);
+}
+
+void FileRecord::setContent(std::vector<uint8_t>&& bytes) {
+    size = static_cast<uint32_t>(bytes.size());
+    data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
 void FileRecord::WriteFileRecord(ByteWriter& writer) const {
@@ -135,7 +139,7 @@ bool FileRecord::ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t m
     }
     // The content is copied once, straight from the file's bytes.
     const std::span<const uint8_t> content = reader.take(size);
-    data.emplace(content.begin(), content.end());
+    data = std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end());
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,7 +67,11 @@ std::wstring RoleName(int role);
 // Its values are those of the file kinds the add-file dialog takes.
 enum class FileKind { Audio = 0, Script = 1, Other = 2 };
 
-// One file of a configuration. Copying a record copies its data too.
+// A file's content. Contents are immutable once made, so records, snapshots
+// and undo steps share one copy instead of duplicating the bytes.
+using FileContent = std::shared_ptr<const std::vector<uint8_t>>;
+
+// One file of a configuration. Copying a record shares its content.
 class FileRecord {
   public:
     int id = EmptyFileId;
@@ -79,14 +83,14 @@ class FileRecord {
     uint16_t attributes = 0;
     std::array<uint8_t, FileNameLength> name{};
     bool onDevice = false;
-    // The file content when the application holds it; no value: not in memory.
-    std::optional<std::vector<uint8_t>> data;
+    // The file content when the application holds it; null: not in memory.
+    FileContent data;
     // An upload of this record broke off, so the device may hold a partly
     // written file under its id; the next upload replaces it.
     bool uploadIncomplete = false;
 
     bool empty() const { return id == EmptyFileId; }
-    bool hasData() const { return data.has_value(); }
+    bool hasData() const { return data != nullptr; }
     FileKind kind() const;
     int role() const { return RoleFromAttributes(attributes); }
     void setRole(int role) { attributes = AttributesWithRole(attributes, role); }
@@ -100,6 +104,8 @@ class FileRecord {
     void releaseData() { data.reset(); }
     // Replaces the content by a copy of the bytes; the size follows.
     void SetFileData(const uint8_t* bytes, size_t length);
+    // Takes the bytes as the content without copying them; the size follows.
+    void setContent(std::vector<uint8_t>&& bytes);
 
     // Configuration-file form. formatNumber is the number in the file's magic;
     // attributes are present from format 2 on. The reader never allocates more
@@ -113,6 +119,12 @@ class FileRecord {
     bool ReadFileRecord(ByteReader& reader, int formatNumber, uint32_t maxSize = MaxFileSize,
                         uint32_t* storedSize = nullptr);
 };
+
+// True when both are absent or hold the same bytes.
+inline bool SameContent(const FileContent& a, const FileContent& b) {
+    if (a == b) return true;
+    return a && b && *a == *b;
+}
 
 // Memory use of records: each non-empty record's size rounded up to 4096.
 uint64_t MemoryUsed(const FileRecord* records, size_t count);

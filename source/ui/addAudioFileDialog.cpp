@@ -135,8 +135,7 @@ void AddAudioFileDialog::LoadFileData(const wxString& path) {
 
     std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(narrow);
     if (!bytes) return;
-    record_.size = static_cast<uint32_t>(bytes->size());
-    record_.data = std::move(*bytes);
+    record_.setContent(std::move(*bytes));
     uint32_t required = BlocksFor(record_.size);
     SetMemoryRequired(required);
     m_okButton->Enable(static_cast<uint64_t>(used_) + required <= zolt_.workingConfig.fileCapacity);

@@ -375,7 +375,7 @@ TEST_F(MainWindow, SaveWithNewFileShowsPhasesAndEndsEqual) {
     EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
     const sim::SimFile* stored = bus.device(0).flash.find(id);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->bytes, sampleFile("Horn", 5000).data.value());
+    EXPECT_EQ(stored->bytes, *sampleFile("Horn", 5000).data);
     // Nothing left to ask about when leaving.
     EXPECT_NO_DIALOG(EXPECT_TRUE(f.CheckUnsavedChanges()));
 }

@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "application/myApp.h"
 #include "application/qelUIApp.h"
 #include "base/progress.h"
+#include "device/recoveryStore.h"
 #include "guiTest.h"
 #include "model/zoltConfig.h"
 #include "support/simFixture.h"
@@ -109,6 +111,9 @@ class MainWindowTest : public SimTest {
   protected:
     ~MainWindowTest() override {
         CloseWindow();
+        // No copy of unsaved work reaches the next test.
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
         Progress::Current = nullptr;
         OfflineMode = false;
     }

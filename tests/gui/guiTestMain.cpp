@@ -7,10 +7,17 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "support/scratchDirectory.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+    // Copies of unsaved work go to a folder of this process, never the user's.
+    static test::ScratchDirectory state;
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
 
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {

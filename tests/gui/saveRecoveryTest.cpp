@@ -14,10 +14,10 @@
 namespace {
 
 using test::ExpectMessage;
-using test::SeenMessage;
 using test::Files;
 using test::FilesOf;
 using test::SameEdits;
+using test::SeenMessage;
 
 // A device with three files and two actions, like one in use.
 sim::SimulatedZolt& addUsedDevice(sim::SimBus& bus, const std::string& name, uint32_t serial) {
@@ -203,7 +203,7 @@ TEST_F(SaveRecovery, ARefusedCommandKeepsTheEditsForTheNextSave) {
     EXPECT_EQ(seen.message, wxString(ResultMessage(Result::UnknownError)));
     ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     EXPECT_TRUE(SameEdits(f.CurrentZolt().workingConfig, edited));
-    EXPECT_EQ(f.GetTitle(), "Qel - Renamed");
+    EXPECT_EQ(f.GetTitle(), "*Qel - Renamed");  // the edits are still unsaved
     EXPECT_EQ(f.m_deviceList->GetString(0), "Renamed");
 
     device.flash.refuseDelete = false;
@@ -262,7 +262,7 @@ TEST_F(SaveRecovery, AFailedSaveBeforeSelectingKeepsListAndViewTogether) {
     EXPECT_EQ(f.m_deviceList->GetSelection(), f.CurrentZoltIndex());
     EXPECT_EQ(f.CurrentZolt().usbSerial, 1);
     EXPECT_EQ(f.m_nameField->GetValue(), "Edited");
-    EXPECT_EQ(f.GetTitle(), "Qel - Edited");
+    EXPECT_EQ(f.GetTitle(), "*Qel - Edited");  // the edits are still unsaved
     // The removal the device refused is still waiting to be saved.
     EXPECT_EQ(f.CurrentZolt().workingConfig.findRecord(5), nullptr);
     EXPECT_NE(first.flash.find(5), nullptr);

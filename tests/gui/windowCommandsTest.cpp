@@ -496,6 +496,7 @@ TEST_F(WindowCommands, DamagedFilesShowTheirResultAndChangeNothing) {
 
     // An edit of the working configuration that must survive every failed import.
     f.CurrentZolt().workingConfig.bassLevel = 4;
+    ShowOnPages();  // as if made on the Settings page
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file(std::string(c.what) + ".qelconfig");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ inline std::vector<uint8_t> Wav(uint32_t rate, uint16_t bits, uint32_t frames, u
     std::vector<uint8_t> samples = Pattern(dataLength, seed);
     w.insert(w.end(), samples.begin(), samples.end());
     return w;
+}
+
+// A record's content as a value, for comparisons; no value when absent.
+inline std::optional<std::vector<uint8_t>> Bytes(const FileContent& content) {
+    if (!content) return std::nullopt;
+    return *content;
 }
 
 inline FileRecord MakeRecord(const std::string& name, std::vector<uint8_t> bytes, uint16_t attributes = 0) {

@@ -33,9 +33,10 @@ bool SameEdits(const ZoltConfig& a, const ZoltConfig& b, Contents contents) {
     if (!a.settingsEqual(b) || a.motors != b.motors || !a.actions.equals(b.actions)) return false;
     for (int i = 0; i < MaxFiles; ++i) {
         const FileRecord &x = a.files[i], &y = b.files[i];
-        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes) return false;
+        if (x.id != y.id || x.name != y.name || x.size != y.size || x.attributes != y.attributes)
+            return false;
         const bool contentsCount = contents == Contents::Compared || !x.onDevice;
-        if (contentsCount && x.data != y.data) return false;
+        if (contentsCount && !SameContent(x.data, y.data)) return false;
     }
     return true;
 }

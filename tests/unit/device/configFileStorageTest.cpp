@@ -28,6 +28,7 @@
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
 #include "support/configFileImage.h"
+#include "support/fileRecordData.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -97,7 +98,8 @@ void FillWorking(ZoltConfig& c) {
 // Same settings, motors, records (content included) and actions.
 void ExpectSameConfig(const ZoltConfig& a, const ZoltConfig& b) {
     EXPECT_TRUE(a.equals(b));
-    for (int i = 0; i < MaxFiles; ++i) EXPECT_EQ(a.files[i].data, b.files[i].data) << "record " << i;
+    for (int i = 0; i < MaxFiles; ++i)
+        EXPECT_EQ(test::Bytes(a.files[i].data), test::Bytes(b.files[i].data)) << "record " << i;
     EXPECT_EQ(a.fileCapacity, b.fileCapacity);
 }
 
@@ -359,12 +361,12 @@ TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
     EXPECT_FALSE(first.notAudio);
     EXPECT_EQ(first.attributes, withAttributes ? 0x1234 : 0);
     EXPECT_FALSE(first.onDevice);
-    EXPECT_EQ(first.data, horn);
+    EXPECT_EQ(test::Bytes(first.data), horn);
     const FileRecord& lastRecord = c.files[g.entryCount - 1];
     EXPECT_EQ(lastRecord.id, 9);
     EXPECT_TRUE(lastRecord.notAudio);
     EXPECT_EQ(lastRecord.attributes, withAttributes ? 0x1080 : 0);
-    EXPECT_EQ(lastRecord.data, last);
+    EXPECT_EQ(test::Bytes(lastRecord.data), last);
     for (int i = 1; i < g.entryCount - 1; ++i) {
         EXPECT_TRUE(c.files[i].empty()) << i;
         EXPECT_FALSE(c.files[i].hasData()) << i;
@@ -376,7 +378,7 @@ TEST_P(ConfigFileGenerationTest, ImportsItsSettingsEntriesAndActions) {
         EXPECT_EQ(c.files[i].name, before.files[i].name) << i;
         EXPECT_EQ(c.files[i].attributes, before.files[i].attributes) << i;
         EXPECT_TRUE(c.files[i].onDevice) << i;
-        EXPECT_EQ(c.files[i].data, before.files[i].data) << i;
+        EXPECT_EQ(test::Bytes(c.files[i].data), test::Bytes(before.files[i].data)) << i;
     }
 
     EXPECT_EQ(c.actions.at(0, 0).soundAction, 1);
@@ -504,7 +506,7 @@ TEST(ConfigFileExport, ExportImportExportIsByteIdentical) {
         EXPECT_EQ(imported.files[i].role(), original.files[i].role()) << i;
         EXPECT_EQ(imported.files[i].name, original.files[i].name) << i;
         if (!original.files[i].empty()) {
-            EXPECT_EQ(imported.files[i].data, original.files[i].data) << i;
+            EXPECT_EQ(test::Bytes(imported.files[i].data), test::Bytes(original.files[i].data)) << i;
         }
     }
     for (const SlotAddress& s : CanonicalSlots())
@@ -668,7 +670,7 @@ TEST(ConfigFileImport, SixteenMegabytesIntoFourRemovesRecordsFromTheFirstOn) {
         EXPECT_EQ(c.files[i].size, 0u) << i;
     }
     EXPECT_EQ(c.files[4].id, 13);
-    EXPECT_EQ(c.files[4].data, big.files[4].data);
+    EXPECT_EQ(test::Bytes(c.files[4].data), test::Bytes(big.files[4].data));
     EXPECT_LE(c.MemoryUsed(), c.fileCapacity);
 
     EXPECT_EQ(c.actions.at(0, 0).soundAction, 0);

@@ -582,7 +582,7 @@ TEST_F(ConfigFileDeviceTest, ExportRetrievesTheFilesFromTheDevice) {
         const sim::SimFile* stored = device->flash.find(r.id);
         ASSERT_NE(stored, nullptr) << r.id;
         EXPECT_EQ(r.nameText(), stored->nameText());
-        EXPECT_EQ(r.data, stored->bytes);
+        EXPECT_EQ(test::Bytes(r.data), stored->bytes);
         ++found;
     }
     EXPECT_EQ(found, 2);

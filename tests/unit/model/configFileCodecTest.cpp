@@ -16,6 +16,7 @@
 #include "model/products.h"
 #include "model/zoltConfig.h"
 #include "support/configFileImage.h"
+#include "support/fileRecordData.h"
 
 // The largest single allocation while a watch is on: a decoder must never ask
 // for what a number in its input announces before the input shows it holds it.
@@ -221,7 +222,7 @@ TEST(ConfigFileCodec, ExportIsEncodedIntoOneBufferOfItsSize) {
     back.fileCapacity = LargestFileCapacity;
     bool changed = false;
     ASSERT_EQ(DecodeConfiguration(bytes, back, changed), Result::Success);
-    EXPECT_EQ(back.files[3].data, config.files[3].data);
+    EXPECT_EQ(test::Bytes(back.files[3].data), test::Bytes(config.files[3].data));
     EXPECT_EQ(*back.files[7].data, std::vector<uint8_t>(70, 0));
     EXPECT_EQ(EncodeConfiguration(back, 0xA216), bytes);
 }

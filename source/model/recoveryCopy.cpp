@@ -1,0 +1,135 @@
+#include "model/recoveryCopy.h"
+
+#include <array>
+#include <cstring>
+
+#include "base/bigEndian.h"
+#include "model/configFile.h"
+
+namespace {
+
+constexpr char Magic[] = "QELKEPT";
+constexpr size_t MagicLength = 7;
+constexpr size_t HeaderLength = MagicLength + 2 + 4 + 8 + ZoltNameLength + 1 + MaxFiles + 4;
+constexpr size_t ChecksumLength = 4;
+// Everything but the files' contents: header, settings, entries, actions.
+constexpr uint64_t FixedPart = 64 * 1024;
+
+enum MarkBits : uint8_t { OnDevice = 1, UploadBroke = 2, ContentHeld = 4 };
+
+std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+    static const std::array<uint32_t, 256> table = MakeCrcTable();
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::wstring RecoveryProblemText(RecoveryProblem problem) {
+    switch (problem) {
+        case RecoveryProblem::None:
+            return L"";
+        case RecoveryProblem::NotACopy:
+            return L"it is not a copy of unsaved changes";
+        case RecoveryProblem::UnknownFormat:
+            return L"it was written in a format this version of Qel cannot read";
+        case RecoveryProblem::Truncated:
+            return L"it is incomplete";
+        case RecoveryProblem::Damaged:
+            return L"it is damaged";
+        case RecoveryProblem::Oversized:
+            return L"it is larger than the Qel Zolt's memory";
+        case RecoveryProblem::WrongSerial:
+            return L"it belongs to another Qel Zolt";
+    }
+    return L"";
+}
+
+uint64_t LargestRecoveryCopy(uint32_t fileCapacity) {
+    return FixedPart + fileCapacity;
+}
+
+std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChanged, int32_t serial,
+                                        int64_t savedAt, int productCode) {
+    const std::vector<uint8_t> body = EncodeConfiguration(config, productCode);
+    std::vector<uint8_t> out;
+    out.reserve(HeaderLength + body.size() + ChecksumLength);
+    ByteWriter w(out);
+    w.writeBytes(Magic, MagicLength);
+    w.writeNumber(RecoveryFormatVersion, 2);
+    w.writeNumber(static_cast<uint32_t>(serial), 4);
+    w.writeNumber(static_cast<uint32_t>(static_cast<uint64_t>(savedAt) >> 32), 4);
+    w.writeNumber(static_cast<uint32_t>(savedAt), 4);
+    w.writeBytes(config.name.data(), config.name.size());
+    w.writeByte(filesChanged ? 1 : 0);
+    for (const FileRecord& r : config.files)
+        w.writeByte(static_cast<uint8_t>((r.onDevice ? OnDevice : 0) |
+                                         (r.uploadIncomplete ? UploadBroke : 0) |
+                                         (r.hasData() ? ContentHeld : 0)));
+    w.writeNumber(static_cast<uint32_t>(body.size()), 4);
+    w.writeBytes(body.data(), body.size());
+    w.writeNumber(Crc32(out), 4);
+    return out;
+}
+
+RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, uint32_t fileCapacity,
+                                   RecoveryCopy& copy) {
+    if (bytes.size() < MagicLength + 2 || std::memcmp(bytes.data(), Magic, MagicLength) != 0)
+        return RecoveryProblem::NotACopy;
+    ByteReader r(bytes);
+    r.take(MagicLength);
+    if (r.readNumber(2) != RecoveryFormatVersion) return RecoveryProblem::UnknownFormat;
+    if (bytes.size() > LargestRecoveryCopy(fileCapacity)) return RecoveryProblem::Oversized;
+    if (bytes.size() < HeaderLength + ChecksumLength) return RecoveryProblem::Truncated;
+    const int32_t copySerial = static_cast<int32_t>(r.readNumber(4));
+    uint64_t time = static_cast<uint64_t>(r.readNumber(4)) << 32;
+    time |= r.readNumber(4);
+    std::array<uint8_t, ZoltNameLength> name{};
+    r.readBytes(name.data(), name.size());
+    const bool filesChanged = r.readByte() != 0;
+    std::array<uint8_t, MaxFiles> marks{};
+    r.readBytes(marks.data(), marks.size());
+    const uint32_t bodyLength = r.readNumber(4);
+    if (r.remaining() < static_cast<uint64_t>(bodyLength) + ChecksumLength) return RecoveryProblem::Truncated;
+    if (r.remaining() > static_cast<uint64_t>(bodyLength) + ChecksumLength) return RecoveryProblem::Damaged;
+    const size_t checked = bytes.size() - ChecksumLength;
+    if (Crc32(bytes.first(checked)) != BigEndian::Read(bytes.data() + checked, 4))
+        return RecoveryProblem::Damaged;
+    if (copySerial != serial) return RecoveryProblem::WrongSerial;
+
+    ZoltConfig config;
+    config.fileCapacity = fileCapacity;
+    bool ignored = false;
+    const ResultCode decoded = DecodeConfiguration(r.take(bodyLength), config, ignored);
+    if (decoded == Result::InsufficientMemory) return RecoveryProblem::Oversized;
+    if (decoded != Result::Success) return RecoveryProblem::Damaged;
+    if (config.MemoryUsed() > fileCapacity) return RecoveryProblem::Oversized;
+    for (int i = 0; i < MaxFiles; ++i) {
+        FileRecord& record = config.files[i];
+        if (record.empty()) continue;
+        record.onDevice = marks[i] & OnDevice;
+        record.uploadIncomplete = marks[i] & UploadBroke;
+        if (!(marks[i] & ContentHeld)) {
+            // Only the device holds this content; a record without it must be there.
+            if (!record.onDevice) return RecoveryProblem::Damaged;
+            record.releaseData();
+        }
+    }
+    config.name = name;
+    copy.serial = copySerial;
+    copy.savedAt = static_cast<int64_t>(time);
+    copy.filesChanged = filesChanged;
+    copy.config = std::move(config);
+    return RecoveryProblem::None;
+}

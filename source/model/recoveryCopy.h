@@ -1,0 +1,55 @@
+// Recovery copies: the unsaved working configuration of one Zolt, kept on
+// disk so that a crash, a killed process or a window closed while the Zolt was
+// away loses nothing. Encoded into and decoded from byte buffers here; the
+// device link keeps them on disk (device/recoveryStore.h).
+//
+// Layout, numbers big-endian: the magic "QELKEPT", the format version
+// (2 bytes), the Zolt's serial number (4), the time of the copy in seconds
+// since 1970 (8), the Zolt's name (24), the pending-erase mark (1), one mark
+// byte per file record (60: bit 0 on the device, bit 1 upload broke off,
+// bit 2 content held), the length of the configuration (4), the configuration
+// in the configuration-file format, and a CRC-32 of everything before it (4).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/zoltConfig.h"
+
+constexpr uint16_t RecoveryFormatVersion = 1;
+
+struct RecoveryCopy {
+    int32_t serial = 0;
+    int64_t savedAt = 0;  // seconds since 1970
+    ZoltConfig config;
+    bool filesChanged = false;
+};
+
+// Why a copy cannot be used.
+enum class RecoveryProblem {
+    None,
+    NotACopy,       // no magic, or too short to hold a header
+    UnknownFormat,  // a format version this program does not read
+    Truncated,      // shorter than its lengths say
+    Damaged,        // checksum or configuration do not hold up
+    Oversized,      // larger than the Zolt's capacity allows
+    WrongSerial,    // the copy of another Zolt
+};
+// A short text for the user: "it is damaged", "it belongs to another Zolt", ...
+std::wstring RecoveryProblemText(RecoveryProblem problem);
+
+// The largest copy a Zolt of this file capacity has: its files' memory and
+// what the records, settings and actions take.
+uint64_t LargestRecoveryCopy(uint32_t fileCapacity);
+
+std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChanged, int32_t serial,
+                                        int64_t savedAt, int productCode);
+// Decodes a copy for the Zolt with this serial number and capacity. Nothing
+// of a copy with a problem reaches `copy`'s configuration.
+RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, uint32_t fileCapacity,
+                                   RecoveryCopy& copy);
+
+// CRC-32 (IEEE, as zip and PNG use it).
+uint32_t Crc32(std::span<const uint8_t> bytes);

@@ -270,6 +270,31 @@ std::string FirstDifference(const Json& a, const Json& b) {
     return {};
 }
 
+// The settings and motors of the document's "settings" object over `base`,
+// into `edited`; `current` is `base` as the document shows it. True when any
+// member is an edit (differs from `current`, where `compareWithCurrent`).
+bool ReadSettingMembers(const Json& settings, const Json& current, bool compareWithCurrent,
+                        const ZoltConfig& base, ZoltConfig& edited) {
+    edited.copySettingsFrom(base);
+    edited.motors = base.motors;
+    SettingsReader reader(settings, "settings", current, compareWithCurrent);
+    VisitSettings(edited, reader);
+    bool anyEdit = reader.edited;
+    if (const Json* motors = Optional(settings, "motors")) {
+        List(*motors, "settings.motors", MotorCount);
+        for (int i = 0; i < MotorCount; ++i) {
+            const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
+            const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
+            OnlyKnownMembers(motor, path, MotorKeys());
+            SettingsReader motorReader(motor, path, current.at("motors").at(static_cast<size_t>(i)),
+                                       compareWithCurrent);
+            VisitMotor(edited.motors[static_cast<size_t>(i)], motorReader);
+            anyEdit = anyEdit || motorReader.edited;
+        }
+    }
+    return anyEdit;
+}
+
 void ReadSettings(const Json& doc, ComposedFile& out) {
     const size_t runLength = static_cast<size_t>(ZoltConfig::SettingsRecordLength(out.version));
     const Json& settings = Object(Required(doc, "", "settings"), "settings");
@@ -287,23 +312,7 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
     const Json decodedJson = SettingsJson(*decoded);
 
     auto edited = std::make_unique<ZoltConfig>();
-    edited->copySettingsFrom(*decoded);
-    edited->motors = decoded->motors;
-    SettingsReader reader(settings, "settings", decodedJson, recorded != nullptr);
-    VisitSettings(*edited, reader);
-    bool anyEdit = reader.edited;
-    if (const Json* motors = Optional(settings, "motors")) {
-        List(*motors, "settings.motors", MotorCount);
-        for (int i = 0; i < MotorCount; ++i) {
-            const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
-            const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
-            OnlyKnownMembers(motor, path, MotorKeys());
-            SettingsReader motorReader(motor, path, decodedJson.at("motors").at(static_cast<size_t>(i)),
-                                       recorded != nullptr);
-            VisitMotor(edited->motors[static_cast<size_t>(i)], motorReader);
-            anyEdit = anyEdit || motorReader.edited;
-        }
-    }
+    const bool anyEdit = ReadSettingMembers(settings, decodedJson, recorded != nullptr, *decoded, *edited);
     if (recorded && !anyEdit) {
         out.settingsRun = std::move(bytes);
         return;
@@ -335,25 +344,10 @@ bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) 
     try {
         Object(settings, "settings");
         OnlyKnownMembers(settings, "settings", SettingKeys());
-        const Json decoded = SettingsJson(config);
         auto edited = std::make_unique<ZoltConfig>();
-        edited->copySettingsFrom(config);
-        edited->motors = config.motors;
         // A member that still says what the Zolt holds is no edit, and is
         // taken as it is; an edited one must be in the editors' range.
-        SettingsReader reader(settings, "settings", decoded, true);
-        VisitSettings(*edited, reader);
-        if (const Json* motors = Optional(settings, "motors")) {
-            List(*motors, "settings.motors", MotorCount);
-            for (int i = 0; i < MotorCount; ++i) {
-                const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
-                const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
-                OnlyKnownMembers(motor, path, MotorKeys());
-                SettingsReader motorReader(motor, path, decoded.at("motors").at(static_cast<size_t>(i)),
-                                           true);
-                VisitMotor(edited->motors[static_cast<size_t>(i)], motorReader);
-            }
-        }
+        ReadSettingMembers(settings, SettingsJson(config), true, config, *edited);
         config.copySettingsFrom(*edited);
         config.motors = edited->motors;
         return true;

@@ -3,6 +3,7 @@
 
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 
 #include "appTestSupport.h"
 #include "device/recoveryStore.h"
@@ -204,6 +205,61 @@ TEST_F(EditHistoryTest, UnusableCopiesAreSetAsideAndNeverApplied) {
 }  // namespace
 
 namespace {
+
+// The keys of the Edit menu: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
+TEST_F(EditHistoryTest, TheKeysUndoAndRedo) {
+    bus.addDevice(test::NamedZolt("Keys", 0xE6));
+    QELUIApp& f = Open();
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 3).setSoundAction(1);
+    }
+    const ZoltConfig edited = Working();
+    wxUIActionSimulator keys;
+    keys.MouseMove(f.GetScreenRect().GetPosition() + wxPoint(2, 2));
+    test::ProcessPendingEvents();
+    f.m_deviceList->SetFocus();
+    test::ProcessPendingEvents();
+    struct KeyRow {
+        const char* name;
+        int key;
+        int modifiers;
+        bool undone;
+    };
+    for (const KeyRow& row :
+         {KeyRow{"Ctrl+Z", 'z', wxMOD_CONTROL, true}, KeyRow{"Ctrl+Y", 'y', wxMOD_CONTROL, false},
+          KeyRow{"Ctrl+Z again", 'z', wxMOD_CONTROL, true},
+          KeyRow{"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, false}}) {
+        SCOPED_TRACE(row.name);
+        keys.Char(row.key, row.modifiers);
+        test::ProcessPendingEvents();
+        EXPECT_EQ(Working().actions.at(0, 3).soundAction == 0, row.undone);
+        EXPECT_EQ(Marked(), !row.undone);
+    }
+    EXPECT_TRUE(ConfigsEqual(Working(), edited));
+}
+
+// Restoring the factory defaults acts on the device at once: the edits and
+// their recovery copy go, and nothing before the reset can be undone.
+TEST_F(EditHistoryTest, RestoreDefaultsEndsTheHistoryAndRemovesTheCopy) {
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Reset", 0xE7));
+    device.settings.bass = 5;
+    QELUIApp& f = Open();
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 5).setSoundAction(1);
+    }
+    f.History().FlushRecovery();
+    ASSERT_TRUE(RecoveryStore::Exists(0xE7));
+    // The edit is given up at the unsaved-changes question, then the reset
+    // is confirmed.
+    wxTEST_DIALOG(Menu(ID_RESTORE_DEFAULTS), ExpectMessage(wxID_NO), ExpectMessage(wxID_YES));
+    test::ProcessPendingEvents();
+    EXPECT_FALSE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
+    EXPECT_FALSE(Marked());
+    EXPECT_EQ(Working().bassLevel, 0) << "the device's defaults are on show";
+    EXPECT_FALSE(RecoveryStore::Exists(0xE7));
+}
 
 // A new name goes to the device at once: the steps before it cannot be
 // undone, and Undo says so by being disabled.

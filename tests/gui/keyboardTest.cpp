@@ -1,7 +1,5 @@
 // The main window by keyboard: on every page Tab reaches each shown control
 // the user can work, once, and stops nowhere else (no empty panel, no display).
-#include <wx/listbox.h>
-#include <wx/listctrl.h>
 #include <wx/notebook.h>
 
 #include <algorithm>
@@ -13,27 +11,8 @@
 
 namespace {
 
-wxString Describe(wxWindow* w) {
-    return wxString::Format("%s '%s' id %d", w->GetClassInfo()->GetClassName(), w->GetLabel(), w->GetId());
-}
-
-// The controls of `root` a user can work from the keyboard: shown, enabled,
-// of the kinds that take input. Of a radio group only the chosen button is a
-// stop (the arrow keys move within the group).
-void CollectWorkable(wxWindow* root, std::vector<wxWindow*>& out) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
-        CollectWorkable(child, out);
-        if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
-            if (radio->GetValue()) out.push_back(child);
-        } else if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
-                   dynamic_cast<wxTextCtrl*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
-                   dynamic_cast<wxSlider*>(child) || dynamic_cast<wxListBox*>(child) ||
-                   dynamic_cast<wxListCtrl*>(child) || dynamic_cast<wxChoice*>(child)) {
-            out.push_back(child);
-        }
-    }
-}
+using test::CollectWorkable;
+using test::Describe;
 
 using Keyboard = test::MainWindowTest;
 

@@ -604,14 +604,6 @@ struct ChosenPart {
     std::function<void(EditActionDialog&)> choose;
 };
 
-// Whether `b` comes after `a` in reading order: on a later row, or on the
-// same row further right.
-bool ReadsAfter(wxWindow* a, wxWindow* b) {
-    const wxRect ra = a->GetScreenRect(), rb = b->GetScreenRect();
-    const bool sameRow = rb.GetTop() < ra.GetBottom() && ra.GetTop() < rb.GetBottom();
-    return sameRow ? rb.GetLeft() > ra.GetLeft() : rb.GetTop() >= ra.GetBottom();
-}
-
 // Tab visits every control the dialog shows, once, in reading order, also the
 // parameter controls of a part chosen after it opened.
 TEST_F(EditActionDialogTest, TabReachesEveryShownControlInReadingOrder) {
@@ -668,7 +660,7 @@ TEST_F(EditActionDialogTest, TabReachesEveryShownControlInReadingOrder) {
         const auto first = std::find(order.begin(), order.end(), expected.front());
         std::rotate(order.begin(), first == order.end() ? order.begin() : first, order.end());
         for (size_t i = 1; i < order.size(); ++i)
-            EXPECT_TRUE(ReadsAfter(order[i - 1], order[i]))
+            EXPECT_TRUE(test::ReadsAfter(order[i - 1], order[i]))
                 << test::Describe(order[i]) << " after " << test::Describe(order[i - 1]);
         // Shift+Tab goes back, from the first control round to the last.
         expected.front()->SetFocus();

@@ -217,6 +217,14 @@ inline wxString Describe(wxWindow* w) {
     return wxString::Format("%s '%s' id %d", w->GetClassInfo()->GetClassName(), w->GetLabel(), w->GetId());
 }
 
+// Whether `b` comes after `a` in reading order: on a later row, or on the
+// same row further right.
+inline bool ReadsAfter(wxWindow* a, wxWindow* b) {
+    const wxRect ra = a->GetScreenRect(), rb = b->GetScreenRect();
+    const bool sameRow = rb.GetTop() < ra.GetBottom() && ra.GetTop() < rb.GetBottom();
+    return sameRow ? rb.GetLeft() > ra.GetLeft() : rb.GetTop() >= ra.GetBottom();
+}
+
 // The windows the Tab key visits, pressed on the real keyboard path, from
 // `start` until the focus comes back to where it began (or `limit` presses).
 inline std::vector<wxWindow*> TabWalk(wxWindow* start, int limit = 80) {

@@ -21,7 +21,7 @@ constexpr int RemotePictureSize = 240;
 constexpr int LastRemoteEvent = 13;
 
 // A remote picture that takes the keyboard: one of its zones is current and
-// carries a dotted mark while the picture has the focus.
+// carries a light frame while the picture has the focus.
 class RemotePicture : public wxGenericStaticBitmap {
   public:
     RemotePicture(wxWindow* parent, const wxBitmap& bitmap, RemoteKind remote)
@@ -43,6 +43,15 @@ class RemotePicture : public wxGenericStaticBitmap {
         const RemoteZoneArea a = ZoneArea(Zone());
         return {a.x + a.width / 2, a.y + a.height / 2};
     }
+    // The picture, with a light frame around the current zone when `focused`.
+    void Draw(wxDC& dc, bool focused) const {
+        if (GetBitmap().IsOk()) dc.DrawBitmap(GetBitmap(), 0, 0, true);
+        if (!focused) return;
+        const RemoteZoneArea a = ZoneArea(Zone());
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetPen(wxPen(*wxWHITE, 2, wxPENSTYLE_SOLID));
+        dc.DrawRectangle(a.x - 2, a.y - 2, a.width + 4, a.height + 4);
+    }
     void Step(int by) {
         const int count = static_cast<int>(zones_.size());
         current_ = ((current_ + by) % count + count) % count;
@@ -52,12 +61,7 @@ class RemotePicture : public wxGenericStaticBitmap {
   private:
     void OnPaint(wxPaintEvent&) {
         wxPaintDC dc(this);
-        if (GetBitmap().IsOk()) dc.DrawBitmap(GetBitmap(), 0, 0, true);
-        if (!HasFocus()) return;
-        const RemoteZoneArea a = ZoneArea(Zone());
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
-        dc.DrawRectangle(a.x - 2, a.y - 2, a.width + 4, a.height + 4);
+        Draw(dc, HasFocus());
     }
     void OnFocus(wxFocusEvent& event) {
         Refresh();
@@ -229,6 +233,10 @@ void RemotePage::QuickConfigureAt(wxWindow* picture, const wxPoint& point) {
     if (!target) return;
     std::unique_ptr<wxMenu> menu(CreateQuickConfigureMenu(*target));
     picture->PopupMenu(menu.get(), point);
+}
+
+void RemotePage::DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused) {
+    if (auto* remote = dynamic_cast<RemotePicture*>(picture)) remote->Draw(dc, focused);
 }
 
 int RemotePage::KeyboardZone(wxGenericStaticBitmap* picture) {

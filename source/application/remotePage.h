@@ -3,6 +3,7 @@
 // remote pictures' test clicks and quick configurations.
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/menu.h>
 
@@ -55,6 +56,8 @@ class RemotePage : public ActionBoxPage {
     void OnRemoteKey(wxKeyEvent& event);
     // The zone the keyboard is on in a picture.
     static int KeyboardZone(wxGenericStaticBitmap* picture);
+    // Draws a picture as it paints itself, with or without the keyboard.
+    static void DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused);
 
   private:
     // The remote of the page on show, if a remote page is.

@@ -1,6 +1,7 @@
 // The Speed Remote, Dual Joystick and Startup pages (RemotePage, StartupPage) against a simulated Zolt:
 // summaries, channels, editing, clearing, swapping, the remote pictures'
 // clicks and quick configurations.
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -599,6 +600,49 @@ TEST_F(ActionsPagePopup, MenuKeyOpensTheQuickConfigurations) {
                                              "Motor B Set Speed"}));
     EXPECT_EQ(f.Remote().QuickConfigureTarget(), RemoteTarget::LeftJoystick);
     EXPECT_EQ(Table().at(0, 7).soundAction, 11);
+}
+
+// A picture as it paints itself, with or without the keyboard.
+wxImage Drawn(wxGenericStaticBitmap* picture, bool focused) {
+    wxBitmap bitmap(picture->GetSize());
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxBLACK_BRUSH);
+        memory.Clear();
+        RemotePage::DrawPicture(picture, memory, focused);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// How many pixels of the frame just around a zone differ between two pictures.
+int ChangedAround(const wxImage& a, const wxImage& b, int zone) {
+    const RemoteZoneArea z = ZoneArea(zone);
+    int changed = 0;
+    const auto differs = [&](int x, int y) {
+        return a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+               a.GetBlue(x, y) != b.GetBlue(x, y);
+    };
+    for (int x = z.x - 2; x < z.x + z.width + 2; ++x)
+        changed += differs(x, z.y - 2) + differs(x, z.y + z.height + 1);
+    for (int y = z.y - 2; y < z.y + z.height + 2; ++y)
+        changed += differs(z.x - 2, y) + differs(z.x + z.width + 1, y);
+    return changed;
+}
+
+// While the picture has the keyboard its current button carries a mark, and
+// the mark moves with the arrows.
+TEST_F(ActionsPage, FocusedPictureMarksTheCurrentButton) {
+    QELUIApp& f = OpenConnected();
+    ShowPage(0);
+    wxGenericStaticBitmap* picture = f.Remote().SpeedRemotePicture();
+    const wxImage plain = Drawn(picture, false);
+    const wxImage first = Drawn(picture, true);
+    EXPECT_GT(ChangedAround(plain, first, 2), 100);
+    EXPECT_EQ(ChangedAround(plain, first, 1), 0);
+    PressKeys(picture, {{WXK_LEFT, 0}});  // round to the right button
+    const wxImage last = Drawn(picture, true);
+    EXPECT_GT(ChangedAround(plain, last, 1), 40);
+    EXPECT_EQ(ChangedAround(plain, last, 2), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/event.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -44,12 +45,14 @@ void KeepTabInTreeOrder(wxWindow* window) {
             event.Skip();
             return;
         }
+        wxWindow* focus = wxWindow::FindFocus();
         const std::vector<wxWindow*> stops = TabStops(window);
-        if (stops.empty()) {
+        // A key from another window (a dialog opened over this one) is not ours.
+        if (stops.empty() || (focus && wxGetTopLevelParent(focus) != window)) {
             event.Skip();
             return;
         }
-        const auto current = Current(stops, wxWindow::FindFocus());
+        const auto current = Current(stops, focus);
         const size_t count = stops.size();
         size_t next = 0;
         if (current == stops.end()) {

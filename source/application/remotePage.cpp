@@ -3,7 +3,10 @@
 // Zolt and configures a wheel or joystick in one go.
 #include "application/remotePage.h"
 
+#include <wx/dcclient.h>
+
 #include <memory>
+#include <vector>
 
 #include "application/eventBoxes.h"
 #include "application/qelUIApp.h"
@@ -17,6 +20,58 @@ constexpr int PageDualJoystick = 1;
 constexpr int RemotePictureSize = 240;
 constexpr int LastRemoteEvent = 13;
 
+// A remote picture that takes the keyboard: one of its zones is current and
+// carries a light frame while the picture has the focus.
+class RemotePicture : public wxGenericStaticBitmap {
+  public:
+    RemotePicture(wxWindow* parent, const wxBitmap& bitmap, RemoteKind remote)
+        : zones_(KeyboardZones(remote)) {
+        // Made in two steps so that the toolkit window and the panel holding
+        // it already see a window that takes the focus.
+        Create(parent, wxID_ANY, bitmap, wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
+        Bind(wxEVT_PAINT, &RemotePicture::OnPaint, this);
+        Bind(wxEVT_SET_FOCUS, &RemotePicture::OnFocus, this);
+        Bind(wxEVT_KILL_FOCUS, &RemotePicture::OnFocus, this);
+    }
+
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+
+    int Zone() const { return zones_[current_]; }
+    // The middle of the current zone, where a key press acts as a click.
+    wxPoint ZoneCentre() const {
+        const RemoteZoneArea a = ZoneArea(Zone());
+        return {a.x + a.width / 2, a.y + a.height / 2};
+    }
+    // The picture, with a light frame around the current zone when `focused`.
+    void Draw(wxDC& dc, bool focused) const {
+        if (GetBitmap().IsOk()) dc.DrawBitmap(GetBitmap(), 0, 0, true);
+        if (!focused) return;
+        const RemoteZoneArea a = ZoneArea(Zone());
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetPen(wxPen(*wxWHITE, 2, wxPENSTYLE_SOLID));
+        dc.DrawRectangle(a.x - 2, a.y - 2, a.width + 4, a.height + 4);
+    }
+    void Step(int by) {
+        const int count = static_cast<int>(zones_.size());
+        current_ = ((current_ + by) % count + count) % count;
+        Refresh();
+    }
+
+  private:
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        Draw(dc, HasFocus());
+    }
+    void OnFocus(wxFocusEvent& event) {
+        Refresh();
+        event.Skip();
+    }
+
+    std::vector<int> zones_;
+    int current_ = 0;
+};
+
 }  // namespace
 
 RemotePage::RemotePage(QELUIApp& window, AppFrameTemplate& frame)
@@ -28,16 +83,15 @@ RemotePage::RemotePage(QELUIApp& window, AppFrameTemplate& frame)
       joystickRemoteGrid_(frame.m_joystickRemoteGrid),
       speedSwapButton_(frame.m_speedSwapButton),
       joystickSwapButton_(frame.m_joystickSwapButton) {
-    speedRemotePicture_ =
-        new wxGenericStaticBitmap(frame.m_speedPicturePanel, wxID_ANY, LoadResourceBitmap("SpeedRemote240px"),
-                                  wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
-    joystickRemotePicture_ = new wxGenericStaticBitmap(
-        frame.m_joystickPicturePanel, wxID_ANY, LoadResourceBitmap("JoystickRemote240px"), wxDefaultPosition,
-        wxSize(RemotePictureSize, RemotePictureSize));
+    speedRemotePicture_ = new RemotePicture(frame.m_speedPicturePanel, LoadResourceBitmap("SpeedRemote240px"),
+                                            RemoteKind::Speed);
+    joystickRemotePicture_ = new RemotePicture(
+        frame.m_joystickPicturePanel, LoadResourceBitmap("JoystickRemote240px"), RemoteKind::Joystick);
     for (wxGenericStaticBitmap* picture : {speedRemotePicture_, joystickRemotePicture_}) {
         picture->Bind(wxEVT_MOTION, &RemotePage::OnRemoteMouseMove, this);
         picture->Bind(wxEVT_LEFT_UP, &RemotePage::OnRemoteClick, this);
         picture->Bind(wxEVT_RIGHT_DOWN, &RemotePage::OnRemoteRightClick, this);
+        picture->Bind(wxEVT_KEY_DOWN, &RemotePage::OnRemoteKey, this);
     }
 }
 
@@ -144,12 +198,16 @@ void RemotePage::OnRemoteMouseMove(wxMouseEvent& event) {
 }
 
 void RemotePage::OnRemoteClick(wxMouseEvent& event) {
-    HitTestRemote(event.GetPosition());
+    PressAt(event.GetPosition());
+    event.Skip();
+}
+
+void RemotePage::PressAt(const wxPoint& point) {
+    HitTestRemote(point);
     const int channel = ShownRemote() == RemoteKind::Joystick ? joystickChannel_ : speedChannel_;
     // A test press: its result is not checked, the status timer notices a
     // device that went away.
     for (uint8_t code : ClickCodes(hotZones_, channel)) PressRemoteButton(window_.CurrentZolt(), code);
-    event.Skip();
 }
 
 wxMenu* RemotePage::CreateQuickConfigureMenu(RemoteTarget target) {
@@ -166,11 +224,64 @@ void RemotePage::OnRemoteRightClick(wxMouseEvent& event) {
     auto* picture = dynamic_cast<wxWindow*>(event.GetEventObject());
     remoteCursor_ = RemoteCursor::Arrow;
     if (picture) picture->SetCursor(wxCursor(wxCURSOR_ARROW));
-    HitTestRemote(event.GetPosition());
+    if (picture) QuickConfigureAt(picture, event.GetPosition());
+}
+
+void RemotePage::QuickConfigureAt(wxWindow* picture, const wxPoint& point) {
+    HitTestRemote(point);
     const std::optional<RemoteTarget> target = ConfigureTarget(hotZones_);
-    if (!target || !picture) return;
+    if (!target) return;
     std::unique_ptr<wxMenu> menu(CreateQuickConfigureMenu(*target));
-    picture->PopupMenu(menu.get(), event.GetPosition());
+    picture->PopupMenu(menu.get(), point);
+}
+
+void RemotePage::DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused) {
+    if (auto* remote = dynamic_cast<RemotePicture*>(picture)) remote->Draw(dc, focused);
+}
+
+int RemotePage::KeyboardZone(wxGenericStaticBitmap* picture) {
+    auto* remote = dynamic_cast<RemotePicture*>(picture);
+    return remote ? remote->Zone() : -1;
+}
+
+void RemotePage::OnRemoteKey(wxKeyEvent& event) {
+    auto* picture = dynamic_cast<RemotePicture*>(event.GetEventObject());
+    if (!picture) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+        case WXK_LEFT:
+        case WXK_UP:
+        case WXK_NUMPAD_LEFT:
+        case WXK_NUMPAD_UP:
+            picture->Step(-1);
+            return;
+        case WXK_RIGHT:
+        case WXK_DOWN:
+        case WXK_NUMPAD_RIGHT:
+        case WXK_NUMPAD_DOWN:
+            picture->Step(1);
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+        case WXK_SPACE:
+            PressAt(picture->ZoneCentre());
+            return;
+        case WXK_MENU:
+        case WXK_WINDOWS_MENU:
+            QuickConfigureAt(picture, picture->ZoneCentre());
+            return;
+        case WXK_F10:
+            if (event.GetModifiers() == wxMOD_SHIFT) {
+                QuickConfigureAt(picture, picture->ZoneCentre());
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    event.Skip();
 }
 
 void RemotePage::OnQuickConfigure(wxCommandEvent& event) {

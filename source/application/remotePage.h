@@ -3,6 +3,7 @@
 // remote pictures' test clicks and quick configurations.
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/menu.h>
 
@@ -49,10 +50,21 @@ class RemotePage : public ActionBoxPage {
     void OnRemoteClick(wxMouseEvent& event);
     void OnRemoteRightClick(wxMouseEvent& event);
     void OnQuickConfigure(wxCommandEvent& event);
+    // The picture with the keyboard: arrows step through its zones, Enter or
+    // Space presses the current one, the menu key or Shift+F10 opens its
+    // quick configurations.
+    void OnRemoteKey(wxKeyEvent& event);
+    // The zone the keyboard is on in a picture.
+    static int KeyboardZone(wxGenericStaticBitmap* picture);
+    // Draws a picture as it paints itself, with or without the keyboard.
+    static void DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused);
 
   private:
     // The remote of the page on show, if a remote page is.
     std::optional<RemoteKind> ShownRemote() const;
+    // A click or a right click at a point of the picture.
+    void PressAt(const wxPoint& point);
+    void QuickConfigureAt(wxWindow* picture, const wxPoint& point);
 
     wxNotebook* notebook_;
     wxPanel* speedRemotePage_;

@@ -76,3 +76,13 @@ std::optional<RemoteTarget> ConfigureTarget(const RemoteZones& zones) {
         if (zones[zone]) target = static_cast<RemoteTarget>(zone - FirstConfigureZone);
     return target;
 }
+
+RemoteZoneArea ZoneArea(int zone) {
+    const Rect& r = HotZoneTable[zone].rects[0];
+    return {r.x, r.y, r.width, r.height};
+}
+
+std::vector<int> KeyboardZones(RemoteKind remote) {
+    if (remote == RemoteKind::Speed) return {2, 4, 3, 5, 0, 1};
+    return {6, 8, 7, 9};
+}

@@ -35,3 +35,13 @@ std::vector<uint8_t> ClickCodes(const RemoteZones& zones, int channel);
 
 // The wheel or joystick a right click on the zones configures, if any.
 std::optional<RemoteTarget> ConfigureTarget(const RemoteZones& zones);
+
+// A zone's area in the picture; a joystick zone's first one (the stick also
+// shows on the picture's right half).
+struct RemoteZoneArea {
+    int x, y, width, height;
+};
+RemoteZoneArea ZoneArea(int zone);
+
+// The button zones of the remote the keyboard steps through, in reading order.
+std::vector<int> KeyboardZones(RemoteKind remote);

@@ -15,6 +15,7 @@
 #include "device/zolt.h"
 #include "ui/memoryGauge.h"
 #include "ui/messageBox.h"
+#include "ui/tabOrder.h"
 
 int LastQualityPreset = DropQualityPreset;
 
@@ -60,6 +61,8 @@ AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, FileKind ki
     m_gaugePlaceholder->GetContainingSizer()->Add(gauge_, 1, wxEXPAND | wxALL, 5);
     m_usageLabel->SetLabel(gauge_->GetUsageText());
     Layout();
+    // OK is enabled only once a file is chosen.
+    KeepTabInTreeOrder(this);
 }
 
 void AddAudioFileDialog::OnInitDialog(wxInitDialogEvent& event) {

@@ -13,6 +13,7 @@
 #include "ui/messageBox.h"
 #include "ui/motorIndexSettingsDialog.h"
 #include "ui/sliderMoves.h"
+#include "ui/tabOrder.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ EditActionDialog::EditActionDialog(wxWindow* parent, Zolt& zolt, const Action& a
 
     m_durationLabel->Hide();
     m_durationChoice->Hide();
+
+    // The parameter controls come and go with the chosen parts.
+    KeepTabInTreeOrder(this);
 }
 
 bool EditActionDialog::hasMotorsAndAudio() const {

@@ -5,6 +5,11 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "appTestSupport.h"
 #include "audioFiles.h"
 #include "device/protocol.h"
@@ -484,7 +489,8 @@ TEST_F(EditActionDialogOnDevice, TestActionSendsTheEncodedRecordAndReportsFailur
     auto* d = new EditActionDialog(&f, f.CurrentZolt(), a, "Left Button");
     d->InitDialog();
     EXPECT_TRUE(d->m_testButton->IsEnabled());
-    test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)), 1);  // Duration "1 sec"
+    test::Choose(dynamic_cast<wxChoice*>(d->ParameterControlAt(ID_MOTOR_PARAM_1 + 1)),
+                 1);  // Duration "1 sec"
     const size_t before = bus.device(0).requestsFor(Cmd::ExecuteAction).size();
     EXPECT_NO_DIALOG(test::Click(d->m_testButton));
     const auto sent = bus.device(0).requestsFor(Cmd::ExecuteAction);
@@ -552,8 +558,7 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
     wxTEST_DIALOG(test::Click(d->m_addScriptButton),
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
                       EXPECT_EQ(add.GetParent(), d);
-                      wxTEST_DIALOG(test::Click(add.m_browseButton),
-                                    test::ExpectFile(path));
+                      wxTEST_DIALOG(test::Click(add.m_browseButton), test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     ASSERT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
@@ -572,8 +577,7 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
         }
     wxTEST_DIALOG(test::Click(d->m_addScriptButton),
                   test::DriveDialog<AddAudioFileDialog>([&](AddAudioFileDialog& add) {
-                      wxTEST_DIALOG(test::Click(add.m_browseButton),
-                                    test::ExpectFile(path));
+                      wxTEST_DIALOG(test::Click(add.m_browseButton), test::ExpectFile(path));
                       test::Click(add.m_okButton);
                   }));
     EXPECT_EQ(d->m_scriptFileChoice->GetCount(), 1u);
@@ -592,6 +596,82 @@ TEST_F(EditActionDialogFiles, AddButtonsAddAndSelectTheNewFile) {
                   }));
     EXPECT_TRUE(opened);
     d->Destroy();
+}
+
+// One part chosen after the dialog opened on an empty action.
+struct ChosenPart {
+    const char* name;
+    std::function<void(EditActionDialog&)> choose;
+};
+
+// Tab visits every control the dialog shows, once, in reading order, also the
+// parameter controls of a part chosen after it opened.
+TEST_F(EditActionDialogTest, TabReachesEveryShownControlInReadingOrder) {
+    ZoltFixture z;
+    z.addFile(0, "Horn", false);
+    z.addFile(1, "Lights", true);
+    const ChosenPart parts[] = {
+        {"motor Oscillate", [](EditActionDialog& d) { test::Choose(d.m_motorActionChoice, 11); }},
+        {"light Status Indicator",
+         [](EditActionDialog& d) {
+             test::Choose(d.m_lightActionChoice, LightIndividual);
+             test::Choose(d.m_effectChoice, 16);
+         }},
+        {"light with activation",
+         [](EditActionDialog& d) {
+             test::Choose(d.m_lightActionChoice, LightIndividual);
+             test::Choose(d.m_effectChoice, 4);
+         }},
+        {"light Combination",
+         [](EditActionDialog& d) { test::Choose(d.m_lightActionChoice, LightCombination); }},
+        {"sound Motor Indexed Playback", [](EditActionDialog& d) { test::Choose(d.m_soundActionChoice, 8); }},
+        {"sound Speed Modulated Amplitude",
+         [](EditActionDialog& d) { test::Choose(d.m_soundActionChoice, 5); }},
+        {"sound Set Volume", [](EditActionDialog& d) { test::Choose(d.m_soundActionChoice, 13); }},
+        {"sound with a file", [](EditActionDialog& d) { test::Choose(d.m_soundActionChoice, 3); }},
+        {"all three parts",
+         [](EditActionDialog& d) {
+             test::Choose(d.m_motorActionChoice, 16);
+             test::Choose(d.m_lightActionChoice, LightIndividual);
+             test::Choose(d.m_soundActionChoice, 5);
+         }},
+        {"Run Script", [](EditActionDialog& d) { test::Choose(d.m_commandChoice, RunScriptCommand); }},
+    };
+    for (const ChosenPart& part : parts) {
+        SCOPED_TRACE(part.name);
+        EditActionDialog& d = Open(Action(), z.zolt);
+        d.Show();
+        test::ProcessPendingEvents();
+        part.choose(d);
+        test::ProcessPendingEvents();
+        std::vector<wxWindow*> expected;
+        test::CollectWorkable(&d, expected);
+        const std::vector<wxWindow*> walk = test::TabWalk(d.m_commandChoice);
+        std::string seen;
+        for (wxWindow* stop : walk) seen += test::Describe(stop).ToStdString() + "; ";
+        for (wxWindow* control : expected)
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), control), 1) << test::Describe(control) << "\n"
+                                                                        << seen;
+        for (wxWindow* stop : walk)
+            EXPECT_NE(std::find(expected.begin(), expected.end(), stop), expected.end())
+                << "stray stop: " << test::Describe(stop);
+        // From the first control of the dialog to the last, in reading order.
+        std::vector<wxWindow*> order(walk);
+        const auto first = std::find(order.begin(), order.end(), expected.front());
+        std::rotate(order.begin(), first == order.end() ? order.begin() : first, order.end());
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_TRUE(test::ReadsAfter(order[i - 1], order[i]))
+                << test::Describe(order[i]) << " after " << test::Describe(order[i - 1]);
+        // Shift+Tab goes back, from the first control round to the last.
+        expected.front()->SetFocus();
+        test::ProcessPendingEvents();
+        wxUIActionSimulator().Char(WXK_TAB, wxMOD_SHIFT);
+        test::ProcessPendingEvents();
+        EXPECT_EQ(wxWindow::FindFocus(), expected.back()) << test::Describe(expected.back());
+        dialog->Destroy();
+        dialog = nullptr;
+        test::ProcessPendingEvents(1);
+    }
 }
 
 }  // namespace

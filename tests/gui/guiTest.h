@@ -10,6 +10,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -191,6 +193,36 @@ inline std::string StandardErrorOf(const std::function<void()>& run) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, n);
     std::fclose(capture);
     return text;
+}
+
+// The controls of `root` a user can work from the keyboard, in the order of
+// the window tree: shown, enabled, of the kinds that take input. Of a radio
+// group only the chosen button is a stop (the arrow keys move within the group).
+inline void CollectWorkable(wxWindow* root, std::vector<wxWindow*>& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+        CollectWorkable(child, out);
+        if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
+            if (radio->GetValue()) out.push_back(child);
+        } else if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                   dynamic_cast<wxTextCtrl*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
+                   dynamic_cast<wxSlider*>(child) || dynamic_cast<wxListBox*>(child) ||
+                   dynamic_cast<wxListCtrl*>(child) || dynamic_cast<wxChoice*>(child)) {
+            out.push_back(child);
+        }
+    }
+}
+
+inline wxString Describe(wxWindow* w) {
+    return wxString::Format("%s '%s' id %d", w->GetClassInfo()->GetClassName(), w->GetLabel(), w->GetId());
+}
+
+// Whether `b` comes after `a` in reading order: on a later row, or on the
+// same row further right.
+inline bool ReadsAfter(wxWindow* a, wxWindow* b) {
+    const wxRect ra = a->GetScreenRect(), rb = b->GetScreenRect();
+    const bool sameRow = rb.GetTop() < ra.GetBottom() && ra.GetTop() < rb.GetBottom();
+    return sameRow ? rb.GetLeft() > ra.GetLeft() : rb.GetTop() >= ra.GetBottom();
 }
 
 // The windows the Tab key visits, pressed on the real keyboard path, from

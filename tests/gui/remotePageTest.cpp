@@ -1,6 +1,7 @@
 // The Speed Remote, Dual Joystick and Startup pages (RemotePage, StartupPage) against a simulated Zolt:
 // summaries, channels, editing, clearing, swapping, the remote pictures'
 // clicks and quick configurations.
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -529,6 +530,119 @@ TEST_F(ActionsPagePopup, RightClickOnAJoystickOffersItsConfigurations) {
     EXPECT_TRUE(Table().at(3, 11).isEmpty());
     EXPECT_EQ(Summary(ID_EDIT_LEFT_JOYSTICK_CENTER), "No Action");
     EXPECT_EQ(f.Remote().CurrentRemoteCursor(), RemoteCursor::Arrow);
+}
+
+// Keys pressed on a remote picture that has the keyboard.
+void PressKeys(wxWindow* picture, const std::vector<std::pair<int, int>>& keys) {
+    wxUIActionSimulator sim;
+    // Without a window manager the keyboard goes to the window under the pointer.
+    sim.MouseMove(wxGetTopLevelParent(picture)->GetScreenRect().GetPosition() + wxPoint(2, 2));
+    test::ProcessPendingEvents();
+    picture->SetFocus();
+    test::ProcessPendingEvents();
+    for (const auto& [key, modifiers] : keys) {
+        sim.Char(key, modifiers);
+        test::ProcessPendingEvents();
+    }
+}
+
+// Arrows step through a picture's buttons in reading order, round at the
+// ends; Enter and Space press the one reached, as a click on it does.
+TEST_F(ActionsPage, KeysStepThroughAndPressTheRemoteButtons) {
+    QELUIApp& f = OpenConnected();
+    const struct {
+        int page;
+        int channel;
+        std::vector<std::pair<int, int>> keys;
+        std::vector<uint8_t> sent;
+    } cases[] = {
+        {0, 0, {{WXK_RETURN, 0}}, {12}},                                    // left wheel up, the first zone
+        {0, 3, {{WXK_RIGHT, 0}, {WXK_SPACE, 0}}, {20 | 3}},                 // right wheel up
+        {0, 1, {{WXK_DOWN, 0}, {WXK_DOWN, 0}, {WXK_RETURN, 0}}, {16 | 1}},  // left wheel down
+        {0, 0, {{WXK_LEFT, 0}, {WXK_RETURN, 0}}, {8}},                      // round to the right button
+        {0, 2, {{WXK_UP, 0}, {WXK_UP, 0}, {WXK_RETURN, 0}}, {4 | 2}},       // left button
+        {0, 0, {{WXK_RIGHT, 0}}, {}},                                       // moving presses nothing
+        {1, 2, {{WXK_RIGHT, 0}, {WXK_RETURN, 0}}, {36 | 2}},                // right joystick forward
+        {1, 1, {{WXK_LEFT, 0}, {WXK_SPACE, 0}}, {40 | 1}},                  // round to right reverse
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << ", " << c.keys.size() << " keys");
+        ShowPage(c.page);
+        test::Choose(c.page == 1 ? f.m_joystickChannel[c.channel] : f.m_speedChannel[c.channel]);
+        // A fresh start on the first zone: step back to it.
+        wxGenericStaticBitmap* picture =
+            c.page == 1 ? f.Remote().JoystickRemotePicture() : f.Remote().SpeedRemotePicture();
+        const int first = c.page == 1 ? 6 : 2;
+        for (int i = 0; i < 6 && RemotePage::KeyboardZone(picture) != first; ++i)
+            PressKeys(picture, {{WXK_RIGHT, 0}});
+        ASSERT_EQ(RemotePage::KeyboardZone(picture), first);
+        const size_t before = bus.device(0).requestsFor(Cmd::RemoteButton).size();
+        EXPECT_NO_DIALOG(PressKeys(picture, c.keys));
+        EXPECT_EQ(RemoteButtonsSent(before), c.sent);
+    }
+}
+
+// The menu key and Shift+F10 open the quick configurations of the wheel or
+// joystick the keyboard is on.
+TEST_F(ActionsPagePopup, MenuKeyOpensTheQuickConfigurations) {
+    QELUIApp& f = OpenConnected();
+    ShowPage(0);
+    wxGenericStaticBitmap* speed = f.Remote().SpeedRemotePicture();
+    ASSERT_EQ(RemotePage::KeyboardZone(speed), 2);
+    auto labels = PopupAndPick(speed, 0, [&] { PressKeys(speed, {{WXK_RIGHT, 0}, {WXK_MENU, 0}}); });
+    EXPECT_FALSE(labels.empty());
+    EXPECT_EQ(f.Remote().QuickConfigureTarget(), RemoteTarget::RightWheel);
+
+    ShowPage(1);
+    wxGenericStaticBitmap* joystick = f.Remote().JoystickRemotePicture();
+    labels = PopupAndPick(joystick, 0, [&] { PressKeys(joystick, {{WXK_F10, wxMOD_SHIFT}}); });
+    EXPECT_EQ(labels, (std::vector<wxString>{"Volume Control", "Brightness Control", "Motor A Set Speed",
+                                             "Motor B Set Speed"}));
+    EXPECT_EQ(f.Remote().QuickConfigureTarget(), RemoteTarget::LeftJoystick);
+    EXPECT_EQ(Table().at(0, 7).soundAction, 11);
+}
+
+// A picture as it paints itself, with or without the keyboard.
+wxImage Drawn(wxGenericStaticBitmap* picture, bool focused) {
+    wxBitmap bitmap(picture->GetSize());
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxBLACK_BRUSH);
+        memory.Clear();
+        RemotePage::DrawPicture(picture, memory, focused);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// How many pixels of the frame just around a zone differ between two pictures.
+int ChangedAround(const wxImage& a, const wxImage& b, int zone) {
+    const RemoteZoneArea z = ZoneArea(zone);
+    int changed = 0;
+    const auto differs = [&](int x, int y) {
+        return a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+               a.GetBlue(x, y) != b.GetBlue(x, y);
+    };
+    for (int x = z.x - 2; x < z.x + z.width + 2; ++x)
+        changed += differs(x, z.y - 2) + differs(x, z.y + z.height + 1);
+    for (int y = z.y - 2; y < z.y + z.height + 2; ++y)
+        changed += differs(z.x - 2, y) + differs(z.x + z.width + 1, y);
+    return changed;
+}
+
+// While the picture has the keyboard its current button carries a mark, and
+// the mark moves with the arrows.
+TEST_F(ActionsPage, FocusedPictureMarksTheCurrentButton) {
+    QELUIApp& f = OpenConnected();
+    ShowPage(0);
+    wxGenericStaticBitmap* picture = f.Remote().SpeedRemotePicture();
+    const wxImage plain = Drawn(picture, false);
+    const wxImage first = Drawn(picture, true);
+    EXPECT_GT(ChangedAround(plain, first, 2), 100);
+    EXPECT_EQ(ChangedAround(plain, first, 1), 0);
+    PressKeys(picture, {{WXK_LEFT, 0}});  // round to the right button
+    const wxImage last = Drawn(picture, true);
+    EXPECT_GT(ChangedAround(plain, last, 1), 40);
+    EXPECT_EQ(ChangedAround(plain, last, 2), 0);
 }
 
 }  // namespace

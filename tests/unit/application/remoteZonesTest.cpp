@@ -3,6 +3,7 @@
 // right click configures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,29 @@ TEST(RemoteZones, PointsHitTheirZones) {
         EXPECT_EQ(ClickCodes(zones, c.channel), c.codes);
         EXPECT_EQ(CursorOverZones(zones), c.cursor);
         EXPECT_EQ(ConfigureTarget(zones), c.target);
+    }
+}
+
+// The keyboard steps through every button zone of a remote once, and a key
+// press in the middle of a zone's area presses that zone's button only.
+TEST(RemoteZones, KeyboardZonesPressTheirOwnButton) {
+    for (RemoteKind remote : {RemoteKind::Speed, RemoteKind::Joystick}) {
+        const std::vector<int> zones = KeyboardZones(remote);
+        int buttons = 0;
+        for (int zone = 0; zone < 10; ++zone) {
+            const RemoteZoneArea area = ZoneArea(zone);
+            const RemoteZones hit = HitTestRemote(remote, area.x, area.y);
+            if (!hit[zone]) continue;  // the other remote's zone
+            ++buttons;
+            EXPECT_EQ(std::count(zones.begin(), zones.end(), zone), 1) << zone;
+        }
+        EXPECT_EQ(static_cast<int>(zones.size()), buttons);
+        for (int zone : zones) {
+            const RemoteZoneArea a = ZoneArea(zone);
+            const RemoteZones hit = HitTestRemote(remote, a.x + a.width / 2, a.y + a.height / 2);
+            for (int other = 0; other < 10; ++other)
+                EXPECT_EQ(hit[other], other == zone) << zone << " " << other;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 bool IsDrawableOnScreen(const wxWindow* window) {
     if (window == nullptr || !window->IsShownOnScreen()) return false;
     for (const wxWindow* w = window; w != nullptr && !w->IsTopLevel(); w = w->GetParent()) {
-        const auto* book = wxDynamicCast(w->GetParent(), wxBookCtrlBase);
+        const auto* book = dynamic_cast<const wxBookCtrlBase*>(w->GetParent());
         if (book == nullptr) continue;
         // A page taken out of the book, or one behind the selected page. (A
         // book's own controller, a choice or a list, holds nothing drawn by us.)

@@ -13,7 +13,7 @@ void CollectStops(wxWindow* parent, std::vector<wxWindow*>& stops) {
     for (wxWindow* child : parent->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
         // A panel is a container, never a stop of its own: its controls are.
-        if (!child->GetChildren().empty() || wxDynamicCast(child, wxPanel)) {
+        if (!child->GetChildren().empty() || dynamic_cast<wxPanel*>(child) != nullptr) {
             CollectStops(child, stops);
         } else if (child->CanAcceptFocusFromKeyboard()) {
             stops.push_back(child);

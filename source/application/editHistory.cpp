@@ -184,10 +184,13 @@ bool EditHistory::Unsaved() const {
 
 void EditHistory::Refresh() {
     const bool usable = Usable() && openSteps_ == 0;
-    undoItem_->SetItemLabel(UndoLabel("&Undo", history_.undoName(), "Ctrl+Z"));
-    redoItem_->SetItemLabel(UndoLabel("&Redo", history_.redoName(), "Ctrl+Shift+Z"));
-    undoItem_->Enable(usable && history_.canUndo());
-    redoItem_->Enable(usable && history_.canRedo());
+    // Called at every idle time: the menu is touched only when it changes.
+    const auto show = [](wxMenuItem* item, const wxString& label, bool enabled) {
+        if (item->GetItemLabel() != label) item->SetItemLabel(label);
+        if (item->IsEnabled() != enabled) item->Enable(enabled);
+    };
+    show(undoItem_, UndoLabel("&Undo", history_.undoName(), "Ctrl+Z"), usable && history_.canUndo());
+    show(redoItem_, UndoLabel("&Redo", history_.redoName(), "Ctrl+Shift+Z"), usable && history_.canRedo());
     if (!Usable()) return;
     // Only the mark changes; the rest of the title is the window's.
     wxString title = window_.GetTitle();

@@ -1,6 +1,5 @@
 #include "update/firmwareUpdateChecker.h"
 
-#include <curl/curl.h>
 // The system's expat parses DTDs; this makes its entity-expansion bounds visible.
 #ifndef XML_DTD
 #define XML_DTD
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "update/curlLibrary.h"
 #include "update/updateSettings.h"
 
 namespace FirmwareUpdate {
@@ -43,44 +43,59 @@ namespace {
 
 using namespace FirmwareUpdate;
 
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
+// One transfer's libcurl handle. Without libcurl (it is loaded on first use)
+// or a handle, `handle` is null and `problem` says why.
 struct EasyHandle {
-    CURL* handle = curl_easy_init();
-    ~EasyHandle() {
-        if (handle) curl_easy_cleanup(handle);
+    const CurlLibrary* curl = nullptr;
+    CURL* handle = nullptr;
+    std::string problem;
+
+    EasyHandle() {
+        curl = LoadCurl(problem);
+        if (!curl) return;
+        handle = curl->easyInit();
+        if (!handle) problem = "curl_easy_init() failed";
     }
+    ~EasyHandle() {
+        if (handle) curl->easyCleanup(handle);
+    }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+
+    template <typename Value>
+    void Set(CURLoption option, Value value) {
+        curl->easySetopt(handle, option, value);
+    }
+    CURLcode Perform() { return curl->easyPerform(handle); }
+    const char* Text(CURLcode code) const { return curl->easyStrerror(code); }
 };
 
 // Options every transfer of the update check uses: HTTPS only (redirects
 // included), certificate and host name verified, HTTP errors are failures,
 // and time and size are bounded.
-void setCommonOptions(CURL* curl, const std::string& url, long timeoutMs, size_t maxBytes) {
+void setCommonOptions(EasyHandle& curl, const std::string& url, long timeoutMs, size_t maxBytes) {
     const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl.Set(CURLOPT_URL, url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl.Set(CURLOPT_PROTOCOLS_STR, "https");
+    curl.Set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
 #else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    curl.Set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    curl.Set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.Set(CURLOPT_SSL_VERIFYHOST, 2L);
     std::string caFile = UpdateSettings::CaFile();
-    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    if (!caFile.empty()) curl.Set(CURLOPT_CAINFO, caFile.c_str());
+    curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
+    curl.Set(CURLOPT_MAXREDIRS, 5L);
+    curl.Set(CURLOPT_FAILONERROR, 1L);
+    curl.Set(CURLOPT_NOSIGNAL, 1L);
+    curl.Set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl.Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.Set(CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    curl.Set(CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
 }
 
 size_t appendResponse(char* data, size_t size, size_t count, void*) {
@@ -254,36 +269,38 @@ int FirmwareUpdateChecker::CheckForUpdate() {
     latestMajor = latestMinor = latestBuild = 0;
     downloadUrl.clear();
 
-    initialiseCurl();
     EasyHandle curl;
-    if (curl.handle) {
-        const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
+    if (!curl.handle) {
+        // Without libcurl nothing was asked: that is a failed check, not "no entry".
+        std::fprintf(stderr, "CheckForUpdate: %s\n", curl.problem.c_str());
+        status = StatusError;
+        return status;
+    }
+    const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
+    AppcastResponse.clear();
+    setCommonOptions(curl, appcastUrl, limits.appcastTimeoutMs, limits.maxAppcastBytes);
+    curl.Set(CURLOPT_WRITEFUNCTION, appendResponse);
+    curl.Set(CURLOPT_WRITEDATA, nullptr);
+    CURLcode code = curl.Perform();
+    if (code != CURLE_OK) {
+        std::fprintf(stderr, "CheckForUpdate: curl_easy_perform() failed: %s\n", curl.Text(code));
         AppcastResponse.clear();
-        setCommonOptions(curl.handle, appcastUrl, limits.appcastTimeoutMs, limits.maxAppcastBytes);
-        curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendResponse);
-        curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, nullptr);
-        CURLcode code = curl_easy_perform(curl.handle);
-        if (code != CURLE_OK) {
-            std::fprintf(stderr, "CheckForUpdate: curl_easy_perform() failed: %s\n",
-                         curl_easy_strerror(code));
-            AppcastResponse.clear();
-            status = StatusError;
-            return status;
-        }
+        status = StatusError;
+        return status;
+    }
 
-        AppcastEntry entry;
-        bool parsed = ParseAppcast(AppcastResponse, static_cast<unsigned>(product), entry);
-        AppcastResponse.clear();
-        if (!parsed) {
-            status = StatusError;
-            return status;
-        }
-        if (entry.found) {
-            downloadUrl = entry.url;
-            latestMajor = entry.major;
-            latestMinor = entry.minor;
-            latestBuild = entry.build;
-        }
+    AppcastEntry entry;
+    bool parsed = ParseAppcast(AppcastResponse, static_cast<unsigned>(product), entry);
+    AppcastResponse.clear();
+    if (!parsed) {
+        status = StatusError;
+        return status;
+    }
+    if (entry.found) {
+        downloadUrl = entry.url;
+        latestMajor = entry.major;
+        latestMinor = entry.minor;
+        latestBuild = entry.build;
     }
 
     if (latestFound()) {
@@ -303,9 +320,11 @@ int FirmwareUpdateChecker::DownloadUpdate() {
         return DownloadFailed;
     }
 
-    initialiseCurl();
     EasyHandle curl;
-    if (!curl.handle) return DownloadFailed;
+    if (!curl.handle) {
+        std::fprintf(stderr, "DownloadUpdate: %s\n", curl.problem.c_str());
+        return DownloadFailed;
+    }
 
     if (downloadPath.empty()) {
         // A name of its own: nothing another user made in the temporary
@@ -332,16 +351,16 @@ int FirmwareUpdateChecker::DownloadUpdate() {
 
     const UpdateSettings::TransferLimits& limits = UpdateSettings::Limits();
     DownloadSink sink{file};
-    setCommonOptions(curl.handle, downloadUrl, limits.downloadTimeoutMs, limits.maxImageBytes);
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeImage);
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &sink);
-    CURLcode code = curl_easy_perform(curl.handle);
+    setCommonOptions(curl, downloadUrl, limits.downloadTimeoutMs, limits.maxImageBytes);
+    curl.Set(CURLOPT_WRITEFUNCTION, writeImage);
+    curl.Set(CURLOPT_WRITEDATA, &sink);
+    CURLcode code = curl.Perform();
     bool closed = std::fclose(file) == 0;
     if (code == CURLE_OK && !closed) code = CURLE_WRITE_ERROR;
 
     if (code != CURLE_OK) {
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "DownloadUpdate: curl_easy_perform() failed: %s\n", curl_easy_strerror(code));
+        std::fprintf(stderr, "DownloadUpdate: curl_easy_perform() failed: %s\n", curl.Text(code));
         return DownloadFailed;
     }
     // rename replaces whatever is at the path (even a link) without following it.

@@ -42,17 +42,22 @@ int ActionBoxPage::EventOfEditButton(int editId) {
 }
 
 ActionBoxPage::ActionBoxPage(QELUIApp& window, AppFrameTemplate& frame, int firstEvent, int lastEvent)
-    : window_(window) {
-    for (AppFrameTemplate::EventBox& box : frame.m_eventBoxes) {
+    : window_(window), frame_(frame), firstEvent_(firstEvent), lastEvent_(lastEvent) {}
+
+std::vector<AppFrameTemplate::EventBox*> ActionBoxPage::Boxes() const {
+    // A box has its edit id once its page is built.
+    std::vector<AppFrameTemplate::EventBox*> boxes;
+    for (AppFrameTemplate::EventBox& box : frame_.m_eventBoxes) {
         const int event = EventOfEditButton(box.editId);
-        if (event >= firstEvent && event <= lastEvent) boxes_.push_back(&box);
+        if (event >= firstEvent_ && event <= lastEvent_) boxes.push_back(&box);
     }
+    return boxes;
 }
 
 void ActionBoxPage::ShowSummaries(const Zolt& zolt) {
     const ZoltConfig& config = zolt.workingConfig;
     const std::vector<FileNameEntry> files = FileNames(config.files);
-    for (AppFrameTemplate::EventBox* box : boxes_) {
+    for (AppFrameTemplate::EventBox* box : Boxes()) {
         const int event = EventOfEditButton(box->editId);
         const std::wstring summary = actionSummary(files, config.actions.at(RowOfEvent(event), event));
         // One line per part of the action. The start-up page stacks four boxes

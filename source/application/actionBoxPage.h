@@ -23,7 +23,7 @@ class ActionBoxPage {
     virtual int RowOfEvent(int event) const = 0;
 
   protected:
-    // Takes the boxes of the events first..last from the layout.
+    // The boxes of the events first..last, as far as their pages are built.
     ActionBoxPage(QELUIApp& window, AppFrameTemplate& frame, int firstEvent, int lastEvent);
 
     // Every box's summary of its slot's action in the Zolt's working configuration.
@@ -35,6 +35,10 @@ class ActionBoxPage {
     // Asks with Yes and No; true on Yes.
     bool Confirm(const char* caption, const char* text);
 
+    std::vector<AppFrameTemplate::EventBox*> Boxes() const;
+
     QELUIApp& window_;
-    std::vector<AppFrameTemplate::EventBox*> boxes_;
+    AppFrameTemplate& frame_;
+    int firstEvent_;
+    int lastEvent_;
 };

@@ -23,7 +23,8 @@ void QELUIApp::OnCheckFirmwareUpdate(wxCommandEvent&) {
     DeviceOperation operation(*this);
     if (zoltCount_ == 0) return;
     const Zolt& zolt = CurrentZolt();
-    FirmwareUpdateChecker checker(zolt.status.productCode, zolt.status.firmwareMajor, zolt.status.firmwareMinor);
+    FirmwareUpdateChecker checker(zolt.status.productCode, zolt.status.firmwareMajor,
+                                  zolt.status.firmwareMinor);
     checker.currentBuild = static_cast<unsigned>(zolt.status.firmwareBuild);
     checker.forceDownload = true;
     checker.serviceMode = zolt.status.serviceMode();
@@ -63,8 +64,8 @@ void QELUIApp::OnCheckFirmwareUpdate(wxCommandEvent&) {
 
 void QELUIApp::OnUpdateFirmwareFromFile(wxCommandEvent&) {
     if (!CheckUnsavedChanges()) return;
-    wxFileDialog dialog(this, "Open Firmware Image", wxEmptyString, wxEmptyString, "Firmware Images (*.img)|*.img",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, "Open Firmware Image", wxEmptyString, wxEmptyString,
+                        "Firmware Images (*.img)|*.img", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK) InstallFirmware(dialog.GetPath());
 }
 

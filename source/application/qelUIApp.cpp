@@ -64,15 +64,10 @@ wxEND_EVENT_TABLE()
     zoltCount_ = 0;
     currentZolt_ = 0;
 
-    // Each page takes its controls from the layout; the memory gauge, the
-    // speed curve and the remote pictures take the places held for them.
-    filesPage_ = std::make_unique<FilesPage>(*this, *this);
-    motorPage_ = std::make_unique<MotorPage>(*this, *this);
-    settingsPage_ = std::make_unique<SettingsPage>(*this, *this);
-    settingsPage_->SetFonts(largeBold, normalBold);
+    // Each page takes its controls from the layout once they are made (see
+    // OnPageBuilt); the Speed Remote page's are made with the window.
     LastQualityPreset = DropQualityPreset;
     remotePage_ = std::make_unique<RemotePage>(*this, *this);
-    startupPage_ = std::make_unique<StartupPage>(*this, *this);
     m_notebook->SetSelection(PageSpeedRemote);
     editHistory_ = std::make_unique<EditHistory>(*this);
 
@@ -241,7 +236,7 @@ void QELUIApp::ShowDevicePanels(const Zolt& zolt) {
     m_productPicture->SetBitmap(picture);
     m_nameField->ChangeValue(config.displayName());
     m_capacityValue->SetLabel(wxString(FormatSize(config.fileCapacity)));
-    settingsPage_->ShowDevice(zolt, picture);
+    if (settingsPage_) settingsPage_->ShowDevice(zolt, picture);
 }
 
 void QELUIApp::UpdateView() {
@@ -366,7 +361,7 @@ void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
     // The Files page is not always at the same index (some models do without
     // pages), so it is recognised by its window.
     if (currentPage_ != wxNOT_FOUND && m_notebook->GetPage(currentPage_) == m_filesPage) RefreshFileList(0);
-    motorPage_->RedrawCurve();
+    if (motorPage_) motorPage_->RedrawCurve();
     event.Skip();
 }
 
@@ -506,7 +501,7 @@ void QELUIApp::OnClose(wxCloseEvent& event) {
 
 void QELUIApp::AdaptToModel() {
     const int product = CurrentZolt().status.productCode;
-    settingsPage_->AdaptToModel(product);
+    if (settingsPage_) settingsPage_->AdaptToModel(product);
     const bool full = !IsLightOnlyModel(product);
     m_capacityPanel->Show(full);
     m_availablePanel->Show(full);
@@ -522,43 +517,82 @@ void QELUIApp::AdaptToModel() {
             if (index != wxNOT_FOUND) m_notebook->RemovePage(static_cast<size_t>(index));
         }
     }
-    settingsPage_->Relayout();
+    if (settingsPage_) settingsPage_->Relayout();
     m_devicePanel->Layout();
 }
 
 void QELUIApp::RefreshActionSummaries() {
     remotePage_->show(CurrentZolt());
-    startupPage_->show(CurrentZolt());
+    if (startupPage_) startupPage_->show(CurrentZolt());
 }
 
 void QELUIApp::RefreshFileList(int row) {
     const Zolt& zolt = CurrentZolt();
-    filesPage_->show(zolt, row);
+    if (filesPage_) filesPage_->show(zolt, row);
     const ZoltConfig& config = zolt.workingConfig;
     const int64_t capacity = config.fileCapacity;
     const wxString available(FormatAvailable(capacity, capacity - static_cast<int64_t>(config.MemoryUsed())));
     m_availableValue->SetLabel(available);
-    settingsPage_->ShowAvailable(available);
+    if (settingsPage_) settingsPage_->ShowAvailable(available);
 }
 
+// A page not built yet shows nothing to refresh, and its controls hold no
+// edit to collect: the working configuration is all there is.
 void QELUIApp::ShowMotor(bool checkIdentical) {
-    motorPage_->show(CurrentZolt(), checkIdentical);
+    if (motorPage_) motorPage_->show(CurrentZolt(), checkIdentical);
 }
 
 void QELUIApp::StoreMotor() {
-    motorPage_->store(CurrentZolt());
+    if (motorPage_) motorPage_->store(CurrentZolt());
 }
 
 void QELUIApp::ShowSettings() {
-    settingsPage_->show(CurrentZolt());
+    if (settingsPage_) settingsPage_->show(CurrentZolt());
 }
 
 void QELUIApp::StoreSettings() {
-    settingsPage_->store(CurrentZolt());
+    if (settingsPage_) settingsPage_->store(CurrentZolt());
 }
 
 void QELUIApp::SetFirmwareText(const wxString& text) {
-    settingsPage_->SetFirmwareText(text);
+    Settings().SetFirmwareText(text);
+}
+
+bool QELUIApp::ShowsZolt() const {
+    return viewState_ == ViewState::Connected || viewState_ == ViewState::Offline;
+}
+
+void QELUIApp::OnPageBuilt(wxWindow* page) {
+    // The page's controls go to the object that runs them, and show what the
+    // other pages would have shown there by now.
+    const bool shows = ShowsZolt();
+    if (page == m_joystickPage) {
+        remotePage_->AttachJoystickPage(*this);
+        if (shows) remotePage_->show(CurrentZolt());
+    } else if (page == m_startupPage) {
+        startupPage_ = std::make_unique<StartupPage>(*this, *this);
+        if (shows) startupPage_->show(CurrentZolt());
+    } else if (page == m_filesPage) {
+        filesPage_ = std::make_unique<FilesPage>(*this, *this);
+        if (shows) RefreshFileList(0);
+    } else if (page == m_motorPage) {
+        motorPage_ = std::make_unique<MotorPage>(*this, *this);
+        if (shows) ShowMotor(true);
+    } else if (page == m_settingsPage) {
+        settingsPage_ = std::make_unique<SettingsPage>(*this, *this);
+        const wxFont normalBold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+        settingsPage_->SetFonts(normalBold.Scaled(1.2f), normalBold);
+        settingsPage_->EnableDeviceControls(!OfflineMode);
+        if (shows) {
+            const Zolt& zolt = CurrentZolt();
+            settingsPage_->AdaptToModel(zolt.status.productCode);
+            settingsPage_->ShowDevice(zolt, ProductPicture(zolt.status.productCode));
+            settingsPage_->ShowName(m_nameField->GetValue());
+            settingsPage_->ShowAvailable(m_availableValue->GetLabel());
+            settingsPage_->show(zolt);
+            settingsPage_->Relayout();
+        }
+    }
 }
 
 void QELUIApp::ClearAllActions() {

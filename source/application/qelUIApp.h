@@ -87,11 +87,24 @@ class QELUIApp : public AppFrameTemplate {
 
     // The pages, each owning its controls; the window keeps the device panel,
     // the device list, the notebook and the menus.
+    // A page's object exists once its page is built; these build it first.
     RemotePage& Remote() { return *remotePage_; }
-    StartupPage& Startup() { return *startupPage_; }
-    FilesPage& Files() { return *filesPage_; }
-    MotorPage& Motor() { return *motorPage_; }
-    SettingsPage& Settings() { return *settingsPage_; }
+    StartupPage& Startup() {
+        BuildPage(m_startupPage);
+        return *startupPage_;
+    }
+    FilesPage& Files() {
+        BuildPage(m_filesPage);
+        return *filesPage_;
+    }
+    MotorPage& Motor() {
+        BuildPage(m_motorPage);
+        return *motorPage_;
+    }
+    SettingsPage& Settings() {
+        BuildPage(m_settingsPage);
+        return *settingsPage_;
+    }
     // Undo, Redo and the unsaved mark of the title.
     EditHistory& History() { return *editHistory_; }
 
@@ -114,6 +127,8 @@ class QELUIApp : public AppFrameTemplate {
     unsigned ZoltCount() const { return zoltCount_; }
     int CurrentZoltIndex() const { return currentZolt_; }
     ViewState CurrentViewState() const { return viewState_; }
+    // A Zolt's configuration is on the pages (connected or offline).
+    bool ShowsZolt() const;
     wxTimer& StatusTimer() { return statusTimer_; }
 
     // Held for the whole of a multi-command device operation (load, save,
@@ -165,6 +180,7 @@ class QELUIApp : public AppFrameTemplate {
     void OnRefresh(wxCommandEvent& event) override;
     void OnSaveChanges(wxCommandEvent& event) override;
     void OnPageChanged(wxNotebookEvent& event) override;
+    void OnPageBuilt(wxWindow* page) override;
     void OnCheckSoftwareUpdates(wxCommandEvent& event) override;
     void OnStatusTimer(wxTimerEvent& event);
     void OnExit(wxCommandEvent& event);

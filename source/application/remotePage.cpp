@@ -78,21 +78,28 @@ RemotePage::RemotePage(QELUIApp& window, AppFrameTemplate& frame)
     : ActionBoxPage(window, frame, 0, LastRemoteEvent),
       notebook_(frame.m_notebook),
       speedRemotePage_(frame.m_speedRemotePage),
-      joystickPage_(frame.m_joystickPage),
       speedRemoteGrid_(frame.m_speedRemoteGrid),
-      joystickRemoteGrid_(frame.m_joystickRemoteGrid),
-      speedSwapButton_(frame.m_speedSwapButton),
-      joystickSwapButton_(frame.m_joystickSwapButton) {
+      speedSwapButton_(frame.m_speedSwapButton) {
     speedRemotePicture_ = new RemotePicture(frame.m_speedPicturePanel, LoadResourceBitmap("SpeedRemote240px"),
                                             RemoteKind::Speed);
+    BindPicture(speedRemotePicture_);
+}
+
+void RemotePage::AttachJoystickPage(AppFrameTemplate& frame) {
+    if (joystickPage_) return;
+    joystickPage_ = frame.m_joystickPage;
+    joystickRemoteGrid_ = frame.m_joystickRemoteGrid;
+    joystickSwapButton_ = frame.m_joystickSwapButton;
     joystickRemotePicture_ = new RemotePicture(
         frame.m_joystickPicturePanel, LoadResourceBitmap("JoystickRemote240px"), RemoteKind::Joystick);
-    for (wxGenericStaticBitmap* picture : {speedRemotePicture_, joystickRemotePicture_}) {
-        picture->Bind(wxEVT_MOTION, &RemotePage::OnRemoteMouseMove, this);
-        picture->Bind(wxEVT_LEFT_UP, &RemotePage::OnRemoteClick, this);
-        picture->Bind(wxEVT_RIGHT_DOWN, &RemotePage::OnRemoteRightClick, this);
-        picture->Bind(wxEVT_KEY_DOWN, &RemotePage::OnRemoteKey, this);
-    }
+    BindPicture(joystickRemotePicture_);
+}
+
+void RemotePage::BindPicture(wxGenericStaticBitmap* picture) {
+    picture->Bind(wxEVT_MOTION, &RemotePage::OnRemoteMouseMove, this);
+    picture->Bind(wxEVT_LEFT_UP, &RemotePage::OnRemoteClick, this);
+    picture->Bind(wxEVT_RIGHT_DOWN, &RemotePage::OnRemoteRightClick, this);
+    picture->Bind(wxEVT_KEY_DOWN, &RemotePage::OnRemoteKey, this);
 }
 
 int RemotePage::RowOfEvent(int event) const {
@@ -102,9 +109,11 @@ int RemotePage::RowOfEvent(int event) const {
 void RemotePage::show(const Zolt& zolt) {
     ShowSummaries(zolt);
     speedRemotePage_->Layout();
-    joystickPage_->Layout();
     AppFrameTemplate::ArrangeRemoteGrid(speedRemoteGrid_);
-    AppFrameTemplate::ArrangeRemoteGrid(joystickRemoteGrid_);
+    if (joystickPage_) {
+        joystickPage_->Layout();
+        AppFrameTemplate::ArrangeRemoteGrid(joystickRemoteGrid_);
+    }
 }
 
 void RemotePage::OnChannelSelected(wxCommandEvent& event) {

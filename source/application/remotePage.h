@@ -15,9 +15,11 @@
 
 class RemotePage : public ActionBoxPage {
   public:
-    // Takes the two pages' controls from the layout and puts the remote
-    // pictures into their places.
+    // Takes the Speed Remote page's controls from the layout and puts its
+    // remote picture into its place.
     RemotePage(QELUIApp& window, AppFrameTemplate& frame);
+    // The same for the Dual Joystick page, once it is built.
+    void AttachJoystickPage(AppFrameTemplate& frame);
 
     // The summaries of both pages for the chosen channels.
     void show(const Zolt& zolt);
@@ -60,6 +62,7 @@ class RemotePage : public ActionBoxPage {
     static void DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused);
 
   private:
+    void BindPicture(wxGenericStaticBitmap* picture);
     // The remote of the page on show, if a remote page is.
     std::optional<RemoteKind> ShownRemote() const;
     // A click or a right click at a point of the picture.
@@ -68,11 +71,11 @@ class RemotePage : public ActionBoxPage {
 
     wxNotebook* notebook_;
     wxPanel* speedRemotePage_;
-    wxPanel* joystickPage_;
+    wxPanel* joystickPage_ = nullptr;
     wxPanel* speedRemoteGrid_;
-    wxPanel* joystickRemoteGrid_;
+    wxPanel* joystickRemoteGrid_ = nullptr;
     wxButton* speedSwapButton_;
-    wxButton* joystickSwapButton_;
+    wxButton* joystickSwapButton_ = nullptr;
     wxGenericStaticBitmap* speedRemotePicture_ = nullptr;
     wxGenericStaticBitmap* joystickRemotePicture_ = nullptr;
 

@@ -56,7 +56,7 @@ void QELUIApp::ApplyZoltName(int id) {
     wxString text;
     if (id == ID_DEVICE_NAME) {
         text = m_nameField->GetValue();
-        Settings().ShowName(text);
+        if (settingsPage_) settingsPage_->ShowName(text);
     } else if (id == ID_SETTINGS_NAME) {
         text = Settings().NameText();
         m_nameField->ChangeValue(text);
@@ -67,14 +67,14 @@ void QELUIApp::ApplyZoltName(int id) {
         zolt.status.ready() ? wxString(zolt.workingConfig.displayName()) : wxString(zolt.status.productName);
     if (text.empty()) {
         m_nameField->ChangeValue(stored);
-        Settings().ShowName(stored);
+        if (settingsPage_) settingsPage_->ShowName(stored);
         ShowMessage(UiMessage(UiMessageCode::EmptyName));
         return;
     }
     if (text == stored) return;
 
     m_nameField->ChangeValue(text);
-    Settings().ShowName(text);
+    if (settingsPage_) settingsPage_->ShowName(text);
     zolt.workingConfig.setName(ToNarrow(text.ToStdWstring()));
     ResultCode result = WriteName(zolt);
     if (result == Result::Success) result = WriteSettings(zolt);
@@ -106,7 +106,7 @@ void QELUIApp::ToggleOfflineMode() {
     for (wxWindow* w : {static_cast<wxWindow*>(m_refreshButton), static_cast<wxWindow*>(m_saveChangesButton),
                         static_cast<wxWindow*>(m_nameField)})
         w->Enable(online);
-    Settings().EnableDeviceControls(online);
+    if (settingsPage_) settingsPage_->EnableDeviceControls(online);
 
     if (OfflineMode) {
         // The real devices are left alone until offline mode ends.

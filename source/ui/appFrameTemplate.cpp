@@ -17,12 +17,35 @@ wxFont BoldFont(double scale) {
     return font;
 }
 
-// Gives a text the bold font. The size GTK measures while it sets the font still
-// has the old font (on pages not yet shown); it is measured again at the next layout.
+// Gives a text the bold font. On a page not yet shown the toolkit still measures
+// it in the old font: there the text is a FontText, which measures itself.
 void SetBoldFont(wxWindow* text, double scale) {
     text->SetFont(BoldFont(scale));
     text->InvalidateBestSize();
 }
+
+// A text in a font of its own that measures itself in that font. The toolkit
+// takes a text's new font into its measure only once the text has been on
+// screen, so a text made on a page not yet shown would be laid out at the
+// size of the default font: its heading cut short, the buttons below it
+// moving once the page is shown.
+class FontText : public wxStaticText {
+  public:
+    using wxStaticText::wxStaticText;
+
+  protected:
+    wxSize DoGetBestSize() const override {
+        wxSize best = wxStaticText::DoGetBestSize();
+        wxSize text;
+        for (const wxString& line : wxSplit(GetLabelText(), '\n', '\0')) {
+            const wxSize extent = GetTextExtent(line.empty() ? wxString(wxS(" ")) : line);
+            text.x = std::max(text.x, extent.x);
+            text.y += extent.y;
+        }
+        best.IncTo(text);
+        return best;
+    }
+};
 
 const wxBitmap& EmptyBitmap() {
     static const wxBitmap empty;
@@ -75,6 +98,7 @@ AppFrameTemplate::AppFrameTemplate(wxWindow* parent, wxWindowID id, const wxStri
     m_mainSizer = new wxBoxSizer(wxHORIZONTAL);
     CreateDeviceColumn();
     CreateContentColumn();
+    BuildPage(m_speedRemotePage);
     m_mainSizer->Add(m_deviceColumn, 0, wxEXPAND | wxALL, 5);
     m_mainSizer->Add(m_contentColumn, 1, wxEXPAND | wxALL, 5);
     SetSizer(m_mainSizer);
@@ -200,13 +224,21 @@ void AppFrameTemplate::CreateContentColumn() {
     m_messagePanel->Hide();
     m_contentColumn->Add(m_messagePanel, 1, wxEXPAND);
 
+    // Every page is there from the start, but a page's controls are made the
+    // first time it is shown (BuildPage): the window comes up sooner and holds
+    // less while the user looks at one page.
     m_notebook = new wxNotebook(this, wxID_ANY);
-    m_notebook->AddPage(CreateRemotePage(false), wxS("Speed Remote"), true);
-    m_notebook->AddPage(CreateRemotePage(true), wxS("Dual Joystick"), false);
-    m_notebook->AddPage(CreateStartupPage(), wxS("Startup"), false);
-    m_notebook->AddPage(CreateFilesPage(), wxS("Files"), false);
-    m_notebook->AddPage(CreateMotorPage(), wxS("Motor Configuration"), false);
-    m_notebook->AddPage(CreateSettingsPage(), wxS("Settings"), false);
+    auto addPage = [this](const wxString& title) {
+        auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+        m_notebook->AddPage(page, title, m_notebook->GetPageCount() == 0);
+        return page;
+    };
+    m_speedRemotePage = addPage(wxS("Speed Remote"));
+    m_joystickPage = addPage(wxS("Dual Joystick"));
+    m_startupPage = addPage(wxS("Startup"));
+    m_filesPage = addPage(wxS("Files"));
+    m_motorPage = addPage(wxS("Motor Configuration"));
+    m_settingsPage = addPage(wxS("Settings"));
     m_contentColumn->Add(m_notebook, 1, wxEXPAND);
 }
 
@@ -221,12 +253,13 @@ void AppFrameTemplate::AddEventBox(int slot, wxWindow* parent, wxSizer* sizer, c
                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     box.box->Add(box.summary, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     box.edit = new wxButton(frame, editId, wxS("Edit..."));
+    box.edit->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnEditAction, this);
     box.box->Add(box.edit, 0, wxALIGN_RIGHT | wxALL, 5);
     sizer->Add(box.box, 0, wxEXPAND | wxALL, 5);
 }
 
-wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
-    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+void AppFrameTemplate::BuildRemotePage(bool joystick) {
+    wxPanel* page = joystick ? m_joystickPage : m_speedRemotePage;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
     // Channel row.
@@ -309,7 +342,6 @@ wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
     page->SetSizer(pageSizer);
 
     if (!joystick) {
-        m_speedRemotePage = page;
         m_speedChannelLabel = channelLabel;
         m_speedRemoteGrid = grid;
         m_speedLeftSpacer = leftSpacer;
@@ -320,7 +352,6 @@ wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
         m_speedClearButton = clear;
         m_speedSwapButton = swap;
     } else {
-        m_joystickPage = page;
         m_joystickChannelLabel = channelLabel;
         m_joystickRemoteGrid = grid;
         m_joystickLeftSpacer = leftSpacer;
@@ -331,11 +362,15 @@ wxPanel* AppFrameTemplate::CreateRemotePage(bool joystick) {
         m_joystickClearButton = clear;
         m_joystickSwapButton = swap;
     }
-    return page;
+
+    for (wxRadioButton* channel : channels)
+        channel->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnChannelSelected, this);
+    grid->Bind(wxEVT_SIZE, &AppFrameTemplate::OnRemoteGridSize, this);
+    clear->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnClearActions, this);
+    swap->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnSwapWith, this);
 }
 
-wxPanel* AppFrameTemplate::CreateStartupPage() {
-    m_startupPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+void AppFrameTemplate::BuildStartupPage() {
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
     m_startupText = new wxStaticText(
@@ -362,11 +397,10 @@ wxPanel* AppFrameTemplate::CreateStartupPage() {
     pageSizer->Add(m_startupClearButton, 0, wxALL, 10);
 
     m_startupPage->SetSizer(pageSizer);
-    return m_startupPage;
+    m_startupClearButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnClearActions, this);
 }
 
-wxPanel* AppFrameTemplate::CreateFilesPage() {
-    m_filesPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+void AppFrameTemplate::BuildFilesPage() {
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
@@ -402,11 +436,17 @@ wxPanel* AppFrameTemplate::CreateFilesPage() {
     pageSizer->Add(m_gaugeLabel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
     m_filesPage->SetSizer(pageSizer);
-    return m_filesPage;
+
+    m_addAudioButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnAddAudio, this);
+    m_addScriptButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnAddScript, this);
+    m_replaceFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnReplaceFile, this);
+    m_removeFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRemoveFile, this);
+    m_fileAttributesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnFileAttributes, this);
+    m_testFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnTestFile, this);
+    m_removeAllFilesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRemoveAllFiles, this);
 }
 
-wxPanel* AppFrameTemplate::CreateMotorPage() {
-    m_motorPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+void AppFrameTemplate::BuildMotorPage() {
     auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
 
     // Left: the motor choice and its settings.
@@ -466,17 +506,26 @@ wxPanel* AppFrameTemplate::CreateMotorPage() {
     pageSizer->Add(m_speedCurveSizer, 1, wxEXPAND | wxALL, 5);
 
     m_motorPage->SetSizer(pageSizer);
-    return m_motorPage;
+
+    m_motorARadio->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnMotorSelected, this);
+    m_motorBRadio->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnMotorSelected, this);
+    for (wxCheckBox* check :
+         {m_identicalMotorsCheck, m_invertDirectionCheck, m_torqueCompensationCheck, m_pfCompatibilityCheck})
+        check->Bind(wxEVT_CHECKBOX, &AppFrameTemplate::OnMotorCheckBox, this);
+    for (wxSpinCtrl* spin :
+         {m_accelerationSpin, m_decelerationSpin, m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) {
+        spin->Bind(wxEVT_SPINCTRL, &AppFrameTemplate::OnSpeedSpin, this);
+        spin->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnSpeedSpinEnter, this);
+    }
 }
 
-wxPanel* AppFrameTemplate::CreateSettingsPage() {
-    m_settingsPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+void AppFrameTemplate::BuildSettingsPage() {
     wxPanel* page = m_settingsPage;
     auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
 
     // Column 1: the device itself.
     auto* device = new wxBoxSizer(wxVERTICAL);
-    m_settingsModelName = new wxStaticText(page, wxID_ANY, wxS("Product Name"));
+    m_settingsModelName = new FontText(page, wxID_ANY, wxS("Product Name"));
     SetBoldFont(m_settingsModelName, 1.2);
     device->Add(m_settingsModelName, 0, wxALL, 5);
     m_settingsProductPicture =
@@ -491,13 +540,13 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     // Each fact's value under its label: the available memory's text is long
     // and beside its label would widen the whole column.
     auto* facts = new wxBoxSizer(wxVERTICAL);
-    m_settingsCapacityLabel = new wxStaticText(page, wxID_ANY, wxS("Capacity:"));
+    m_settingsCapacityLabel = new FontText(page, wxID_ANY, wxS("Capacity:"));
     SetBoldFont(m_settingsCapacityLabel, 1.0);
     m_settingsCapacityValue = new wxStaticText(page, wxID_ANY, wxS("0 kB"));
-    m_settingsAvailableLabel = new wxStaticText(page, wxID_ANY, wxS("Available:"));
+    m_settingsAvailableLabel = new FontText(page, wxID_ANY, wxS("Available:"));
     SetBoldFont(m_settingsAvailableLabel, 1.0);
     m_settingsAvailableValue = new wxStaticText(page, wxID_ANY, wxS("0 kB"));
-    m_serialNumberLabel = new wxStaticText(page, wxID_ANY, wxS("Serial Number:"));
+    m_serialNumberLabel = new FontText(page, wxID_ANY, wxS("Serial Number:"));
     SetBoldFont(m_serialNumberLabel, 1.0);
     m_serialNumberValue = new wxStaticText(page, wxID_ANY, wxS("0"));
     const std::pair<wxStaticText*, wxStaticText*> factRows[] = {
@@ -512,7 +561,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     m_settingsSpacer1 = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 5));
     device->Add(m_settingsSpacer1, 0);
-    m_firmwareVersionLabel = new wxStaticText(page, wxID_ANY, wxS("0.0"));
+    m_firmwareVersionLabel = new FontText(page, wxID_ANY, wxS("0.0"));
     SetBoldFont(m_firmwareVersionLabel, 1.2);
     device->Add(m_firmwareVersionLabel, 0, wxLEFT | wxRIGHT | wxTOP, 5);
     m_firmwareText = new wxStaticText(page, wxID_ANY, wxS("unknown"));
@@ -525,7 +574,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     // Column 2: device settings.
     auto* settings = new wxBoxSizer(wxVERTICAL);
-    m_settingsHeading = new wxStaticText(page, wxID_ANY, wxS("Settings"));
+    m_settingsHeading = new FontText(page, wxID_ANY, wxS("Settings"));
     SetBoldFont(m_settingsHeading, 1.2);
     settings->Add(m_settingsHeading, 0, wxALL, 5);
 
@@ -567,7 +616,7 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
 
     // Column 3: audio.
     auto* audio = new wxBoxSizer(wxVERTICAL);
-    m_audioHeading = new wxStaticText(page, wxID_ANY, wxS("Audio"));
+    m_audioHeading = new FontText(page, wxID_ANY, wxS("Audio"));
     SetBoldFont(m_audioHeading, 1.2);
     audio->Add(m_audioHeading, 0, wxALL, 5);
 
@@ -616,72 +665,79 @@ wxPanel* AppFrameTemplate::CreateSettingsPage() {
     pageSizer->Add(audio, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
     page->SetSizer(pageSizer);
-    return page;
+
+    m_settingsNameField->Bind(wxEVT_KILL_FOCUS, &AppFrameTemplate::OnNameKillFocus, this);
+    m_settingsNameField->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnNameEnter, this);
+    m_checkForUpdateButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnCheckFirmwareUpdate, this);
+    m_restoreDefaultsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRestoreDefaults, this);
+    m_irSettingsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnIRSettings, this);
+    m_bluetoothSettingsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnBluetoothSettings, this);
+    m_startupBrightnessButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnStartupBrightness, this);
+    for (wxSlider* slider : {m_bassSlider, m_trebleSlider})
+        BindSliderMoves(slider, &AppFrameTemplate::OnToneScroll, this);
 }
 
 void AppFrameTemplate::ConnectEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &AppFrameTemplate::OnClose, this);
     m_deviceList->Bind(wxEVT_LISTBOX, &AppFrameTemplate::OnDeviceSelected, this);
     m_refreshButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRefresh, this);
-    for (wxTextCtrl* name : {m_nameField, m_settingsNameField}) {
-        name->Bind(wxEVT_KILL_FOCUS, &AppFrameTemplate::OnNameKillFocus, this);
-        name->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnNameEnter, this);
-    }
+    m_nameField->Bind(wxEVT_KILL_FOCUS, &AppFrameTemplate::OnNameKillFocus, this);
+    m_nameField->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnNameEnter, this);
     m_saveChangesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnSaveChanges, this);
     m_offlineModeButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnOfflineMode, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnOfflineMode, this, ID_OFFLINE_MODE);
+    // A page is built before it is shown, whether the user or the program
+    // turns to it.
+    m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &AppFrameTemplate::OnPageChanging, this);
+    m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &AppFrameTemplate::OnPageChanging, this);
     m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &AppFrameTemplate::OnPageChanged, this);
 
-    for (int i = 0; i < 4; ++i) {
-        m_speedChannel[i]->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnChannelSelected, this);
-        m_joystickChannel[i]->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnChannelSelected, this);
-    }
-    m_speedRemoteGrid->Bind(wxEVT_SIZE, &AppFrameTemplate::OnRemoteGridSize, this);
-    m_joystickRemoteGrid->Bind(wxEVT_SIZE, &AppFrameTemplate::OnRemoteGridSize, this);
-    for (EventBox& box : m_eventBoxes) box.edit->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnEditAction, this);
-
-    for (wxButton* clear : {m_speedClearButton, m_joystickClearButton, m_startupClearButton})
-        clear->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnClearActions, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnClearActions, this, ID_CLEAR_ALL_ACTIONS);
-    m_speedSwapButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnSwapWith, this);
-    m_joystickSwapButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnSwapWith, this);
-
-    m_addAudioButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnAddAudio, this);
-    m_addScriptButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnAddScript, this);
-    m_replaceFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnReplaceFile, this);
-    m_removeFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRemoveFile, this);
-    m_fileAttributesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnFileAttributes, this);
-    m_testFileButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnTestFile, this);
-    m_removeAllFilesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRemoveAllFiles, this);
-
-    m_motorARadio->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnMotorSelected, this);
-    m_motorBRadio->Bind(wxEVT_RADIOBUTTON, &AppFrameTemplate::OnMotorSelected, this);
-    for (wxCheckBox* check :
-         {m_identicalMotorsCheck, m_invertDirectionCheck, m_torqueCompensationCheck, m_pfCompatibilityCheck})
-        check->Bind(wxEVT_CHECKBOX, &AppFrameTemplate::OnMotorCheckBox, this);
-    for (wxSpinCtrl* spin :
-         {m_accelerationSpin, m_decelerationSpin, m_minSpeedSpin, m_midSpeedSpin, m_maxSpeedSpin}) {
-        spin->Bind(wxEVT_SPINCTRL, &AppFrameTemplate::OnSpeedSpin, this);
-        spin->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnSpeedSpinEnter, this);
-    }
-
-    m_checkForUpdateButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnCheckFirmwareUpdate, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnCheckFirmwareUpdate, this, ID_CHECK_FIRMWARE_UPDATES);
-    m_restoreDefaultsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnRestoreDefaults, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnRestoreDefaults, this, ID_RESTORE_DEFAULTS);
-    m_irSettingsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnIRSettings, this);
-    m_bluetoothSettingsButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnBluetoothSettings, this);
-    m_startupBrightnessButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnStartupBrightness, this);
-
-    for (wxSlider* slider : {m_bassSlider, m_trebleSlider})
-        BindSliderMoves(slider, &AppFrameTemplate::OnToneScroll, this);
-
     Bind(wxEVT_MENU, &AppFrameTemplate::OnImportConfiguration, this, ID_IMPORT_CONFIGURATION);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnExportConfiguration, this, ID_EXPORT_CONFIGURATION);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnCheckSoftwareUpdates, this, ID_CHECK_SOFTWARE_UPDATES);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnUpdateFirmwareFromFile, this,
          m_updateFirmwareFromFileItem->GetId());
     Bind(wxEVT_MENU, &AppFrameTemplate::OnDebugCommand, this, ID_QUICK_REFERENCE, ID_LOG_WINDOW);
+}
+
+bool AppFrameTemplate::IsPageBuilt(const wxWindow* page) const {
+    return page && page->GetSizer() != nullptr;
+}
+
+void AppFrameTemplate::BuildPage(wxWindow* page) {
+    if (!page || IsPageBuilt(page)) return;
+    if (page == m_speedRemotePage)
+        BuildRemotePage(false);
+    else if (page == m_joystickPage)
+        BuildRemotePage(true);
+    else if (page == m_startupPage)
+        BuildStartupPage();
+    else if (page == m_filesPage)
+        BuildFilesPage();
+    else if (page == m_motorPage)
+        BuildMotorPage();
+    else if (page == m_settingsPage)
+        BuildSettingsPage();
+    else
+        return;
+    OnPageBuilt(page);
+    page->Layout();
+}
+
+void AppFrameTemplate::BuildAllPages() {
+    for (wxWindow* page :
+         {m_speedRemotePage, m_joystickPage, m_startupPage, m_filesPage, m_motorPage, m_settingsPage})
+        BuildPage(page);
+}
+
+void AppFrameTemplate::OnPageChanging(wxBookCtrlEvent& event) {
+    event.Skip();
+    const int selection = event.GetSelection();
+    if (selection == wxNOT_FOUND || static_cast<size_t>(selection) >= m_notebook->GetPageCount()) return;
+    BuildPage(m_notebook->GetPage(static_cast<size_t>(selection)));
 }
 
 void AppFrameTemplate::RemoveDebugMenu() {

@@ -108,6 +108,15 @@ class AppFrameTemplate : public wxFrame {
     void RemoveDebugMenu();
     bool IsDebugMenuShown() const;
 
+    // The pages' controls are made the first time a page is shown: until then
+    // a page is an empty panel and the members of its controls are null. The
+    // Speed Remote page is built with the window.
+    bool IsPageBuilt(const wxWindow* page) const;
+    // Makes the page's controls, if they are not made yet, and tells the
+    // controller (OnPageBuilt). Does nothing for a window that is no page.
+    void BuildPage(wxWindow* page);
+    void BuildAllPages();
+
     // The action box whose "Edit..." button has this id, or nullptr.
     EventBox* FindEventBox(int editId);
 
@@ -198,8 +207,8 @@ class AppFrameTemplate : public wxFrame {
     wxStaticLine* m_startupLine = nullptr;
     wxButton* m_startupClearButton = nullptr;
 
-    // The 22 action boxes: Speed Remote (edit ids 1006, 1007, 1008, 1011, 1013, 1014,
-    // 1015), Dual Joystick (1023 to 1029), Startup (1033 to 1040).
+    // The 22 action boxes (each empty until its page is built): Speed Remote (edit ids 1006, 1007, 1008,
+    // 1011, 1013, 1014, 1015), Dual Joystick (1023 to 1029), Startup (1033 to 1040).
     std::array<EventBox, EventBoxCount> m_eventBoxes{};
 
     // Page 3: Files.
@@ -293,6 +302,8 @@ class AppFrameTemplate : public wxFrame {
     virtual void OnSaveChanges(wxCommandEvent& event) { event.Skip(); }
     virtual void OnOfflineMode(wxCommandEvent& event) { event.Skip(); }
     virtual void OnPageChanged(wxNotebookEvent& event) { event.Skip(); }
+    // A page's controls were just made; the controller takes them from here.
+    virtual void OnPageBuilt(wxWindow* page) { (void)page; }
     virtual void OnChannelSelected(wxCommandEvent& event) { event.Skip(); }
     virtual void OnRemoteGridSize(wxSizeEvent& event);
     virtual void OnEditAction(wxCommandEvent& event) { event.Skip(); }
@@ -327,11 +338,12 @@ class AppFrameTemplate : public wxFrame {
     void CreateMenus();
     void CreateDeviceColumn();
     void CreateContentColumn();
-    wxPanel* CreateRemotePage(bool joystick);
-    wxPanel* CreateStartupPage();
-    wxPanel* CreateFilesPage();
-    wxPanel* CreateMotorPage();
-    wxPanel* CreateSettingsPage();
+    void BuildRemotePage(bool joystick);
+    void BuildStartupPage();
+    void BuildFilesPage();
+    void BuildMotorPage();
+    void BuildSettingsPage();
+    void OnPageChanging(wxBookCtrlEvent& event);
     void AddEventBox(int slot, wxWindow* parent, wxSizer* sizer, const wxString& title, int editId);
     void ConnectEvents();
 

@@ -55,7 +55,8 @@ bool OpenCurlLibrary(const char* name, CurlLibrary& f, std::string& error) {
 const CurlLibrary* LoadCurl(std::string& error) {
     static std::once_flag once;
     static Loaded loaded;
-    std::call_once(once, [] { loaded.ok = OpenCurlLibrary(QEL_CURL_LIBRARY, loaded.functions, loaded.error); });
+    std::call_once(once,
+                   [] { loaded.ok = OpenCurlLibrary(QEL_CURL_LIBRARY, loaded.functions, loaded.error); });
     if (!loaded.ok) {
         error = loaded.error;
         return nullptr;

@@ -60,6 +60,12 @@ TEST_F(MainWindow, OneNormalDeviceIsSelectedAndShown) {
     EXPECT_EQ(f.m_deviceList->GetString(0), "Workshop");
     EXPECT_EQ(f.m_deviceList->GetSelection(), 0);
     EXPECT_EQ(f.m_modelName->GetLabel(), "Qel Zolt 16 MB");
+    // Only the page on show has its controls yet; another page gets them when
+    // it is first turned to, showing the Zolt at once.
+    for (wxWindow* page : {f.m_joystickPage, f.m_startupPage, f.m_filesPage, f.m_motorPage, f.m_settingsPage})
+        EXPECT_FALSE(f.IsPageBuilt(page));
+    EXPECT_EQ(f.m_settingsModelName, nullptr);
+    ShowPage(f.m_settingsPage);
     EXPECT_EQ(f.m_settingsModelName->GetLabel(), "Qel Zolt 16 MB");
     EXPECT_EQ(f.m_nameField->GetValue(), "Workshop");
     EXPECT_EQ(f.m_settingsNameField->GetValue(), "Workshop");
@@ -237,6 +243,7 @@ TEST_F(MainWindow, Product1200HidesSerialAndFirmware) {
     bus.addDevice(config);
     QELUIApp& f = Open();
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    ShowPage(f.m_settingsPage);
     EXPECT_EQ(f.m_firmwareVersionLabel->GetLabel(), "");
     EXPECT_EQ(f.m_serialNumberValue->GetLabel(), "");
     EXPECT_FALSE(f.m_serialNumberLabel->IsShown());
@@ -432,6 +439,7 @@ TEST_F(MainWindow, CancelInTheClosePromptKeepsTheWindow) {
     bus.addDevice(test::NamedZolt("Keeper", 13));
     QELUIApp& f = Open();
     f.StatusTimer().Start(1500);
+    ShowPage(f.m_settingsPage);
     f.m_bassSlider->SetValue(7);  // an edit the settings page collects before the check
     SeenMessage seen;
     wxTEST_DIALOG(f.Close(true), ExpectMessage(wxID_CANCEL, &seen));

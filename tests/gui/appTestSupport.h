@@ -105,6 +105,15 @@ class ProgressRecorder : public Progress::ProgressInterface {
     ProgressUI& ui_;
 };
 
+// Turns the window to the page as a click on its tab does; the page's
+// controls are made then if they are not yet.
+inline void TurnTo(QELUIApp& window, wxWindow* page) {
+    const int index = window.m_notebook->FindPage(page);
+    ASSERT_NE(index, wxNOT_FOUND);
+    window.m_notebook->SetSelection(static_cast<size_t>(index));
+    ProcessPendingEvents();
+}
+
 // The main window on a bus of simulated Zolts. The status timer is stopped
 // after start-up; tests fire it by hand.
 class MainWindowTest : public SimTest {
@@ -126,6 +135,17 @@ class MainWindowTest : public SimTest {
         frame->Show();
         ProcessPendingEvents();
         return *frame;
+    }
+
+    void ShowPage(wxWindow* page) { TurnTo(*frame, page); }
+
+    // Turns to every page once, as a user looking round does, and back to the
+    // first: every page's controls are made.
+    void VisitAllPages() {
+        for (size_t page = frame->m_notebook->GetPageCount(); page-- > 0;) {
+            frame->m_notebook->SetSelection(page);
+            ProcessPendingEvents();
+        }
     }
 
     // Closes without a prompt: edits are dropped first.

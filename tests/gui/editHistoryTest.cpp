@@ -72,6 +72,7 @@ const StepRow Steps[] = {
 TEST_F(EditHistoryTest, EveryKindOfStepIsUndoneAndRedoneWithItsName) {
     bus.addDevice(test::NamedZolt("Undo", 0xE1));
     QELUIApp& f = Open();
+    VisitAllPages();
     EXPECT_FALSE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
     EXPECT_FALSE(Marked());
     for (const StepRow& row : Steps) {
@@ -112,6 +113,7 @@ TEST_F(EditHistoryTest, UndoAfterAFailedSave) {
     sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Kept", 0xE2));
     const sim::SimSettings original = device.settings;
     QELUIApp& f = Open();
+    ShowPage(f.m_settingsPage);
     f.m_bassSlider->SetValue(f.m_bassSlider->GetValue() + 5);
     f.History().Update();
     {

@@ -169,7 +169,10 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
     const wxString available(
         FormatAvailable(capacity, capacity - static_cast<int64_t>(working().MemoryUsed())));
     EXPECT_EQ(f.m_availableValue->GetLabel(), available);
+    // The Settings page shows the same once it is turned to.
+    ShowPage(f.m_settingsPage);
     EXPECT_EQ(f.m_settingsAvailableValue->GetLabel(), available);
+    ShowPage(f.m_filesPage);
 
     select(1);
     EXPECT_EQ(gauge->GetHighlighted(), 1);

@@ -64,6 +64,12 @@ class FirmwareFlow : public test::MainWindowTest {
                device.requestsFor(Cmd::Reboot).size();
     }
     void CheckButton() { test::Click(frame->m_checkForUpdateButton); }
+    // The window, turned to the Settings page, where the firmware is.
+    QELUIApp& Open() {
+        QELUIApp& f = MainWindowTest::Open();
+        ShowPage(f.m_settingsPage);
+        return f;
+    }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = dir.file(name);
         test::WriteBytes(path, bytes);

@@ -41,7 +41,7 @@ TEST_F(Keyboard, TabReachesEveryControlOfEachPageAndNothingElse) {
         // the menu key).
         for (wxWindow* picture : {static_cast<wxWindow*>(f.Remote().SpeedRemotePicture()),
                                   static_cast<wxWindow*>(f.Remote().JoystickRemotePicture())})
-            if (picture->IsShownOnScreen()) expected.push_back(picture);
+            if (picture && picture->IsShownOnScreen()) expected.push_back(picture);
         expected.push_back(f.m_deviceList);
         if (f.m_refreshButton->IsEnabled()) expected.push_back(f.m_refreshButton);
         for (wxWindow* control : expected)

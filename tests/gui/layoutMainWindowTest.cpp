@@ -42,6 +42,8 @@ class MainWindowLayout : public ::testing::Test {
   protected:
     void SetUp() override {
         frame = new RecordingFrame();
+        // Every page's controls, as they are once each page has been shown.
+        frame->BuildAllPages();
         frame->RemoveDebugMenu();
         frame->SetSize(frame->GetMinSize());
         frame->Show();

@@ -50,6 +50,7 @@ TEST(RecoveryProcess, ChildEditsUntilKilled) {
     f->Show();
     test::ProcessPendingEvents();
     ASSERT_EQ(f->CurrentViewState(), QELUIApp::ViewState::Connected);
+    test::TurnTo(*f, f->m_settingsPage);
     f->m_bassSlider->SetValue(5);
     f->History().Update();
     {
@@ -179,6 +180,7 @@ TEST(RecoveryProcess, ClosedWhileUnpluggedOffersTheEditsOnTheNextStart) {
         f->StatusTimer().Stop();
         f->Show();
         test::ProcessPendingEvents();
+        test::TurnTo(*f, f->m_settingsPage);
         f->m_bassSlider->SetValue(-4);
         f->History().Update();
         simulation.bus().device(0).plugged = false;

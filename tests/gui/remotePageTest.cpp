@@ -48,6 +48,14 @@ class ActionsPage : public test::MainWindowTest {
 
     ActionTable& Table() { return frame->CurrentZolt().workingConfig.actions; }
 
+    using MainWindowTest::ShowPage;
+    // Turns to the Dual Joystick and Startup pages once, as a user looking
+    // round does, so that every action box is made, then back to the first page.
+    void VisitActionPages() {
+        ShowPage(frame->m_joystickPage);
+        ShowPage(frame->m_startupPage);
+        ShowPage(frame->m_speedRemotePage);
+    }
     void ShowPage(int page) {
         frame->m_notebook->SetSelection(page);
         test::ProcessPendingEvents(1);
@@ -195,6 +203,7 @@ TEST_F(ActionsPage, RightClickZonesAndTheirMenus) {
 
 TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     test::Choose(f.m_speedChannel[2]);
     test::Choose(f.m_joystickChannel[1]);
     const struct {
@@ -259,6 +268,7 @@ TEST_F(ActionsPage, QuickConfigurationsWriteTheirEvents) {
 
 TEST_F(ActionsPage, SwapWithExchangesWholeActionsWithTheChosenChannel) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     test::Choose(f.m_speedChannel[1]);
     test::Choose(f.m_joystickChannel[1]);
     for (bool joystick : {false, true}) {
@@ -289,6 +299,7 @@ TEST_F(ActionsPage, SwapWithExchangesWholeActionsWithTheChosenChannel) {
 
 TEST_F(ActionsPage, ClearActionsAsksAndClearsItsSlots) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     test::Choose(f.m_speedChannel[2]);
     test::Choose(f.m_joystickChannel[3]);
     // Which slots each source clears (row, first slot, last slot).
@@ -337,6 +348,7 @@ TEST_F(ActionsPage, ClearActionsAsksAndClearsItsSlots) {
 
 TEST_F(ActionsPage, SummariesFollowTheChannelsAndNameFiles) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     FileRecord horn;
     horn.setName("horn");
     horn.size = 100;
@@ -365,6 +377,7 @@ TEST_F(ActionsPage, SummariesFollowTheChannelsAndNameFiles) {
 // shown (the start-up boxes in two lines) and every box fits its page's height.
 TEST_F(ActionsPage, LongSummariesFitAtTheMinimumSize) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     Action full;
     full.setMotorAction(13);
     full.motorOutput = 2;
@@ -414,6 +427,7 @@ TEST_F(ActionsPage, LongSummariesFitAtTheMinimumSize) {
 
 TEST_F(ActionsPage, EditStoresOnOkOnlyAndSaveSendsTheRecord) {
     QELUIApp& f = OpenConnected();
+    VisitActionPages();
     test::Choose(f.m_speedChannel[1]);
     // A loaded "Set Speed Timed" on Right Wheel Increment of channel 2.
     Action timed;

@@ -21,7 +21,9 @@ void select(wxRadioButton* radio) {
 }
 
 // The "All" slider moved by the user: each scroll step reaches the dialog.
-void dragAll(BrightnessSettingsDialog& dialog, int position) { test::Slide(dialog.m_allSlider, position); }
+void dragAll(BrightnessSettingsDialog& dialog, int position) {
+    test::Slide(dialog.m_allSlider, position);
+}
 
 template <size_t N>
 int selectedIndex(const std::array<wxRadioButton*, N>& radios) {
@@ -55,12 +57,12 @@ class SettingsDialogs : public ::testing::Test {
 
 TEST_F(SettingsDialogs, IRDialogShowsAndStoresBothGroups) {
     const struct {
-        int sensor, lockout;         // stored before
-        int shownSensor, shownLockout;  // selected buttons
+        int sensor, lockout;              // stored before
+        int shownSensor, shownLockout;    // selected buttons
         int storedSensor, storedLockout;  // after OK without changes
     } cases[] = {
-        {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}, {3, 0, 3, 0, 3, 0},
-        {7, 3, 0, 0, 0, 0},  // out of range: first sensor button, "Disabled", stored as 0
+        {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2},
+        {3, 0, 3, 0, 3, 0}, {7, 3, 0, 0, 0, 0},  // out of range: first sensor button, "Disabled", stored as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "sensor " << c.sensor << ", lockout " << c.lockout);
@@ -233,8 +235,8 @@ TEST_F(SettingsDialogs, DialogsLayOutTheirControlsWhole) {
     IRSettingsDialog ir(nullptr, zolt);
     BLESettingsDialog ble(nullptr, zolt);
     BrightnessSettingsDialog brightness(nullptr, zolt);
-    for (wxDialog* dialog : {static_cast<wxDialog*>(&ir), static_cast<wxDialog*>(&ble),
-                             static_cast<wxDialog*>(&brightness)}) {
+    for (wxDialog* dialog :
+         {static_cast<wxDialog*>(&ir), static_cast<wxDialog*>(&ble), static_cast<wxDialog*>(&brightness)}) {
         SCOPED_TRACE(dialog->GetTitle().ToStdString());
         dialog->Show();
         test::ProcessPendingEvents();

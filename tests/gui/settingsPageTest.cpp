@@ -38,6 +38,13 @@ class SettingsPage : public test::MainWindowTest {
     }
 
     ZoltConfig& Working() { return frame->CurrentZolt().workingConfig; }
+
+    // The window, turned to the Settings page.
+    QELUIApp& Open() {
+        QELUIApp& f = MainWindowTest::Open();
+        ShowPage(f.m_settingsPage);
+        return f;
+    }
 };
 
 TEST_F(SettingsPage, ShowsTheSettingsTheDeviceHolds) {

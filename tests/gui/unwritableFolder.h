@@ -16,8 +16,8 @@ struct UnwritableFolder {
     std::string folder;  // where writing fails
 
     UnwritableFolder() {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(dir.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         folder = ::access(dir.path().c_str(), W_OK) == 0 ? "/proc" : dir.path();
     }
     ~UnwritableFolder() {

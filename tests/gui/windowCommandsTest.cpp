@@ -74,6 +74,7 @@ TEST_F(WindowCommands, RenameWritesTheNameTheWayTheDeviceKeepsIt) {
         sim::SimulatedZolt& device = local.addDevice(config);
         QELUIApp& f = Open();
         ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+        ShowPage(f.m_settingsPage);
         device.requests.clear();
 
         wxTextCtrl* field = c.settingsField ? f.m_settingsNameField : f.m_nameField;
@@ -103,6 +104,7 @@ TEST_F(WindowCommands, RenameWritesTheNameTheWayTheDeviceKeepsIt) {
 TEST_F(WindowCommands, EmptyNameIsRefusedAndBothFieldsRevert) {
     sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Keeper"));
     QELUIApp& f = Open();
+    ShowPage(f.m_settingsPage);
     device.requests.clear();
     f.m_settingsNameField->ChangeValue("");
     SeenMessage seen;
@@ -191,6 +193,8 @@ TEST_F(WindowCommands, OfflineModeShowsThreeVirtualZoltsAndSendsNothing) {
     EXPECT_EQ(f.ZoltCount(), 3u);
     EXPECT_EQ(f.m_deviceList->GetSelection(), 0);
     EXPECT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Offline);
+    // The Settings page, first shown in offline mode, is made with it.
+    ShowPage(f.m_settingsPage);
     for (wxWindow* w :
          {static_cast<wxWindow*>(f.m_refreshButton), static_cast<wxWindow*>(f.m_saveChangesButton),
           static_cast<wxWindow*>(f.m_nameField), static_cast<wxWindow*>(f.m_settingsNameField),
@@ -428,7 +432,9 @@ TEST_F(WindowCommands, FileNamedAtStartIsImportedIntoTheZoltOnShow) {
     EXPECT_EQ(imported.bassLevel, 3);
     EXPECT_EQ(imported.startupVolume, 99);
     EXPECT_TRUE(imported.files[0].hasData() && imported.files[1].hasData()) << "both files came along";
+    ShowPage(f.m_settingsPage);
     EXPECT_EQ(f.m_bassSlider->GetValue(), 3) << "the pages show what was imported";
+    ShowPage(f.m_filesPage);
     EXPECT_EQ(f.m_fileList->GetItemCount(), 2);
     CloseWindow();
 

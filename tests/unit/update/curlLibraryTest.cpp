@@ -1,8 +1,8 @@
-#include "update/curlLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "update/curlLibrary.h"
 
 namespace {
 

@@ -55,10 +55,15 @@ bool OpenSoxLibrary(const char* name, SoxLibrary& f, std::string& error) {
     return true;
 }
 
+const char* SoxLibraryName() {
+    return QEL_SOX_LIBRARY;
+}
+
 const SoxLibrary* LoadSox(std::string& error) {
     static std::once_flag once;
     static Loaded loaded;
-    std::call_once(once, [] { loaded.ok = OpenSoxLibrary(QEL_SOX_LIBRARY, loaded.functions, loaded.error); });
+    std::call_once(once,
+                   [] { loaded.ok = OpenSoxLibrary(SoxLibraryName(), loaded.functions, loaded.error); });
     if (!loaded.ok) {
         error = loaded.error;
         return nullptr;

@@ -30,6 +30,9 @@ struct SoxLibrary {
 // one of the functions is unloaded again.
 bool OpenSoxLibrary(const char* name, SoxLibrary& functions, std::string& error);
 
+// The name the program loads libsox by: the soname it was built against.
+const char* SoxLibraryName();
+
 // The libsox the program was built for, loaded on the first call; nullptr when
 // it cannot be loaded, with the loader's reason in `error`. The answer of the
 // first call stands for the life of the process, and a loaded libsox stays

@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +48,21 @@ TEST(SoxLibrary, LoadsOnceAndItsFunctionsAnswer) {
     EXPECT_EQ(sox->quit(), SOX_SUCCESS);
 }
 
-// With no file descriptor to spare the loader cannot open libsox. The
-// conversion then fails like any other, makes no file and says why, and the
-// answer stands once descriptors are free again. It runs in a process of its
-// own (the threadsafe style starts the test program again for it), since
-// libsox stays loaded in a process that has loaded it.
+// A file that is not a library, found first on the library path under
+// libsox's name, keeps libsox from loading. The conversion then fails like
+// any other, makes no file and says why, and the answer stands for the life of
+// the process. It runs in a process of its own, started with that library
+// path (the threadsafe style starts the test program again), since a process
+// that has loaded libsox keeps it.
 TEST(SoxLibrary, AConversionWithoutLibsoxFailsAndSaysWhy) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto convertWithoutDescriptors = [] {
+    test::ScratchDirectory libraries;
+    test::WriteBytes(libraries.file(SoxLibraryName()), {});
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string previousPath = previous ? previous : "";
+    setenv("LD_LIBRARY_PATH", (libraries.path() + (previous ? ":" + previousPath : "")).c_str(), 1);
+
+    auto convertWithoutLibsox = [] {
         bool ok = false;
         {
             test::ScratchDirectory temp;
@@ -68,26 +72,18 @@ TEST(SoxLibrary, AConversionWithoutLibsoxFailsAndSaysWhy) {
             test::RecordingLogger logger;
             Log::CurrentLogger = &logger;
 
-            rlimit previous{};
-            getrlimit(RLIMIT_NOFILE, &previous);
-            const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            ::close(next);
-            rlimit none = previous;
-            none.rlim_cur = static_cast<rlim_t>(next);
-            setrlimit(RLIMIT_NOFILE, &none);
             std::wstring output = L"untouched";
             ConversionProblem problem = ConversionProblem::None;
             const bool converted = ConvertAudioFile(ToWide(source), 3, output, ConversionCaller::Dialog,
                                                     nullptr, LargestConvertedFile, &problem);
-            setrlimit(RLIMIT_NOFILE, &previous);
-
+            Log::CurrentLogger = nullptr;
             std::string error;
             const bool loadedLater = LoadSox(error) != nullptr;
             const std::string text = ToNarrow(ConversionProblemText(problem));
             const std::vector<std::string> expectedLog = {
                 "Source File: " + source, "ERROR: Failed to load the audio library (" + error + ")."};
             ok = !converted && output == L"untouched" && problem == ConversionProblem::NoAudioLibrary &&
-                 !loadedLater && !error.empty() && temp.entries() == std::vector<std::string>{"tone.wav"} &&
+                 !loadedLater && temp.entries() == std::vector<std::string>{"tone.wav"} &&
                  logger.messages == expectedLog;
             for (const std::string& line : logger.messages) std::fprintf(stderr, "log: %s\n", line.c_str());
             std::fprintf(stderr, "converted %d, problem %d, loaded later %d\n%s\n", converted,
@@ -95,8 +91,13 @@ TEST(SoxLibrary, AConversionWithoutLibsoxFailsAndSaysWhy) {
         }  // the scratch folder goes before the process ends
         std::_Exit(ok ? 0 : 1);
     };
-    EXPECT_EXIT(convertWithoutDescriptors(), ::testing::ExitedWithCode(0),
-                "The audio library could not be loaded \\(libsox[^:]*: .+\\)\\.");
+    EXPECT_EXIT(convertWithoutLibsox(), ::testing::ExitedWithCode(0),
+                "The audio library could not be loaded \\(.*libsox[^:]*: .+\\)\\.");
+
+    if (previous)
+        setenv("LD_LIBRARY_PATH", previousPath.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class SoxSession {
     // Whether libsox is loaded and sox_init succeeded.
     bool ready() const { return ready_; }
 
-    // libsox's functions; only while ready().
+    // libsox's functions; only when it loaded (loadProblem() is empty).
     const SoxLibrary& sox() const { return *sox_; }
 
     // Why libsox could not be loaded; empty when it was.

@@ -81,10 +81,12 @@ script.\n\
 The package also holds the udev rule that lets the user at the seat open the\n\
 device without root rights, shell completion for bash, zsh and fish, and the\n\
 JSON Schema of the configuration document.")
-# libcurl is loaded when the first update check starts, so the package tools
-# do not see it among the linked libraries: both packages name it.
+# libcurl is loaded when the first update check starts, and libsox when the
+# first audio conversion does, so the package tools do not see them among the
+# linked libraries: both packages name them.
 set(QEL_CURL_DEPENDS "libcurl4 (>= ${QEL_CURL_VERSION})")
-set(CPACK_DEBIAN_QELCTL_PACKAGE_DEPENDS "${QEL_CURL_DEPENDS}")
+set(QEL_SOX_DEPENDS "libsox3 (>= ${QEL_SOX_VERSION})")
+set(CPACK_DEBIAN_QELCTL_PACKAGE_DEPENDS "${QEL_CURL_DEPENDS}, ${QEL_SOX_DEPENDS}")
 set(CPACK_DEBIAN_QELCTL_PACKAGE_RECOMMENDS "libsox-fmt-all")
 set(CPACK_DEBIAN_QELCTL_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/resources/debian/qelctl/postinst ${PROJECT_SOURCE_DIR}/resources/debian/qelctl/postrm)
@@ -100,6 +102,6 @@ to the device, imports and exports whole configurations and installs\n\
 firmware.\n\
 .\n\
 The command-line tool qelctl and the udev rule come in the package qelctl.")
-set(CPACK_DEBIAN_QEL_PACKAGE_DEPENDS "${QEL_CURL_DEPENDS}")
+set(CPACK_DEBIAN_QEL_PACKAGE_DEPENDS "${QEL_CURL_DEPENDS}, ${QEL_SOX_DEPENDS}")
 set(CPACK_DEBIAN_QEL_PACKAGE_RECOMMENDS "libsox-fmt-all")
 include(CPack)

@@ -1,7 +1,6 @@
 #include "audio/audioConversion.h"
 
 #include <fcntl.h>
-#include <sox.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/soxLibrary.h"
 #include "audio/soxSession.h"
 #include "base/bigEndian.h"
 #include "base/log.h"
@@ -112,14 +112,15 @@ bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
 
 // Opens the source and lets SoX detect its format. Only regular files are
 // handed over: a FIFO or device would block or never end.
-sox_format_t* OpenSource(const std::string& path) {
+sox_format_t* OpenSource(const SoxLibrary& sox, const std::string& path) {
     struct stat info;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     if (!AuHeaderFits(path, static_cast<uint64_t>(info.st_size))) return nullptr;
-    return sox_open_read(path.c_str(), nullptr, nullptr, nullptr);
+    return sox.openRead(path.c_str(), nullptr, nullptr, nullptr);
 }
 
-sox_format_t* OpenOutput(const std::string& path, const sox_format_t* source, AudioQualityPreset preset) {
+sox_format_t* OpenOutput(const SoxLibrary& sox, const std::string& path, const sox_format_t* source,
+                         AudioQualityPreset preset) {
     sox_signalinfo_t signal{};
     signal.rate = preset.sampleRate;
     signal.channels = 1;
@@ -136,19 +137,19 @@ sox_format_t* OpenOutput(const std::string& path, const sox_format_t* source, Au
     encoding.reverse_bits = sox_option_default;
     encoding.opposite_endian = sox_false;
 
-    return sox_open_write(path.c_str(), &signal, &encoding, "wav", nullptr, nullptr);
+    return sox.openWrite(path.c_str(), &signal, &encoding, "wav", nullptr, nullptr);
 }
 
 // Adds one effect, with the format handle as its only option when one is
 // given, and records its name.
-bool AddEffect(sox_effects_chain_t* chain, const char* name, sox_format_t* format, sox_signalinfo_t* signal,
-               const sox_signalinfo_t* target, std::vector<std::string>* used) {
-    const sox_effect_handler_t* handler = sox_find_effect(name);
-    sox_effect_t* effect = handler ? sox_create_effect(handler) : nullptr;
+bool AddEffect(const SoxLibrary& sox, sox_effects_chain_t* chain, const char* name, sox_format_t* format,
+               sox_signalinfo_t* signal, const sox_signalinfo_t* target, std::vector<std::string>* used) {
+    const sox_effect_handler_t* handler = sox.findEffect(name);
+    sox_effect_t* effect = handler ? sox.createEffect(handler) : nullptr;
     if (!effect) return false;
     char* options[1] = {reinterpret_cast<char*>(format)};
-    bool added = sox_effect_options(effect, format ? 1 : 0, format ? options : nullptr) == SOX_SUCCESS &&
-                 sox_add_effect(chain, effect, signal, target) == SOX_SUCCESS;
+    bool added = sox.effectOptions(effect, format ? 1 : 0, format ? options : nullptr) == SOX_SUCCESS &&
+                 sox.addEffect(chain, effect, signal, target) == SOX_SUCCESS;
     std::free(effect);  // the chain keeps its own copy
     if (added && used) used->push_back(name);
     return added;
@@ -184,19 +185,19 @@ bool UsableSource(const sox_signalinfo_t& signal) {
 
 // Runs input -> [rate] -> [channels] -> output. Nothing else touches the
 // samples: the WAV writer itself reduces the sample width.
-bool RunEffects(sox_format_t* source, sox_format_t* output, std::vector<std::string>* used,
-                OutputLimit& limit) {
-    sox_effects_chain_t* chain = sox_create_effects_chain(&source->encoding, &output->encoding);
+bool RunEffects(const SoxLibrary& sox, sox_format_t* source, sox_format_t* output,
+                std::vector<std::string>* used, OutputLimit& limit) {
+    sox_effects_chain_t* chain = sox.createEffectsChain(&source->encoding, &output->encoding);
     if (!chain) return false;
     sox_signalinfo_t signal = source->signal;
-    bool built = AddEffect(chain, "input", source, &signal, &source->signal, used);
+    bool built = AddEffect(sox, chain, "input", source, &signal, &source->signal, used);
     if (built && source->signal.rate != output->signal.rate)
-        built = AddEffect(chain, "rate", nullptr, &signal, &output->signal, used);
+        built = AddEffect(sox, chain, "rate", nullptr, &signal, &output->signal, used);
     if (built && source->signal.channels != output->signal.channels)
-        built = AddEffect(chain, "channels", nullptr, &signal, &output->signal, used);
-    if (built) built = AddEffect(chain, "output", output, &signal, &output->signal, used);
-    bool flowed = built && sox_flow_effects(chain, StopAtTheLimit, &limit) == SOX_SUCCESS;
-    sox_delete_effects_chain(chain);
+        built = AddEffect(sox, chain, "channels", nullptr, &signal, &output->signal, used);
+    if (built) built = AddEffect(sox, chain, "output", output, &signal, &output->signal, used);
+    bool flowed = built && sox.flowEffects(chain, StopAtTheLimit, &limit) == SOX_SUCCESS;
+    sox.deleteEffectsChain(chain);
     return flowed;
 }
 
@@ -250,6 +251,12 @@ std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit) {
     switch (problem) {
         case ConversionProblem::None:
             return {};
+        case ConversionProblem::NoAudioLibrary: {
+            std::string reason;
+            LoadSox(reason);  // the answer of the first load, which failed
+            return L"The audio library could not be loaded" +
+                   (reason.empty() ? L"" : L" (" + ToWide(reason) + L")") + L".";
+        }
         case ConversionProblem::SourceUnreadable:
             return L"The file is not an audio file this program can read.";
         case ConversionProblem::OutputUnwritable:
@@ -284,8 +291,16 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     if (logSteps) Log::LogHeading("Converting Audio File");
     SoxSession session;
 
-    sox_format_t* source = session.ready() ? OpenSource(SoxPath(NarrowPath(sourcePath))) : nullptr;
+    sox_format_t* source =
+        session.ready() ? OpenSource(session.sox(), SoxPath(NarrowPath(sourcePath))) : nullptr;
     if (logSteps) Log::LogMessage("Source File: " + DisplayPath(sourcePath));
+    if (!session.loadProblem().empty()) {
+        if (logSteps)
+            Log::LogMessage("ERROR: Failed to load the audio library (" + session.loadProblem() + ").");
+        why = ConversionProblem::NoAudioLibrary;
+        return false;
+    }
+    const SoxLibrary& sox = session.sox();
     if (!source) {
         if (logSteps) Log::LogMessage("ERROR: Failed to open source file.");
         why = ConversionProblem::SourceUnreadable;
@@ -296,16 +311,16 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     if (!UsableSource(source->signal)) {
         if (logSteps)
             Log::LogMessage("ERROR: The source's channels or sample rate are not those of an audio file.");
-        sox_close(source);
+        sox.close(source);
         why = ConversionProblem::UnusableSource;
         return false;
     }
 
     const std::string temporary = CreateTemporaryFile();
-    sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(temporary, source, format);
+    sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(sox, temporary, source, format);
     if (!output) {
         if (logSteps) Log::LogMessage("ERROR: Failed to open output file.");
-        sox_close(source);
+        sox.close(source);
         if (!temporary.empty()) unlink(temporary.c_str());
         why = ConversionProblem::OutputUnwritable;
         return false;
@@ -313,14 +328,14 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     if (logSteps) Log::LogMessage("Output File: " + temporary);
 
     OutputLimit limit{output, format.bitsPerSample / 8, maxOutputBytes};
-    bool converted = RunEffects(source, output, effectsUsed, limit) && SourceReadUsably(source) &&
+    bool converted = RunEffects(sox, source, output, effectsUsed, limit) && SourceReadUsably(source) &&
                      output->sox_errno == SOX_SUCCESS;
     const bool passed = limit.passed || !limit.holds();
     const bool someSamples = output->olength > 0 && source->olength > 0;
     const uint64_t dataBytes = output->olength * (format.bitsPerSample / 8);
-    const bool closed = sox_close(output) == SOX_SUCCESS;
+    const bool closed = sox.close(output) == SOX_SUCCESS;
     converted = closed && converted && !passed && someSamples;
-    sox_close(source);
+    sox.close(source);
     converted = converted && WavDataComplete(temporary, dataBytes);
 
     if (!converted) {

@@ -43,6 +43,7 @@ constexpr double MaxSourceRate = 768000;
 // Why a conversion failed.
 enum class ConversionProblem {
     None,
+    NoAudioLibrary,    // the audio library could not be loaded
     SourceUnreadable,  // no file, or not one the audio library reads
     OutputUnwritable,  // the temporary file could not be made or written
     UnusableSource,    // a channel count or sample rate no audio file has

@@ -38,13 +38,18 @@ void DiscardSoxMessage(unsigned, const char*, const char*, va_list) {}
 
 }  // namespace
 
-SoxSession::SoxSession() : previousHandler_(sox_globals.output_message_handler) {
-    sox_globals.output_message_handler = DiscardSoxMessage;
-    ready_ = sox_init() == SOX_SUCCESS;
+SoxSession::SoxSession() {
+    sox_ = LoadSox(loadProblem_);
+    if (!sox_) return;
+    sox_globals_t& globals = *sox_->getGlobals();
+    previousHandler_ = globals.output_message_handler;
+    globals.output_message_handler = DiscardSoxMessage;
+    ready_ = sox_->init() == SOX_SUCCESS;
 }
 
 SoxSession::~SoxSession() {
+    if (!sox_) return;
     KeepFormatModulesLoaded();
-    sox_quit();
-    sox_globals.output_message_handler = previousHandler_;
+    sox_->quit();
+    sox_->getGlobals()->output_message_handler = previousHandler_;
 }

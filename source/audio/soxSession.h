@@ -1,10 +1,12 @@
 // The lifetime of libsox around one piece of work: sox_init when a session
-// starts, sox_quit when it ends, so no SoX state outlives the work. SoX's own
-// messages are discarded while a session runs; results tell what happened.
-// Sessions do not nest.
+// starts, sox_quit when it ends, so no SoX state outlives the work. The first
+// session loads libsox (soxLibrary.h). SoX's own messages are discarded while
+// a session runs; results tell what happened. Sessions do not nest.
 #pragma once
 
-#include <sox.h>
+#include <string>
+
+#include "audio/soxLibrary.h"
 
 class SoxSession {
   public:
@@ -13,10 +15,18 @@ class SoxSession {
     SoxSession(const SoxSession&) = delete;
     SoxSession& operator=(const SoxSession&) = delete;
 
-    // Whether sox_init succeeded.
+    // Whether libsox is loaded and sox_init succeeded.
     bool ready() const { return ready_; }
 
+    // libsox's functions; only when it loaded (loadProblem() is empty).
+    const SoxLibrary& sox() const { return *sox_; }
+
+    // Why libsox could not be loaded; empty when it was.
+    const std::string& loadProblem() const { return loadProblem_; }
+
   private:
-    sox_output_message_handler_t previousHandler_;
+    const SoxLibrary* sox_ = nullptr;
+    std::string loadProblem_;
+    sox_output_message_handler_t previousHandler_ = nullptr;
     bool ready_ = false;
 };

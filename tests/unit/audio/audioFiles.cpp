@@ -1,6 +1,6 @@
 #include "audioFiles.h"
 
-
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -22,22 +22,39 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+// A function of the libsox the conversion loaded that the conversion itself
+// does not call; null when there is none.
+template <typename Function>
+Function SoxFunction(const SoxLibrary& sox, const char* name) {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(sox.openWrite), &info) || !info.dli_fname) return nullptr;
+    void* library = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    void* symbol = ::dlsym(library, name);
+    ::dlclose(library);  // only the reference RTLD_NOLOAD added
+    return reinterpret_cast<Function>(symbol);
+}
+
 }  // namespace
 
 bool WriteSound(const std::string& path, const SoundSpec& spec) {
     SoxSession session;
     if (!session.ready()) return false;
+    const SoxLibrary& sox = session.sox();
+    auto initEncodingInfo = SoxFunction<decltype(&::sox_init_encodinginfo)>(sox, "sox_init_encodinginfo");
+    auto write = SoxFunction<decltype(&::sox_write)>(sox, "sox_write");
+    if (!initEncodingInfo || !write) return false;
     sox_signalinfo_t signal{};
     signal.rate = spec.rate;
     signal.channels = spec.channels;
     signal.precision = 16;
     sox_encodinginfo_t encoding{};  // the init call below leaves encoding and width alone
-    sox_init_encodinginfo(&encoding);
+    initEncodingInfo(&encoding);
     if (std::strcmp(spec.type, "wav") == 0 || std::strcmp(spec.type, "flac") == 0) {
         encoding.bits_per_sample = 16;
     }
     bool written = false;
-    if (sox_format_t* out = sox_open_write(path.c_str(), &signal, &encoding, spec.type, nullptr, nullptr)) {
+    if (sox_format_t* out = sox.openWrite(path.c_str(), &signal, &encoding, spec.type, nullptr, nullptr)) {
         std::vector<sox_sample_t> samples(spec.frames * spec.channels);
         for (size_t f = 0; f < spec.frames; ++f) {
             for (unsigned c = 0; c < spec.channels; ++c) {
@@ -47,8 +64,8 @@ bool WriteSound(const std::string& path, const SoundSpec& spec) {
                 samples[f * spec.channels + c] = static_cast<sox_sample_t>(value) * 65536;
             }
         }
-        written = sox_write(out, samples.data(), samples.size()) == samples.size();
-        written = sox_close(out) == SOX_SUCCESS && written;
+        written = write(out, samples.data(), samples.size()) == samples.size();
+        written = sox.close(out) == SOX_SUCCESS && written;
     }
     return written;
 }

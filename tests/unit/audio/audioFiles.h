@@ -21,7 +21,8 @@ struct SoundSpec {
     std::function<int16_t(size_t frame, unsigned channel)> sample;  // default: a 440 Hz tone
 };
 
-// Writes the sound through libsox; false when libsox cannot write it.
+// Writes the sound through the libsox the conversion loads; false when libsox
+// cannot write it.
 bool WriteSound(const std::string& path, const SoundSpec& spec);
 
 // The fields of a RIFF WAVE file as the device reads them.

@@ -311,6 +311,9 @@ void QELUIApp::UpdateView() {
         usable = true;
     }
 
+    // The notebook may have turned to another page by itself (a page taken
+    // out for a model without it) without telling: the page on show is built.
+    if (usable) BuildPage(m_notebook->GetCurrentPage());
     m_messagePanel->Show(!usable);
     m_notebook->Show(usable);
     m_devicePanel->Show(usable);

@@ -203,6 +203,25 @@ TEST_F(SettingsPage, MiniHasNoAudioNorMemoryAndSwitchingBackRestoresThem) {
     EXPECT_EQ(f.m_notebook->GetPageCount(), 4u);
 }
 
+// Taking the Files and Motor pages out turns the notebook to another page by
+// itself; whatever page it lands on has its controls and shows the Zolt.
+TEST_F(SettingsPage, ThePageOnShowAfterAModelChangeIsBuilt) {
+    addDevice(0xA216);
+    addDevice(0x2701, 0x7F000);
+    for (const bool files : {true, false}) {
+        SCOPED_TRACE(files ? "from the Files page" : "from the Motor page");
+        QELUIApp& f = MainWindowTest::Open();
+        ShowPage(files ? f.m_filesPage : f.m_motorPage);
+        SelectDevice(1);
+        ASSERT_EQ(f.CurrentZoltIndex(), 1);
+        wxWindow* shown = f.m_notebook->GetCurrentPage();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(f.IsPageBuilt(shown)) << f.m_notebook->GetPageText(f.m_notebook->GetSelection());
+        EXPECT_FALSE(shown->GetChildren().empty());
+        CloseWindow();
+    }
+}
+
 TEST_F(SettingsPage, FullModelKeepsItsPagesAsBuilt) {
     addDevice(0xA216);
     QELUIApp& f = Open();

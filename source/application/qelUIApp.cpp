@@ -589,7 +589,7 @@ void QELUIApp::OnPageBuilt(wxWindow* page) {
         if (shows) {
             const Zolt& zolt = CurrentZolt();
             settingsPage_->AdaptToModel(zolt.status.productCode);
-            settingsPage_->ShowDevice(zolt, ProductPicture(zolt.status.productCode));
+            settingsPage_->ShowDevice(zolt, m_productPicture->GetBitmap());  // decoded once
             settingsPage_->ShowName(m_nameField->GetValue());
             settingsPage_->ShowAvailable(m_availableValue->GetLabel());
             settingsPage_->show(zolt);

@@ -64,10 +64,11 @@ class FirmwareFlow : public test::MainWindowTest {
                device.requestsFor(Cmd::Reboot).size();
     }
     void CheckButton() { test::Click(frame->m_checkForUpdateButton); }
-    // The window, turned to the Settings page, where the firmware is.
+    // The window, turned to the Settings page, where the firmware is (when a
+    // Zolt is on show; a Zolt in service mode has only the Tools menu).
     QELUIApp& Open() {
         QELUIApp& f = MainWindowTest::Open();
-        ShowPage(f.m_settingsPage);
+        if (f.m_notebook->IsShown()) ShowPage(f.m_settingsPage);
         return f;
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -39,10 +39,10 @@ class SettingsPage : public test::MainWindowTest {
 
     ZoltConfig& Working() { return frame->CurrentZolt().workingConfig; }
 
-    // The window, turned to the Settings page.
+    // The window, turned to the Settings page when a Zolt is on show.
     QELUIApp& Open() {
         QELUIApp& f = MainWindowTest::Open();
-        ShowPage(f.m_settingsPage);
+        if (f.m_notebook->IsShown()) ShowPage(f.m_settingsPage);
         return f;
     }
 };

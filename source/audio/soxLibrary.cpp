@@ -1,8 +1,8 @@
 #include "audio/soxLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "base/sharedLibrary.h"
 
 namespace {
 
@@ -12,42 +12,27 @@ struct Loaded {
     std::string error;
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* libraryName, const char* name, Function& out, std::string& error) {
-    void* symbol = ::dlsym(library, name);
-    if (!symbol) {
-        error = std::string(libraryName) + " has no " + name;
-        return false;
-    }
-    out = reinterpret_cast<Function>(symbol);
-    return true;
-}
-
 }  // namespace
 
 bool OpenSoxLibrary(const char* name, SoxLibrary& f, std::string& error) {
     // Local binding is enough: the format modules libsox loads through libltdl
     // name libsox.so.3 among their own dependencies and find its symbols there.
-    void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        error = reason ? reason : std::string("cannot load ") + name;
-        return false;
-    }
-    if (!Resolve(library, name, "sox_get_globals", f.getGlobals, error) ||
-        !Resolve(library, name, "sox_init", f.init, error) ||
-        !Resolve(library, name, "sox_quit", f.quit, error) ||
-        !Resolve(library, name, "sox_open_read", f.openRead, error) ||
-        !Resolve(library, name, "sox_open_write", f.openWrite, error) ||
-        !Resolve(library, name, "sox_close", f.close, error) ||
-        !Resolve(library, name, "sox_find_effect", f.findEffect, error) ||
-        !Resolve(library, name, "sox_create_effect", f.createEffect, error) ||
-        !Resolve(library, name, "sox_effect_options", f.effectOptions, error) ||
-        !Resolve(library, name, "sox_add_effect", f.addEffect, error) ||
-        !Resolve(library, name, "sox_create_effects_chain", f.createEffectsChain, error) ||
-        !Resolve(library, name, "sox_delete_effects_chain", f.deleteEffectsChain, error) ||
-        !Resolve(library, name, "sox_flow_effects", f.flowEffects, error)) {
-        ::dlclose(library);
+    void* library = SharedLibrary::Open(name, error);
+    if (!library) return false;
+    if (!SharedLibrary::Resolve(library, name, "sox_get_globals", f.getGlobals, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_init", f.init, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_quit", f.quit, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_open_read", f.openRead, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_open_write", f.openWrite, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_close", f.close, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_find_effect", f.findEffect, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_create_effect", f.createEffect, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_effect_options", f.effectOptions, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_add_effect", f.addEffect, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_create_effects_chain", f.createEffectsChain, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_delete_effects_chain", f.deleteEffectsChain, error) ||
+        !SharedLibrary::Resolve(library, name, "sox_flow_effects", f.flowEffects, error)) {
+        SharedLibrary::Close(library);
         return false;
     }
     // Never closed: the format modules sox_init loads, and those the session

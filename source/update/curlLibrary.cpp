@@ -1,8 +1,8 @@
 #include "update/curlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "base/sharedLibrary.h"
 
 namespace {
 
@@ -12,34 +12,19 @@ struct Loaded {
     std::string error;
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* libraryName, const char* name, Function& out, std::string& error) {
-    void* symbol = ::dlsym(library, name);
-    if (!symbol) {
-        error = std::string(libraryName) + " has no " + name;
-        return false;
-    }
-    out = reinterpret_cast<Function>(symbol);
-    return true;
-}
-
 }  // namespace
 
 bool OpenCurlLibrary(const char* name, CurlLibrary& f, std::string& error) {
-    void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        error = reason ? reason : std::string("cannot load ") + name;
-        return false;
-    }
+    void* library = SharedLibrary::Open(name, error);
+    if (!library) return false;
     CURLcode (*globalInit)(long) = nullptr;
-    if (!Resolve(library, name, "curl_global_init", globalInit, error) ||
-        !Resolve(library, name, "curl_easy_init", f.easyInit, error) ||
-        !Resolve(library, name, "curl_easy_setopt", f.easySetopt, error) ||
-        !Resolve(library, name, "curl_easy_perform", f.easyPerform, error) ||
-        !Resolve(library, name, "curl_easy_strerror", f.easyStrerror, error) ||
-        !Resolve(library, name, "curl_easy_cleanup", f.easyCleanup, error)) {
-        ::dlclose(library);
+    if (!SharedLibrary::Resolve(library, name, "curl_global_init", globalInit, error) ||
+        !SharedLibrary::Resolve(library, name, "curl_easy_init", f.easyInit, error) ||
+        !SharedLibrary::Resolve(library, name, "curl_easy_setopt", f.easySetopt, error) ||
+        !SharedLibrary::Resolve(library, name, "curl_easy_perform", f.easyPerform, error) ||
+        !SharedLibrary::Resolve(library, name, "curl_easy_strerror", f.easyStrerror, error) ||
+        !SharedLibrary::Resolve(library, name, "curl_easy_cleanup", f.easyCleanup, error)) {
+        SharedLibrary::Close(library);
         return false;
     }
     if (const CURLcode code = globalInit(CURL_GLOBAL_ALL); code != CURLE_OK) {

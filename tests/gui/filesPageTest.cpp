@@ -211,11 +211,15 @@ TEST_F(FilesPage, EveryColumnIsVisibleAtTheMinimumSize) {
             const int width = list->GetColumnWidth(column);
             EXPECT_GE(width, std::min(full[column], list->GetTextExtent(heading.GetText()).x + 8))
                 << heading.GetText();
-            if (size.x > 1000) EXPECT_EQ(width, full[column]) << heading.GetText();
+            if (size.x > 1000) {
+                EXPECT_EQ(width, full[column]) << heading.GetText();
+            }
             right += width;
         }
         EXPECT_LE(right, list->GetClientSize().x) << "the last column ends inside the list";
-        if (size == f.GetMinSize()) EXPECT_LT(list->GetColumnWidth(0), 225);
+        if (size == f.GetMinSize()) {
+            EXPECT_LT(list->GetColumnWidth(0), 225);
+        }
     }
 }
 

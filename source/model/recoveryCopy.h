@@ -50,6 +50,3 @@ std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChan
 // of a copy with a problem reaches `copy`'s configuration.
 RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, uint32_t fileCapacity,
                                    RecoveryCopy& copy);
-
-// CRC-32 (IEEE, as zip and PNG use it).
-uint32_t Crc32(std::span<const uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/bigEndian.h"
+#include "base/crc32.h"
 #include "device/firmware.h"
 #include "device/protocol.h"
 #include "simulator/simBus.h"
@@ -112,12 +113,7 @@ void SimFirmware::elapse(SimulatedZolt& zolt, unsigned milliseconds) {
 }
 
 uint32_t FirmwareChecksum(const uint8_t* bytes, size_t count) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return Crc32({bytes, count});
 }
 
 std::vector<uint8_t> MakeFirmwareImage(SimFirmwareVersion version, const std::vector<uint8_t>& payload) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bigEndian.h"
+#include "base/crc32.h"
 #include "model/recoveryCopy.h"
 #include "model/undoHistory.h"
 #include "support/fileRecordData.h"

@@ -46,9 +46,8 @@ uint64_t LargestRecoveryCopy(uint32_t fileCapacity) {
 
 std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChanged, int32_t serial,
                                         int64_t savedAt, int productCode) {
-    const std::vector<uint8_t> body = EncodeConfiguration(config, productCode);
     std::vector<uint8_t> out;
-    out.reserve(HeaderLength + body.size() + ChecksumLength);
+    out.reserve(HeaderLength + EncodedConfigurationSize(config) + ChecksumLength);
     ByteWriter w(out);
     w.writeBytes(Magic, MagicLength);
     w.writeNumber(RecoveryFormatVersion, 2);
@@ -61,8 +60,14 @@ std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChan
         w.writeByte(static_cast<uint8_t>((r.onDevice ? OnDevice : 0) |
                                          (r.uploadIncomplete ? UploadBroke : 0) |
                                          (r.hasData() ? ContentHeld : 0)));
-    w.writeNumber(static_cast<uint32_t>(body.size()), 4);
-    w.writeBytes(body.data(), body.size());
+    // The configuration goes in straight (its contents are not copied twice);
+    // its length, in front of it, is filled in once it is written.
+    const size_t lengthAt = out.size();
+    w.writeNumber(0, 4);
+    EncodeConfigurationPieces(config, productCode, [&](std::span<const uint8_t> piece) {
+        w.writeBytes(piece.data(), piece.size());
+    });
+    BigEndian::Write32(out.data() + lengthAt, static_cast<uint32_t>(out.size() - lengthAt - 4));
     w.writeNumber(Crc32(out), 4);
     return out;
 }

@@ -119,6 +119,9 @@ void EditHistory::RecordChanges(const std::wstring& name, bool merge) {
     window_.StoreSettings();
     Zolt& zolt = window_.CurrentZolt();
     const WorkingState* now = history_.current();
+    // Checked at every idle time: mostly nothing changed, and then there is
+    // nothing to name either.
+    if (SameWorkingState(now->config, now->filesChanged, zolt.workingConfig, zolt.filesChanged)) return;
     const std::wstring named =
         name.empty() ? NameOfChange(now->config, now->filesChanged, zolt.workingConfig, zolt.filesChanged)
                      : name;
@@ -169,10 +172,7 @@ void EditHistory::Apply(const WorkingState& state) {
         zolt.workingConfig = state.config;
         zolt.filesChanged = state.filesChanged;
     }
-    window_.RefreshActionSummaries();
-    window_.RefreshFileList(-1);
-    window_.ShowMotor(true);
-    window_.ShowSettings();
+    window_.ShowConfiguration(-1);
     Refresh();
 }
 
@@ -314,9 +314,6 @@ void EditHistory::OfferRecovery() {
     realigned_ = true;
     copyOnDisk_ = true;
     lastCopied_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
-    window_.RefreshActionSummaries();
-    window_.RefreshFileList(0);
-    window_.ShowMotor(true);
-    window_.ShowSettings();
+    window_.ShowConfiguration();
     Refresh();
 }

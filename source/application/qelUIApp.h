@@ -75,8 +75,9 @@ class QELUIApp : public AppFrameTemplate {
     void ImportConfigurationFile(const wxString& path);
     // Imports the file named on the command line, once the window is shown.
     void ImportFileAtStart(const wxString& path);
-    // The Zolt on show's working configuration to every page.
-    void ShowConfiguration();
+    // The Zolt on show's working configuration to every page, the file list
+    // with `fileRow` selected (see RefreshFileList).
+    void ShowConfiguration(int fileRow = 0);
     // Tells what went wrong while Zolts were let go, if anything did.
     void ShowReleaseProblem();
 

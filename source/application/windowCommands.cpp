@@ -254,10 +254,10 @@ void QELUIApp::ImportConfigurationFile(const wxString& path) {
         ShowMessage(wxString(ResultMessage(result) + (problem.empty() ? L"" : L"\n\n" + problem)));
 }
 
-void QELUIApp::ShowConfiguration() {
+void QELUIApp::ShowConfiguration(int fileRow) {
     ShowMotor(true);
     ShowSettings();
-    RefreshFileList(0);
+    RefreshFileList(fileRow);
     RefreshActionSummaries();
 }
 

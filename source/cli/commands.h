@@ -38,8 +38,9 @@ struct Options {
 // The device index --device or --serial choose. 0 or the exit status, its
 // message written.
 int ChooseDevice(const Options& options, int& index);
-// A serial number as --serial takes it: hex digits, "0x" before them allowed.
-bool ParseSerialOption(const std::string& text, uint32_t& serial);
+// A number as --serial and --model take it: up to `maxDigits` hex digits,
+// "0x" before them allowed.
+bool ParseHexOption(const std::string& text, size_t maxDigits, uint32_t& value);
 // Opens the Zolt --device or --serial choose (Session::Open).
 int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needReady);
 // Whether a diff side names a Zolt: "zolt" (the one --device or --serial

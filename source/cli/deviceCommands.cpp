@@ -32,21 +32,11 @@ constexpr int RestartAttempts = 60;
 
 }  // namespace
 
-bool ParseSerialOption(const std::string& text, uint32_t& serial) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
-    if (digits.empty() || digits.size() > 8) return false;
-    for (char c : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    serial = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    return true;
-}
-
 int ChooseDevice(const Options& options, int& index) {
     index = options.device;
     if (options.serial.empty()) return 0;
     uint32_t serial = 0;
-    if (!ParseSerialOption(options.serial, serial))
+    if (!ParseHexOption(options.serial, 8, serial))
         return UsageFail(
             "", "--serial takes a serial number in hex digits, not \"" + Printable(options.serial) + "\"");
     const int count = DiscoverDevices(ListOnly);

@@ -30,6 +30,17 @@ namespace {
 constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
+// The serial numbers of the connected Zolts by index, from a listing that
+// keeps none of them open. 0, or the exit status when none is connected.
+int ConnectedSerials(std::vector<uint32_t>& serials) {
+    const int count = DiscoverDevices(ListOnly);
+    serials.clear();
+    for (int i = 0; i < count; ++i) serials.push_back(static_cast<uint32_t>(CommandChannel.slots[i].serial));
+    CloseAllDevices();
+    if (serials.empty()) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    return 0;
+}
+
 }  // namespace
 
 int ChooseDevice(const Options& options, int& index) {
@@ -39,19 +50,16 @@ int ChooseDevice(const Options& options, int& index) {
     if (!ParseHexOption(options.serial, 8, serial))
         return UsageFail(
             "", "--serial takes a serial number in hex digits, not \"" + Printable(options.serial) + "\"");
-    const int count = DiscoverDevices(ListOnly);
-    for (int i = 0; i < count; ++i) {
-        if (static_cast<uint32_t>(CommandChannel.slots[i].serial) != serial) continue;
-        index = i;
-        CloseAllDevices();
+    std::vector<uint32_t> serials;
+    if (int status = ConnectedSerials(serials)) return status;
+    if (const auto found = std::find(serials.begin(), serials.end(), serial); found != serials.end()) {
+        index = static_cast<int>(found - serials.begin());
         return 0;
     }
-    CloseAllDevices();
-    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
     char text[16];
     std::snprintf(text, sizeof text, "%X", serial);
     return Fail(Result::CommunicationError, std::string("there is no Qel Zolt with serial number ") + text +
-                                                " (" + std::to_string(count) + " connected)");
+                                                " (" + std::to_string(serials.size()) + " connected)");
 }
 
 bool ZoltSide(const std::string& text, const Options& options, Options& chosen) {
@@ -196,26 +204,21 @@ int Push(Session& session, const Options& options) {
 
     // Every Zolt on its own: one that refuses or fails leaves the others to go
     // on, and each gets one line.
-    const int count = DiscoverDevices(ListOnly);
     std::vector<uint32_t> serials;
-    for (int i = 0; i < count; ++i) serials.push_back(static_cast<uint32_t>(CommandChannel.slots[i].serial));
-    CloseAllDevices();
-    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    if (int status = ConnectedSerials(serials)) return status;
     int firstFailure = 0;
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < serials.size(); ++i) {
         int status = 0;
         std::string messages;
         {
             MessageCapture capture;
-            status = PushTo(session, options, i);
+            status = PushTo(session, options, static_cast<int>(i));
             messages = capture.text();
         }
-        if (status == 0)
-            std::printf("Zolt %d serial %X: written%s%s\n", i, serials[static_cast<size_t>(i)],
-                        messages.empty() ? "" : " (", messages.empty() ? "" : (messages + ")").c_str());
-        else
-            std::printf("Zolt %d serial %X: not written: %s\n", i, serials[static_cast<size_t>(i)],
-                        messages.c_str());
+        const std::string outcome = status != 0        ? "not written: " + messages
+                                    : messages.empty() ? std::string("written")
+                                                       : "written (" + messages + ")";
+        std::printf("Zolt %zu serial %X: %s\n", i, serials[i], outcome.c_str());
         std::fflush(stdout);
         if (status != 0 && firstFailure == 0) firstFailure = status;
     }

@@ -8,6 +8,8 @@
 
 #include "cli/session.h"
 
+struct ConfigFileBytes;
+
 namespace cli {
 
 struct FileImage;
@@ -67,6 +69,10 @@ int FailWithProblem(ResultCode result, const std::string& path, const std::wstri
 // reproduce. The files are not checked against what a Zolt takes. 0 or the
 // exit status, its message written naming `path`.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image);
+// The bytes ReadFile decodes, read once: the file from its start, with room
+// for the largest tail that is kept. 0 or the exit status, its message
+// written naming `path`.
+int LoadFile(const std::string& path, ConfigFileBytes& file);
 // The same for a file's bytes: its first bytes, `fileSize` in all.
 int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& path, Zolt& zolt,
                FileImage& image);
@@ -77,7 +83,8 @@ int Validate(const Options& options);
 int Diff(Session& session, const Options& options);
 // What push would do to the Zolt at `index`, without sending it anything
 // that changes it: the differences, then the files it would erase and upload.
-int PushDryRun(Session& session, const Options& options, int index);
+// `file` is Options::file as LoadFile read it.
+int PushDryRun(Session& session, const Options& options, int index, const ConfigFileBytes& file);
 int Compose(const Options& options);
 int QuickRef(const Options& options);
 int Convert(const Options& options);

@@ -265,16 +265,17 @@ int Diff(Session& session, const Options& options) {
     return Differences(a, b) ? 1 : 0;
 }
 
-int PushDryRun(Session& session, const Options& options, int index) {
+int PushDryRun(Session& session, const Options& options, int index, const ConfigFileBytes& file) {
     auto live = std::make_unique<Zolt>();
-    Side device, file;
+    Side device, pushed;
     if (int status = ReadZolt(session, index, *live, device)) return status;
-    if (int status = LoadSide(session, options, options.file, file)) return status;
-    Differences(device, file);
+    if (int status = DecodeFile(file.bytes(), file.fileSize, options.file, *pushed.zolt, pushed.image))
+        return status;
+    Differences(device, pushed);
 
     // The import push makes, and what the save after it would send.
     std::wstring warning, problem;
-    const ResultCode result = ImportConfiguration(options.file, *live, &warning, &problem);
+    const ResultCode result = ImportConfiguration(file.bytes(), *live, &warning, &problem);
     if (!warning.empty()) Fail(0, ToNarrow(warning));
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);

@@ -161,16 +161,16 @@ int Pull(Session& session, const Options& options) {
 
 namespace {
 
-// Push onto the Zolt at one index, the file already checked.
-int PushTo(Session& session, const Options& options, int index) {
-    if (options.dryRun) return PushDryRun(session, options, index);
+// Push onto the Zolt at one index, the file already read and checked.
+int PushTo(Session& session, const Options& options, int index, const ConfigFileBytes& file) {
+    if (options.dryRun) return PushDryRun(session, options, index, file);
     auto zolt = std::make_unique<Zolt>();
     if (int status = session.Open(index, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     if (result != Result::Success) return FailWith(result);
     std::wstring warning, problem;
-    result = ImportConfiguration(options.file, *zolt, &warning, &problem);
+    result = ImportConfiguration(file.bytes(), *zolt, &warning, &problem);
     if (!warning.empty()) Fail(0, ToNarrow(warning));
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);
@@ -186,20 +186,21 @@ int PushTo(Session& session, const Options& options, int index) {
 }  // namespace
 
 int Push(Session& session, const Options& options) {
-    // The whole file is read and its files checked before the Zolt is
-    // touched: a file it could not take leaves it as it was.
-    if (int status = CheckReadable(options.file)) return status;
+    // The whole file is read, once for every Zolt, and its files checked
+    // before a Zolt is touched: a file it could not take leaves it as it was.
+    ConfigFileBytes file;
+    if (int status = LoadFile(options.file, file)) return status;
     {
         auto probe = std::make_unique<Zolt>();
         probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
         std::wstring problem;
-        const ResultCode checked = ImportConfiguration(options.file, *probe, nullptr, &problem);
+        const ResultCode checked = ImportConfiguration(file.bytes(), *probe, nullptr, &problem);
         if (checked != Result::Success) return FailWithProblem(checked, options.file, problem);
     }
     if (!options.all) {
         int index = 0;
         if (int status = ChooseDevice(options, index)) return status;
-        return PushTo(session, options, index);
+        return PushTo(session, options, index, file);
     }
 
     // Every Zolt on its own: one that refuses or fails leaves the others to go
@@ -212,7 +213,7 @@ int Push(Session& session, const Options& options) {
         std::string messages;
         {
             MessageCapture capture;
-            status = PushTo(session, options, static_cast<int>(i));
+            status = PushTo(session, options, static_cast<int>(i), file);
             messages = capture.text();
         }
         const std::string outcome = status != 0        ? "not written: " + messages

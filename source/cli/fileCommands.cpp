@@ -75,12 +75,16 @@ int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::str
     return 0;
 }
 
-int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
-    // Read with room for the largest tail that is kept.
+int LoadFile(const std::string& path, ConfigFileBytes& file) {
     if (int status = CheckReadable(path)) return status;
-    ConfigFileBytes file;
-    ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
+    const ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
     if (result != Result::Success) return FailWith(result, path);
+    return 0;
+}
+
+int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
+    ConfigFileBytes file;
+    if (int status = LoadFile(path, file)) return status;
     return DecodeFile(file.bytes(), file.fileSize, path, zolt, image);
 }
 

@@ -22,7 +22,7 @@
 namespace cli {
 
 namespace {
-std::vector<std::string>* Captured = nullptr;
+// The capture Fail writes into; none: stderr.
 MessageCapture* CurrentCapture = nullptr;
 // Where standard input is kept while qelctl runs, and the copy in it.
 std::optional<PrivateFolder> InputCopyFolder;
@@ -34,8 +34,8 @@ int Fail(int code, const std::string& message) {
     if (!InputCopy.empty())
         for (size_t at = 0; (at = text.find(InputCopy, at)) != std::string::npos;)
             text.replace(at, InputCopy.size(), "standard input");
-    if (Captured)
-        Captured->push_back(text);
+    if (CurrentCapture)
+        CurrentCapture->messages_.push_back(text);
     else
         std::fprintf(stderr, "qelctl: %s\n", text.c_str());
     return code;
@@ -119,12 +119,10 @@ std::string DocumentFolder(const std::string& path) {
 
 MessageCapture::MessageCapture() : previous_(CurrentCapture) {
     CurrentCapture = this;
-    Captured = &messages_;
 }
 
 MessageCapture::~MessageCapture() {
     CurrentCapture = previous_;
-    Captured = previous_ ? &previous_->messages_ : nullptr;
 }
 
 std::string MessageCapture::text() const {

@@ -31,6 +31,7 @@ class MessageCapture {
     std::string text() const;
 
   private:
+    friend int Fail(int code, const std::string& message);
     std::vector<std::string> messages_;
     MessageCapture* previous_;
 };

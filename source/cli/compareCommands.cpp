@@ -3,7 +3,6 @@
 // `inspect --json` prints, told apart by their first bytes.
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -65,10 +64,6 @@ int ReadDocument(const std::string& path, Json& document, std::string& problem) 
     return 0;
 }
 
-std::string BaseDir(const std::string& path) {
-    return DocumentFolder(path);
-}
-
 // One side of a diff, decoded as inspect decodes a file.
 struct Side {
     std::unique_ptr<Zolt> zolt = std::make_unique<Zolt>();
@@ -106,7 +101,7 @@ int LoadSide(Session& session, const Options& options, const std::string& path, 
     if (int status = ReadDocument(path, document, problem)) return status;
     if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(document, BaseDir(path), bytes, problem))
+    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
         return Fail(Result::InvalidConfigFile, path + ": " + problem);
     return DecodeFile(bytes, bytes.size(), path, *side.zolt, side.image);
 }
@@ -247,7 +242,7 @@ int Validate(const Options& options) {
             problems.push_back(problem);
         } else {
             ComposedFile composed;
-            ReadComposeDocument(document, BaseDir(path), composed, problem, &problems);
+            ReadComposeDocument(document, DocumentFolder(path), composed, problem, &problems);
         }
     }
     const std::string name = InputName(path);

@@ -199,7 +199,7 @@ int Inspect(const Options& options) {
         if (options.output.empty() || options.output == "-") {
             PrintJson(out);
         } else {
-            const std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            const std::string text = JsonText(out);
             std::string why;
             if (WriteOutput(
                     options.output,

@@ -45,6 +45,8 @@ int ChooseDevice(const Options& options, int& index);
 bool ParseHexOption(const std::string& text, size_t maxDigits, uint32_t& value);
 // Opens the Zolt --device or --serial choose (Session::Open).
 int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needReady);
+// Opens that Zolt, ready, and loads its configuration. 0 or the exit status.
+int LoadChosen(Session& session, const Options& options, Zolt& zolt);
 // Whether a diff side names a Zolt: "zolt" (the one --device or --serial
 // choose), "zolt:N" (one digit: the index) or "zolt:SERIAL" (hex). `chosen`
 // is `options` with that choice.

@@ -82,6 +82,14 @@ int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needRe
     return session.Open(index, zolt, needReady);
 }
 
+int LoadChosen(Session& session, const Options& options, Zolt& zolt) {
+    if (int status = OpenChosen(session, options, zolt, true)) return status;
+    ProgressBar progress;
+    const ResultCode result = LoadConfiguration(zolt);
+    if (result != Result::Success) return FailWith(result);
+    return 0;
+}
+
 int Devices(Session&, const Options& options) {
     const int count = DiscoverDevices();
     Json list = Json::array();
@@ -228,11 +236,7 @@ int Push(Session& session, const Options& options) {
 
 int Show(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();
-    if (int status = OpenChosen(session, options, *zolt, true)) return status;
-    ProgressBar progress;
-    ResultCode result = LoadConfiguration(*zolt);
-    progress.stop();
-    if (result != Result::Success) return FailWith(result);
+    if (int status = LoadChosen(session, options, *zolt)) return status;
     const ZoltConfig& c = zolt->workingConfig;
     if (options.json) {
         Json device = StatusJson(zolt->status, zolt->deviceIndex);

@@ -271,10 +271,11 @@ std::string FirstDifference(const Json& a, const Json& b) {
 }
 
 // The settings and motors of the document's "settings" object over `base`,
-// into `edited`; `current` is `base` as the document shows it. True when any
-// member is an edit (differs from `current`, where `compareWithCurrent`).
-bool ReadSettingMembers(const Json& settings, const Json& current, bool compareWithCurrent,
-                        const ZoltConfig& base, ZoltConfig& edited) {
+// into `edited`. True when any member is an edit (differs from what `base`
+// holds, where `compareWithCurrent`).
+bool ReadSettingMembers(const Json& settings, bool compareWithCurrent, const ZoltConfig& base,
+                        ZoltConfig& edited) {
+    const Json current = SettingsJson(base);
     edited.copySettingsFrom(base);
     edited.motors = base.motors;
     SettingsReader reader(settings, "settings", current, compareWithCurrent);
@@ -309,10 +310,9 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
         if (!DecodeSettingsRun(bytes, out.version, *decoded))
             Refuse("settings.bytes", "the settings run is too short");
     }
-    const Json decodedJson = SettingsJson(*decoded);
 
     auto edited = std::make_unique<ZoltConfig>();
-    const bool anyEdit = ReadSettingMembers(settings, decodedJson, recorded != nullptr, *decoded, *edited);
+    const bool anyEdit = ReadSettingMembers(settings, recorded != nullptr, *decoded, *edited);
     if (recorded && !anyEdit) {
         out.settingsRun = std::move(bytes);
         return;
@@ -347,7 +347,7 @@ bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) 
         auto edited = std::make_unique<ZoltConfig>();
         // A member that still says what the Zolt holds is no edit, and is
         // taken as it is; an edited one must be in the editors' range.
-        ReadSettingMembers(settings, SettingsJson(config), true, config, *edited);
+        ReadSettingMembers(settings, true, config, *edited);
         config.copySettingsFrom(*edited);
         config.motors = edited->motors;
         return true;

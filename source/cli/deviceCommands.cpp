@@ -30,6 +30,13 @@ namespace {
 constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
+// "v.3.09 build 0102", as devices, show and firmware name a Zolt's firmware.
+std::string FirmwareText(const ZoltStatus& s) {
+    char build[16];
+    std::snprintf(build, sizeof build, " build %04X", static_cast<unsigned>(s.firmwareBuild));
+    return ToNarrow(FormatVersion(s.firmware())) + build;
+}
+
 // The serial numbers of the connected Zolts by index, from a listing that
 // keeps none of them open. 0, or the exit status when none is connected.
 int ConnectedSerials(std::vector<uint32_t>& serials) {
@@ -132,11 +139,10 @@ int Devices(Session&, const Options& options) {
             list.push_back(entry);
             continue;
         }
-        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %04X  serial %X  %s\n", i,
+        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s  serial %X  %s\n", i,
                     ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                     s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
-                    ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
-                    static_cast<unsigned>(s.firmwareBuild), s.serialNumber,
+                    ToNarrow(FormatVersion(s.icd())).c_str(), FirmwareText(s).c_str(), s.serialNumber,
                     entry["mode"].get<std::string>().c_str());
     }
     if (options.json)
@@ -253,11 +259,10 @@ int Show(Session& session, const Options& options) {
         return 0;
     }
     const ZoltStatus& s = zolt->status;
-    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %04X, serial %X\n", zolt->deviceIndex,
+    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s, serial %X\n", zolt->deviceIndex,
                 ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                 Printable(ToNarrow(c.displayName())).c_str(), ToNarrow(FormatVersion(s.icd())).c_str(),
-                ToNarrow(FormatVersion(s.firmware())).c_str(), static_cast<unsigned>(s.firmwareBuild),
-                s.serialNumber);
+                FirmwareText(s).c_str(), s.serialNumber);
     std::printf("File memory: %s\n", ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity),
                                                           static_cast<int64_t>(c.MemoryUsed())))
                                          .c_str());
@@ -288,10 +293,8 @@ int Firmware(Session& session, const Options& options) {
             back->deviceIndex = i;
             back->usbSerial = zolt->usbSerial;
             if (LoadStatus(*back) != Result::Success) continue;
-            const ZoltStatus& s = back->status;
-            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %04X\n",
-                         ToNarrow(FormatVersion(s.firmware())).c_str(),
-                         static_cast<unsigned>(s.firmwareBuild));
+            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s\n",
+                         FirmwareText(back->status).c_str());
             return 0;
         }
     }

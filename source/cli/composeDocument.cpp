@@ -468,16 +468,15 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& ou
         const std::vector<uint8_t> bytes = ReadContent(f, path, baseDir);
         // A content kept in a file of its own may have been replaced: its
         // size is the file's. Bytes in the document must match their size.
-        const bool byPath = !Optional(Required(f, path, "content"), "base64");
         if (const Json* size = Optional(f, "size");
-            byPath && size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
+            size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
+            if (Optional(Required(f, path, "content"), "base64"))
+                Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
+                                           std::to_string(bytes.size()) + " bytes)");
             Fail(0, "note: " + path + ": the content file holds " + std::to_string(bytes.size()) +
                         " bytes, the document says " + Shown(*size) + "; the file's size is taken");
             out.contentChanged = true;
-        } else if (const Json* size = Optional(f, "size");
-                   size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size()))
-            Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
-                                       std::to_string(bytes.size()) + " bytes)");
+        }
         if (bytes.size() > MaxFileSize)
             Refuse(path + ".size",
                    ToNarrow(FileRuleDetail(

@@ -8,6 +8,8 @@
 
 #include "cli/session.h"
 
+struct ConfigFileBytes;
+
 namespace cli {
 
 struct FileImage;
@@ -38,10 +40,13 @@ struct Options {
 // The device index --device or --serial choose. 0 or the exit status, its
 // message written.
 int ChooseDevice(const Options& options, int& index);
-// A serial number as --serial takes it: hex digits, "0x" before them allowed.
-bool ParseSerialOption(const std::string& text, uint32_t& serial);
+// A number as --serial and --model take it: up to `maxDigits` hex digits,
+// "0x" before them allowed.
+bool ParseHexOption(const std::string& text, size_t maxDigits, uint32_t& value);
 // Opens the Zolt --device or --serial choose (Session::Open).
 int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needReady);
+// Opens that Zolt, ready, and loads its configuration. 0 or the exit status.
+int LoadChosen(Session& session, const Options& options, Zolt& zolt);
 // Whether a diff side names a Zolt: "zolt" (the one --device or --serial
 // choose), "zolt:N" (one digit: the index) or "zolt:SERIAL" (hex). `chosen`
 // is `options` with that choice.
@@ -66,6 +71,10 @@ int FailWithProblem(ResultCode result, const std::string& path, const std::wstri
 // reproduce. The files are not checked against what a Zolt takes. 0 or the
 // exit status, its message written naming `path`.
 int ReadFile(const std::string& path, Zolt& zolt, FileImage& image);
+// The bytes ReadFile decodes, read once: the file from its start, with room
+// for the largest tail that is kept. 0 or the exit status, its message
+// written naming `path`.
+int LoadFile(const std::string& path, ConfigFileBytes& file);
 // The same for a file's bytes: its first bytes, `fileSize` in all.
 int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& path, Zolt& zolt,
                FileImage& image);
@@ -76,7 +85,8 @@ int Validate(const Options& options);
 int Diff(Session& session, const Options& options);
 // What push would do to the Zolt at `index`, without sending it anything
 // that changes it: the differences, then the files it would erase and upload.
-int PushDryRun(Session& session, const Options& options, int index);
+// `file` is Options::file as LoadFile read it.
+int PushDryRun(Session& session, const Options& options, int index, const ConfigFileBytes& file);
 int Compose(const Options& options);
 int QuickRef(const Options& options);
 int Convert(const Options& options);

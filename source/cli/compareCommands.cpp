@@ -3,7 +3,6 @@
 // `inspect --json` prints, told apart by their first bytes.
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -65,10 +64,6 @@ int ReadDocument(const std::string& path, Json& document, std::string& problem) 
     return 0;
 }
 
-std::string BaseDir(const std::string& path) {
-    return DocumentFolder(path);
-}
-
 // One side of a diff, decoded as inspect decodes a file.
 struct Side {
     std::unique_ptr<Zolt> zolt = std::make_unique<Zolt>();
@@ -106,7 +101,7 @@ int LoadSide(Session& session, const Options& options, const std::string& path, 
     if (int status = ReadDocument(path, document, problem)) return status;
     if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(document, BaseDir(path), bytes, problem))
+    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
         return Fail(Result::InvalidConfigFile, path + ": " + problem);
     return DecodeFile(bytes, bytes.size(), path, *side.zolt, side.image);
 }
@@ -247,7 +242,7 @@ int Validate(const Options& options) {
             problems.push_back(problem);
         } else {
             ComposedFile composed;
-            ReadComposeDocument(document, BaseDir(path), composed, problem, &problems);
+            ReadComposeDocument(document, DocumentFolder(path), composed, problem, &problems);
         }
     }
     const std::string name = InputName(path);
@@ -265,16 +260,17 @@ int Diff(Session& session, const Options& options) {
     return Differences(a, b) ? 1 : 0;
 }
 
-int PushDryRun(Session& session, const Options& options, int index) {
+int PushDryRun(Session& session, const Options& options, int index, const ConfigFileBytes& file) {
     auto live = std::make_unique<Zolt>();
-    Side device, file;
+    Side device, pushed;
     if (int status = ReadZolt(session, index, *live, device)) return status;
-    if (int status = LoadSide(session, options, options.file, file)) return status;
-    Differences(device, file);
+    if (int status = DecodeFile(file.bytes(), file.fileSize, options.file, *pushed.zolt, pushed.image))
+        return status;
+    Differences(device, pushed);
 
     // The import push makes, and what the save after it would send.
     std::wstring warning, problem;
-    const ResultCode result = ImportConfiguration(options.file, *live, &warning, &problem);
+    const ResultCode result = ImportConfiguration(file.bytes(), *live, &warning, &problem);
     if (!warning.empty()) Fail(0, ToNarrow(warning));
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);

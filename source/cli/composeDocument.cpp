@@ -271,10 +271,11 @@ std::string FirstDifference(const Json& a, const Json& b) {
 }
 
 // The settings and motors of the document's "settings" object over `base`,
-// into `edited`; `current` is `base` as the document shows it. True when any
-// member is an edit (differs from `current`, where `compareWithCurrent`).
-bool ReadSettingMembers(const Json& settings, const Json& current, bool compareWithCurrent,
-                        const ZoltConfig& base, ZoltConfig& edited) {
+// into `edited`. True when any member is an edit (differs from what `base`
+// holds, where `compareWithCurrent`).
+bool ReadSettingMembers(const Json& settings, bool compareWithCurrent, const ZoltConfig& base,
+                        ZoltConfig& edited) {
+    const Json current = SettingsJson(base);
     edited.copySettingsFrom(base);
     edited.motors = base.motors;
     SettingsReader reader(settings, "settings", current, compareWithCurrent);
@@ -309,10 +310,9 @@ void ReadSettings(const Json& doc, ComposedFile& out) {
         if (!DecodeSettingsRun(bytes, out.version, *decoded))
             Refuse("settings.bytes", "the settings run is too short");
     }
-    const Json decodedJson = SettingsJson(*decoded);
 
     auto edited = std::make_unique<ZoltConfig>();
-    const bool anyEdit = ReadSettingMembers(settings, decodedJson, recorded != nullptr, *decoded, *edited);
+    const bool anyEdit = ReadSettingMembers(settings, recorded != nullptr, *decoded, *edited);
     if (recorded && !anyEdit) {
         out.settingsRun = std::move(bytes);
         return;
@@ -347,7 +347,7 @@ bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) 
         auto edited = std::make_unique<ZoltConfig>();
         // A member that still says what the Zolt holds is no edit, and is
         // taken as it is; an edited one must be in the editors' range.
-        ReadSettingMembers(settings, SettingsJson(config), true, config, *edited);
+        ReadSettingMembers(settings, true, config, *edited);
         config.copySettingsFrom(*edited);
         config.motors = edited->motors;
         return true;
@@ -468,16 +468,15 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& ou
         const std::vector<uint8_t> bytes = ReadContent(f, path, baseDir);
         // A content kept in a file of its own may have been replaced: its
         // size is the file's. Bytes in the document must match their size.
-        const bool byPath = !Optional(Required(f, path, "content"), "base64");
         if (const Json* size = Optional(f, "size");
-            byPath && size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
+            size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
+            if (Optional(Required(f, path, "content"), "base64"))
+                Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
+                                           std::to_string(bytes.size()) + " bytes)");
             Fail(0, "note: " + path + ": the content file holds " + std::to_string(bytes.size()) +
                         " bytes, the document says " + Shown(*size) + "; the file's size is taken");
             out.contentChanged = true;
-        } else if (const Json* size = Optional(f, "size");
-                   size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size()))
-            Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
-                                       std::to_string(bytes.size()) + " bytes)");
+        }
         if (bytes.size() > MaxFileSize)
             Refuse(path + ".size",
                    ToNarrow(FileRuleDetail(

@@ -189,9 +189,12 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+std::string JsonText(const Json& json) {
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 void PrintJson(const Json& json) {
-    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
-    std::printf("%s\n", text.c_str());
+    std::fputs(JsonText(json).c_str(), stdout);
 }
 
 Json SettingsJson(const ZoltConfig& c) {

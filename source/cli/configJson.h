@@ -27,8 +27,10 @@ struct ContentOptions {
     std::string baseDir;     // the folder extractDir is relative to (the document's); empty: the current one
 };
 
-// Writes the document to stdout, indented; text that is not UTF-8 is
-// replaced rather than refused.
+// The document as text, indented and ending in a line end; text that is not
+// UTF-8 is replaced rather than refused.
+std::string JsonText(const Json& json);
+// Writes JsonText to stdout.
 void PrintJson(const Json& json);
 
 // The settings run and motors.

@@ -30,38 +30,43 @@ namespace {
 constexpr unsigned RestartPollMs = 500;
 constexpr int RestartAttempts = 60;
 
-}  // namespace
-
-bool ParseSerialOption(const std::string& text, uint32_t& serial) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
-    if (digits.empty() || digits.size() > 8) return false;
-    for (char c : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    serial = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    return true;
+// "v.3.09 build 0102", as devices, show and firmware name a Zolt's firmware.
+std::string FirmwareText(const ZoltStatus& s) {
+    char build[16];
+    std::snprintf(build, sizeof build, " build %04X", static_cast<unsigned>(s.firmwareBuild));
+    return ToNarrow(FormatVersion(s.firmware())) + build;
 }
+
+// The serial numbers of the connected Zolts by index, from a listing that
+// keeps none of them open. 0, or the exit status when none is connected.
+int ConnectedSerials(std::vector<uint32_t>& serials) {
+    const int count = DiscoverDevices(ListOnly);
+    serials.clear();
+    for (int i = 0; i < count; ++i) serials.push_back(static_cast<uint32_t>(CommandChannel.slots[i].serial));
+    CloseAllDevices();
+    if (serials.empty()) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    return 0;
+}
+
+}  // namespace
 
 int ChooseDevice(const Options& options, int& index) {
     index = options.device;
     if (options.serial.empty()) return 0;
     uint32_t serial = 0;
-    if (!ParseSerialOption(options.serial, serial))
+    if (!ParseHexOption(options.serial, 8, serial))
         return UsageFail(
             "", "--serial takes a serial number in hex digits, not \"" + Printable(options.serial) + "\"");
-    const int count = DiscoverDevices(ListOnly);
-    for (int i = 0; i < count; ++i) {
-        if (static_cast<uint32_t>(CommandChannel.slots[i].serial) != serial) continue;
-        index = i;
-        CloseAllDevices();
+    std::vector<uint32_t> serials;
+    if (int status = ConnectedSerials(serials)) return status;
+    if (const auto found = std::find(serials.begin(), serials.end(), serial); found != serials.end()) {
+        index = static_cast<int>(found - serials.begin());
         return 0;
     }
-    CloseAllDevices();
-    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
     char text[16];
     std::snprintf(text, sizeof text, "%X", serial);
     return Fail(Result::CommunicationError, std::string("there is no Qel Zolt with serial number ") + text +
-                                                " (" + std::to_string(count) + " connected)");
+                                                " (" + std::to_string(serials.size()) + " connected)");
 }
 
 bool ZoltSide(const std::string& text, const Options& options, Options& chosen) {
@@ -82,6 +87,14 @@ int OpenChosen(Session& session, const Options& options, Zolt& zolt, bool needRe
     int index = 0;
     if (int status = ChooseDevice(options, index)) return status;
     return session.Open(index, zolt, needReady);
+}
+
+int LoadChosen(Session& session, const Options& options, Zolt& zolt) {
+    if (int status = OpenChosen(session, options, zolt, true)) return status;
+    ProgressBar progress;
+    const ResultCode result = LoadConfiguration(zolt);
+    if (result != Result::Success) return FailWith(result);
+    return 0;
 }
 
 int Devices(Session&, const Options& options) {
@@ -126,11 +139,10 @@ int Devices(Session&, const Options& options) {
             list.push_back(entry);
             continue;
         }
-        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s build %04X  serial %X  %s\n", i,
+        std::printf("%d  %s (%s)  \"%s\"  ICD %s  firmware %s  serial %X  %s\n", i,
                     ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                     s.ready() ? Printable(ToNarrow(zolt->workingConfig.displayName())).c_str() : "",
-                    ToNarrow(FormatVersion(s.icd())).c_str(), ToNarrow(FormatVersion(s.firmware())).c_str(),
-                    static_cast<unsigned>(s.firmwareBuild), s.serialNumber,
+                    ToNarrow(FormatVersion(s.icd())).c_str(), FirmwareText(s).c_str(), s.serialNumber,
                     entry["mode"].get<std::string>().c_str());
     }
     if (options.json)
@@ -163,16 +175,16 @@ int Pull(Session& session, const Options& options) {
 
 namespace {
 
-// Push onto the Zolt at one index, the file already checked.
-int PushTo(Session& session, const Options& options, int index) {
-    if (options.dryRun) return PushDryRun(session, options, index);
+// Push onto the Zolt at one index, the file already read and checked.
+int PushTo(Session& session, const Options& options, int index, const ConfigFileBytes& file) {
+    if (options.dryRun) return PushDryRun(session, options, index, file);
     auto zolt = std::make_unique<Zolt>();
     if (int status = session.Open(index, *zolt, true)) return status;
     ProgressBar progress;
     ResultCode result = LoadConfiguration(*zolt);
     if (result != Result::Success) return FailWith(result);
     std::wstring warning, problem;
-    result = ImportConfiguration(options.file, *zolt, &warning, &problem);
+    result = ImportConfiguration(file.bytes(), *zolt, &warning, &problem);
     if (!warning.empty()) Fail(0, ToNarrow(warning));
     if (result == Result::InsufficientMemory) {
         FailWith(result, options.file);
@@ -188,44 +200,40 @@ int PushTo(Session& session, const Options& options, int index) {
 }  // namespace
 
 int Push(Session& session, const Options& options) {
-    // The whole file is read and its files checked before the Zolt is
-    // touched: a file it could not take leaves it as it was.
-    if (int status = CheckReadable(options.file)) return status;
+    // The whole file is read, once for every Zolt, and its files checked
+    // before a Zolt is touched: a file it could not take leaves it as it was.
+    ConfigFileBytes file;
+    if (int status = LoadFile(options.file, file)) return status;
     {
         auto probe = std::make_unique<Zolt>();
         probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
         std::wstring problem;
-        const ResultCode checked = ImportConfiguration(options.file, *probe, nullptr, &problem);
+        const ResultCode checked = ImportConfiguration(file.bytes(), *probe, nullptr, &problem);
         if (checked != Result::Success) return FailWithProblem(checked, options.file, problem);
     }
     if (!options.all) {
         int index = 0;
         if (int status = ChooseDevice(options, index)) return status;
-        return PushTo(session, options, index);
+        return PushTo(session, options, index, file);
     }
 
     // Every Zolt on its own: one that refuses or fails leaves the others to go
     // on, and each gets one line.
-    const int count = DiscoverDevices(ListOnly);
     std::vector<uint32_t> serials;
-    for (int i = 0; i < count; ++i) serials.push_back(static_cast<uint32_t>(CommandChannel.slots[i].serial));
-    CloseAllDevices();
-    if (count == 0) return Fail(Result::CommunicationError, "no Qel Zolt is connected");
+    if (int status = ConnectedSerials(serials)) return status;
     int firstFailure = 0;
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < serials.size(); ++i) {
         int status = 0;
         std::string messages;
         {
             MessageCapture capture;
-            status = PushTo(session, options, i);
+            status = PushTo(session, options, static_cast<int>(i), file);
             messages = capture.text();
         }
-        if (status == 0)
-            std::printf("Zolt %d serial %X: written%s%s\n", i, serials[static_cast<size_t>(i)],
-                        messages.empty() ? "" : " (", messages.empty() ? "" : (messages + ")").c_str());
-        else
-            std::printf("Zolt %d serial %X: not written: %s\n", i, serials[static_cast<size_t>(i)],
-                        messages.c_str());
+        const std::string outcome = status != 0        ? "not written: " + messages
+                                    : messages.empty() ? std::string("written")
+                                                       : "written (" + messages + ")";
+        std::printf("Zolt %zu serial %X: %s\n", i, serials[i], outcome.c_str());
         std::fflush(stdout);
         if (status != 0 && firstFailure == 0) firstFailure = status;
     }
@@ -234,11 +242,7 @@ int Push(Session& session, const Options& options) {
 
 int Show(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();
-    if (int status = OpenChosen(session, options, *zolt, true)) return status;
-    ProgressBar progress;
-    ResultCode result = LoadConfiguration(*zolt);
-    progress.stop();
-    if (result != Result::Success) return FailWith(result);
+    if (int status = LoadChosen(session, options, *zolt)) return status;
     const ZoltConfig& c = zolt->workingConfig;
     if (options.json) {
         Json device = StatusJson(zolt->status, zolt->deviceIndex);
@@ -255,11 +259,10 @@ int Show(Session& session, const Options& options) {
         return 0;
     }
     const ZoltStatus& s = zolt->status;
-    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s build %04X, serial %X\n", zolt->deviceIndex,
+    std::printf("Zolt %d: %s (%s) \"%s\", ICD %s, firmware %s, serial %X\n", zolt->deviceIndex,
                 ToNarrow(s.productName).c_str(), ProductCodeText(s.productCode).c_str(),
                 Printable(ToNarrow(c.displayName())).c_str(), ToNarrow(FormatVersion(s.icd())).c_str(),
-                ToNarrow(FormatVersion(s.firmware())).c_str(), static_cast<unsigned>(s.firmwareBuild),
-                s.serialNumber);
+                FirmwareText(s).c_str(), s.serialNumber);
     std::printf("File memory: %s\n", ToNarrow(FormatUsage(static_cast<int64_t>(c.fileCapacity),
                                                           static_cast<int64_t>(c.MemoryUsed())))
                                          .c_str());
@@ -290,10 +293,8 @@ int Firmware(Session& session, const Options& options) {
             back->deviceIndex = i;
             back->usbSerial = zolt->usbSerial;
             if (LoadStatus(*back) != Result::Success) continue;
-            const ZoltStatus& s = back->status;
-            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s build %04X\n",
-                         ToNarrow(FormatVersion(s.firmware())).c_str(),
-                         static_cast<unsigned>(s.firmwareBuild));
+            std::fprintf(stderr, "qelctl: the Zolt is back with firmware %s\n",
+                         FirmwareText(back->status).c_str());
             return 0;
         }
     }

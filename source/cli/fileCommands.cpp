@@ -75,12 +75,16 @@ int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::str
     return 0;
 }
 
-int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
-    // Read with room for the largest tail that is kept.
+int LoadFile(const std::string& path, ConfigFileBytes& file) {
     if (int status = CheckReadable(path)) return status;
-    ConfigFileBytes file;
-    ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
+    const ResultCode result = LoadConfigurationFile(path, file, MaxTrailingBytes);
     if (result != Result::Success) return FailWith(result, path);
+    return 0;
+}
+
+int ReadFile(const std::string& path, Zolt& zolt, FileImage& image) {
+    ConfigFileBytes file;
+    if (int status = LoadFile(path, file)) return status;
     return DecodeFile(file.bytes(), file.fileSize, path, zolt, image);
 }
 
@@ -113,16 +117,6 @@ bool CopyToOutput(const std::string& from, const std::string& to, std::string& w
     return ok;
 }
 
-bool ParseProductCode(const std::string& text, int& code) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
-    if (digits.empty() || digits.size() > 4) return false;
-    for (char c : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    code = static_cast<int>(std::stoul(digits, nullptr, 16));
-    return true;
-}
-
 std::string ModelList() {
     int count = 0;
     const ProductInfo* products = KnownProducts(count);
@@ -133,6 +127,16 @@ std::string ModelList() {
 
 }  // namespace
 
+bool ParseHexOption(const std::string& text, size_t maxDigits, uint32_t& value) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+    if (digits.empty() || digits.size() > maxDigits) return false;
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    value = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    return true;
+}
+
 int FailWithProblem(ResultCode result, const std::string& path, const std::wstring& problem) {
     FailWith(result, path);
     if (!problem.empty()) Fail(result, path + ": " + ToNarrow(problem));
@@ -142,8 +146,8 @@ int FailWithProblem(ResultCode result, const std::string& path, const std::wstri
 int Inspect(const Options& options) {
     const ProductInfo* model = nullptr;
     if (!options.model.empty()) {
-        int code = 0;
-        if (!ParseProductCode(options.model, code) || !(model = FindProduct(code)))
+        uint32_t code = 0;
+        if (!ParseHexOption(options.model, 4, code) || !(model = FindProduct(static_cast<int>(code))))
             return UsageFail("inspect", "--model needs the product code of a known model: " + ModelList());
     }
     if (!options.filesDir.empty()) {
@@ -195,7 +199,7 @@ int Inspect(const Options& options) {
         if (options.output.empty() || options.output == "-") {
             PrintJson(out);
         } else {
-            const std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            const std::string text = JsonText(out);
             std::string why;
             if (WriteOutput(
                     options.output,

@@ -245,12 +245,7 @@ int main(int argc, char** argv) {
                               "--all works on every connected Zolt and takes no --device or --serial");
 
     // A file named "-" that a command reads is standard input.
-    std::string inputError;
-    const auto standardInput = [&](std::string& path) {
-        if (path == "-" && inputError.empty() && !cli::CopyStandardInput(path, inputError)) return false;
-        return inputError.empty();
-    };
-    bool inputRead = true;
+    int inputStatus = 0;
     for (auto [command, path] : {std::pair{push, &o.file},
                                  {inspect, &o.file},
                                  {compose, &o.file},
@@ -260,15 +255,15 @@ int main(int argc, char** argv) {
                                  {quickref, &o.file},
                                  {convert, &o.file},
                                  {firmware, &o.file}})
-        if (command->parsed() && !standardInput(*path)) inputRead = false;
+        if (command->parsed() && *path == "-" && inputStatus == 0)
+            inputStatus = cli::CopyStandardInput(*path);
 
     int status = cli::UsageError;
     {
         cli::Session session;
         std::string error;
-        if (!inputRead) {
-            status = cli::Fail(inputError.find("only once") != std::string::npos ? cli::UsageError : 1,
-                               inputError);
+        if (inputStatus) {
+            status = inputStatus;
         } else if (simulate && !session.Simulate(simulateText, error)) {
             // The option's messages name it already.
             status = cli::UsageFail("", error);

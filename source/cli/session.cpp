@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "base/localFile.h"
+#include "base/privateFolder.h"
 #include "base/progress.h"
 #include "base/text.h"
+#include "cli/commands.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
@@ -20,9 +22,10 @@
 namespace cli {
 
 namespace {
-std::vector<std::string>* Captured = nullptr;
+// The capture Fail writes into; none: stderr.
 MessageCapture* CurrentCapture = nullptr;
-std::string InputCopyFolder;
+// Where standard input is kept while qelctl runs, and the copy in it.
+std::optional<PrivateFolder> InputCopyFolder;
 std::string InputCopy;
 }  // namespace
 
@@ -31,8 +34,8 @@ int Fail(int code, const std::string& message) {
     if (!InputCopy.empty())
         for (size_t at = 0; (at = text.find(InputCopy, at)) != std::string::npos;)
             text.replace(at, InputCopy.size(), "standard input");
-    if (Captured)
-        Captured->push_back(text);
+    if (CurrentCapture)
+        CurrentCapture->messages_.push_back(text);
     else
         std::fprintf(stderr, "qelctl: %s\n", text.c_str());
     return code;
@@ -50,24 +53,16 @@ int CheckReadable(const std::string& path) {
     return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
 }
 
-bool CopyStandardInput(std::string& path, std::string& error) {
-    if (!InputCopy.empty()) {
-        error = "standard input (\"-\") can be read only once";
-        return false;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qelctl-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        error = "cannot make a folder for standard input: " + std::string(std::strerror(errno));
-        return false;
-    }
-    InputCopyFolder = folder;
+int CopyStandardInput(std::string& path) {
+    if (!InputCopy.empty()) return Fail(UsageError, "standard input (\"-\") can be read only once");
+    InputCopyFolder.emplace("qelctl-");
+    const std::string& folder = InputCopyFolder->Create();
+    if (folder.empty())
+        return Fail(1, "cannot make a folder for standard input: " + std::string(std::strerror(errno)));
     InputCopy = folder + "/input";
+    std::string error;
     const int out = ::open(InputCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        error = "cannot keep standard input: " + std::string(std::strerror(errno));
-        return false;
-    }
+    if (out < 0) return Fail(1, "cannot keep standard input: " + std::string(std::strerror(errno)));
     std::vector<char> buffer(1 << 16);
     uint64_t total = 0;
     bool ok = true;
@@ -82,7 +77,7 @@ bool CopyStandardInput(std::string& path, std::string& error) {
         if (n == 0) break;
         total += static_cast<uint64_t>(n);
         // Nothing qelctl reads is larger than the largest document.
-        if (total > (uint64_t{3} << 29)) {
+        if (total > MaxDocumentBytes) {
             error = "standard input is larger than any file qelctl reads";
             ok = false;
             break;
@@ -103,14 +98,11 @@ bool CopyStandardInput(std::string& path, std::string& error) {
         ok = false;
     }
     path = InputCopy;
-    return ok;
+    return ok ? 0 : Fail(1, error);
 }
 
 void CloseStandardInput() {
-    if (InputCopyFolder.empty()) return;
-    ::unlink(InputCopy.c_str());
-    ::rmdir(InputCopyFolder.c_str());
-    InputCopyFolder.clear();
+    InputCopyFolder.reset();
 }
 
 bool IsStandardInput(const std::string& path) {
@@ -127,12 +119,10 @@ std::string DocumentFolder(const std::string& path) {
 
 MessageCapture::MessageCapture() : previous_(CurrentCapture) {
     CurrentCapture = this;
-    Captured = &messages_;
 }
 
 MessageCapture::~MessageCapture() {
     CurrentCapture = previous_;
-    Captured = previous_ ? &previous_->messages_ : nullptr;
 }
 
 std::string MessageCapture::text() const {

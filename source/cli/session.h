@@ -31,6 +31,7 @@ class MessageCapture {
     std::string text() const;
 
   private:
+    friend int Fail(int code, const std::string& message);
     std::vector<std::string> messages_;
     MessageCapture* previous_;
 };
@@ -46,8 +47,9 @@ std::string OutputName(const std::string& path);
 
 // Standard input as a file for commands that read a file named "-": copied
 // once into a private folder that CloseStandardInput removes. Messages name
-// the copy "standard input". False with the system's reason.
-bool CopyStandardInput(std::string& path, std::string& error);
+// the copy "standard input". 0, or the exit status with its message written:
+// 64 when standard input was taken already, 1 with the system's reason.
+int CopyStandardInput(std::string& path);
 void CloseStandardInput();
 bool IsStandardInput(const std::string& path);
 // An input path as messages name it.

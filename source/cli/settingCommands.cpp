@@ -70,15 +70,6 @@ struct Assignment {
     Json value;
 };
 
-// The Zolt's configuration, loaded. 0 or the exit status.
-int LoadZolt(Session& session, const Options& options, Zolt& zolt) {
-    if (int status = OpenChosen(session, options, zolt, true)) return status;
-    ProgressBar progress;
-    const ResultCode result = LoadConfiguration(zolt);
-    if (result != Result::Success) return FailWith(result);
-    return 0;
-}
-
 }  // namespace
 
 int Get(Session& session, const Options& options) {
@@ -89,7 +80,7 @@ int Get(Session& session, const Options& options) {
         pointers.push_back(pointer);
     }
     auto zolt = std::make_unique<Zolt>();
-    if (int status = LoadZolt(session, options, *zolt)) return status;
+    if (int status = LoadChosen(session, options, *zolt)) return status;
     const Json settings = SettingsJson(zolt->workingConfig);
     for (const Json::json_pointer& pointer : pointers)
         std::printf("%s\n", settings.at(pointer).dump().c_str());
@@ -116,7 +107,7 @@ int Set(Session& session, const Options& options) {
         assignments.push_back(std::move(a));
     }
     auto zolt = std::make_unique<Zolt>();
-    if (int status = LoadZolt(session, options, *zolt)) return status;
+    if (int status = LoadChosen(session, options, *zolt)) return status;
     Json settings = SettingsJson(zolt->workingConfig);
     for (const Assignment& a : assignments) settings[a.pointer] = a.value;
     std::string error;
@@ -132,7 +123,7 @@ int Set(Session& session, const Options& options) {
 int Rename(Session& session, const Options& options) {
     if (options.name.empty()) return UsageFail("rename", "The Qel Zolt name cannot be empty.");
     auto zolt = std::make_unique<Zolt>();
-    if (int status = LoadZolt(session, options, *zolt)) return status;
+    if (int status = LoadChosen(session, options, *zolt)) return status;
     zolt->workingConfig.setName(options.name);
     const std::string stored = zolt->workingConfig.nameText();
     if (stored != options.name)

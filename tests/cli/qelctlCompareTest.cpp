@@ -96,6 +96,14 @@ TEST_F(QelctlCompare, ValidateListsEveryProblemWithItsPlace) {
     wrongTag[0] = 'X';
     test::WriteBytes(dir.file("tag.qelconfig"), wrongTag);
     test::WriteBytes(dir.file("cut.json"), Bytes("  {\"header\": "));
+    // A size that is not its content's: refused for bytes in the document,
+    // taken from a content file, which may have been replaced since.
+    Json sized = doc;
+    sized["files"][0]["size"] = 4;
+    write("size.json", sized);
+    test::WriteBytes(dir.file("a.txt"), Bytes("abcde"));
+    sized["files"][0]["content"] = {{"path", "a.txt"}};
+    write("path.json", sized);
 
     struct Case {
         const char* file;
@@ -115,6 +123,10 @@ TEST_F(QelctlCompare, ValidateListsEveryProblemWithItsPlace) {
          "bad.json: files[1].id: 0 is already the id of files[0]\n"
          "bad.json: files[2].id: 0 is already the id of files[0]\n",
          ""},
+        {"size.json", Result::InvalidConfigFile,
+         "size.json: files[0].size: 4 is not the size of the content (3 bytes)\n", ""},
+        {"path.json", 0, "path.json: valid\n",
+         "qelctl: note: files[0]: the content file holds 5 bytes, the document says 4; the file's size is taken\n"},
         {"tag.qelconfig", Result::InvalidConfigFile, "",
          "tag.qelconfig: " + Message(Result::InvalidConfigFile)},
         {"missing.json", Result::UnknownError, "",

@@ -60,6 +60,11 @@ TEST_F(QelctlDeviceChoice, DiffAgainstAZoltAndADryRunChangeNothingOnIt) {
     EXPECT_TRUE(Contains(dry.out, "erase file 0: \"Horn\"\n")) << dry.out;
     EXPECT_TRUE(Contains(dry.out, "upload file 0: \"Horn\" 8864 bytes\n")) << dry.out;
     EXPECT_TRUE(Contains(dry.err, "nothing was written to the Zolt")) << dry.err;
+    // What push reads is the file, whatever it is called.
+    test::WriteBytes(dir.file("zolt"), test::ReadBytes(dir.file("one.qelconfig")));
+    const RunResult named = run({"push", "--dry-run", "zolt"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, dry.out);
     // What the simulated Zolt keeps is byte for byte what it was.
     EXPECT_EQ(state(), before);
     EXPECT_EQ(run({"diff", "zolt", "one.qelconfig"}).status, 1);

@@ -135,10 +135,6 @@ TEST_F(QelctlRoundTrip, StandardInputStandsForAFileThatIsRead) {
     EXPECT_EQ(read("composed.qelconfig"), read("mine.qelconfig"));
 }
 
-}  // namespace round_trip_test
-
-namespace round_trip_test {
-
 TEST_F(QelctlRoundTrip, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
     const std::string simulate = "--simulate=state=" + dir.file("zolts.state");
     ASSERT_EQ(run({simulate, "devices"}).status, 0);
@@ -155,8 +151,9 @@ TEST_F(QelctlRoundTrip, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
     };
     for (const auto& [args, status] : cases) {
         const RunResult r = run(args);
-        EXPECT_EQ(r.status, status)
-            << args[args.size() - 1 - (args[0] == "quickref" || args[0] == "compose")];
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_EQ(r.status, status) << line;
         EXPECT_TRUE(Contains(r.err, "cannot read missing: No such file or directory\n")) << r.err;
         EXPECT_FALSE(Contains(r.err, "unknown error")) << r.err;
     }

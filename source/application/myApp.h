@@ -35,6 +35,15 @@ std::string UsageText();
 // and for the standard error in `err`.
 int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err);
 
+// SIGTERM, SIGHUP and SIGINT, and the desktop ending the session, make the
+// main window keep its unsaved work and close (QELUIApp::CloseKeepingWork).
+// The signal handler only writes the signal's number into a pipe; the event
+// loop reads it and does the rest, so nothing but a write() runs in the
+// handler. Installed once per process; true when the handlers are in place.
+bool InstallShutdownHandlers();
+// What the event loop does with such a signal (tests call it directly).
+void HandleShutdownRequest(int signal);
+
 class MyApp : public wxApp {
   public:
     MyApp();

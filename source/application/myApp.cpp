@@ -1,5 +1,6 @@
 #include "application/myApp.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -73,6 +74,27 @@ void KeepWorkAtExit() {
     for (QELUIApp* frame : MainWindows()) frame->History().FlushRecovery();
 }
 
+// The display goes away (the desktop session ended and took the X server
+// with it): the toolkit's handler ends the program at once, without exit
+// handlers, so the copy still waiting for its time is written first. Xlib is
+// looked up where the toolkit loaded it; without X there is nothing to hook.
+using DisplayLostHandler = int (*)(void*);
+DisplayLostHandler ToolkitDisplayLost = nullptr;
+
+int OnDisplayLost(void* display) {
+    KeepWorkAtExit();
+    if (ToolkitDisplayLost) return ToolkitDisplayLost(display);
+    _exit(1);
+}
+
+void HookDisplayLoss() {
+    using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
+    auto set = reinterpret_cast<SetHandler>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"));
+    if (!set) return;
+    const DisplayLostHandler previous = set(OnDisplayLost);
+    if (previous != OnDisplayLost) ToolkitDisplayLost = previous;
+}
+
 }  // namespace
 
 bool InstallShutdownHandlers() {
@@ -87,6 +109,7 @@ bool InstallShutdownHandlers() {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
     std::atexit(KeepWorkAtExit);
+    HookDisplayLoss();
     installed = true;
     return true;
 }

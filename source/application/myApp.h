@@ -39,7 +39,10 @@ int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err);
 // main window keep its unsaved work and close (QELUIApp::CloseKeepingWork).
 // The signal handler only writes the signal's number into a pipe; the event
 // loop reads it and does the rest, so nothing but a write() runs in the
-// handler. Installed once per process; true when the handlers are in place.
+// handler. The loss of the display (a logout that ends the X server) writes
+// a copy still waiting for its time before the toolkit ends the program.
+// Installed once per process, once the toolkit is up; true when the handlers
+// are in place.
 bool InstallShutdownHandlers();
 // What the event loop does with such a signal (tests call it directly).
 void HandleShutdownRequest(int signal);

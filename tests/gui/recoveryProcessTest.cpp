@@ -277,11 +277,14 @@ TEST(RecoveryProcess, ChildEditsSteadilyUntilEnded) {
     EXPECT_TRUE(simulation.Stop(error)) << error;
 }
 
-pid_t StartSteadyChild(const std::string& state, int& output) {
+// `display`: an X display of its own for the child (":N"), or "" for the test's.
+pid_t StartSteadyChild(const std::string& state, int& output, const std::string& display = "") {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     setenv(SteadyStateVariable, state.c_str(), 1);
     setenv(ChildCopiesVariable, std::getenv("XDG_STATE_HOME"), 1);
+    const std::string testDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
@@ -293,10 +296,44 @@ pid_t StartSteadyChild(const std::string& state, int& output) {
     }
     unsetenv(SteadyStateVariable);
     unsetenv(ChildCopiesVariable);
+    setenv("DISPLAY", testDisplay.c_str(), 1);
     close(pipeEnds[1]);
     output = pipeEnds[0];
     return pid;
 }
+
+// A virtual X server of the test's own, to be taken away as a logout does.
+struct OwnDisplay {
+    pid_t server = -1;
+    std::string name;
+
+    OwnDisplay() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return;
+        const std::string fd = std::to_string(pipeEnds[1]);
+        server = fork();
+        if (server == 0) {
+            close(pipeEnds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string number;
+        char c;
+        pollfd p{pipeEnds[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipeEnds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    void End() {
+        if (server <= 0) return;
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        server = -1;
+    }
+    ~OwnDisplay() { End(); }
+};
 
 // Reads lines "edit N" until the count-th one; returns its N, or -1.
 int HeardEdits(int fd, int count, std::string& rest) {
@@ -380,6 +417,31 @@ TEST(RecoveryProcess, ASignalDuringSteadyEditingKeepsTheLastEdit) {
         ASSERT_TRUE(RecoveryStore::Exists(Serial));
         ExpectOfferedAndSaved(state, last);
     }
+}
+
+// The desktop session ends and takes the X server with it, a fraction of a
+// second after an edit: the toolkit ends the program at once, and the copy of
+// that edit is written first.
+TEST(RecoveryProcess, TheDisplayGoingAwayKeepsTheLastEdit) {
+    test::WxAssertsFail asserts;
+    OwnDisplay display;
+    if (display.name.empty()) GTEST_SKIP() << "no Xvfb to take away";
+    test::ScratchDirectory dir;
+    const std::string state = dir.file("zolts.state");
+    int output = -1;
+    const pid_t child = StartSteadyChild(state, output, display.name);
+    ASSERT_GT(child, 0);
+    std::string rest;
+    const int last = HeardEdits(output, 3, rest);
+    SleepMs(300);
+    display.End();
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(output);
+    ASSERT_GT(last, 0) << "the child made no edits";
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended with its display";
+    ASSERT_TRUE(RecoveryStore::Exists(Serial));
+    ExpectOfferedAndSaved(state, last);
 }
 
 // SIGKILL during steady editing (a change every 1.5 s): the copy is at most

@@ -271,10 +271,17 @@ TEST_F(EditHistoryTest, RestoreDefaultsEndsTheHistoryAndRemovesTheCopy) {
 // Fault 5: a new name goes to the device at once, with the Zolt's own
 // settings as last loaded (never the unsaved ones); the steps before it stay
 // undoable, the unsaved edits stay unsaved, and the rename is no step.
-TEST_F(EditHistoryTest, ARenameSendsOnlyTheNameAndKeepsTheHistory) {
-    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Before", 0xE5));
+// A legacy device takes the name in the settings record, an extended one
+// in a command of its own; neither gets the unsaved settings.
+class RenameTest : public EditHistoryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RenameTest, ARenameSendsOnlyTheNameAndKeepsTheHistory) {
+    sim::SimConfig config = test::NamedZolt("Before", 0xE5);
+    config.icdMinor = static_cast<uint8_t>(GetParam());
+    sim::SimulatedZolt& device = bus.addDevice(config);
     const auto original = device.settings;
     QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
     ShowPage(f.m_settingsPage);
     {
         EditHistory::Step step(f, L"Edit Action");
@@ -310,5 +317,7 @@ TEST_F(EditHistoryTest, ARenameSendsOnlyTheNameAndKeepsTheHistory) {
     EXPECT_EQ(device.settings.bass, original.bass);
     EXPECT_EQ(sim::DeviceNameText(Device()), "After");
 }
+
+INSTANTIATE_TEST_SUITE_P(LegacyAndExtended, RenameTest, ::testing::Values(0x25, 0x37));
 
 }  // namespace

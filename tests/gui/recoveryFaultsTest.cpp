@@ -137,6 +137,39 @@ class ChangedZoltTest : public RecoveryFaultsTest {
     }
 };
 
+// What the window saved is what the next start loads: edits kept after a
+// save get the plain question, not the one about a changed Zolt.
+TEST_F(RecoveryFaultsTest, EditsAfterASaveAreNotTakenForAChangedZolt) {
+    constexpr uint32_t Serial = 0x35AD;
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Saved", Serial));
+    QELUIApp& f = Open();
+    {
+        EditHistory::Step step(f, L"Add File");
+        Working().AddFile(test::MakeRecord("saved.wav", test::Wav(22050, 16, 3000, 2)));
+        Working().actions.at(0, 4).setSoundAction(1);
+    }
+    ASSERT_TRUE(f.SaveChanges());
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(1, 4).setSoundAction(1);
+    }
+    f.CloseKeepingWork();
+    test::ProcessPendingEvents();
+    DestroyClosed();
+    ASSERT_TRUE(RecoveryStore::Exists(Serial));
+    SeenMessage seen;
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_YES, &seen));
+    EXPECT_EQ(seen.message.Find("changed since"), wxNOT_FOUND) << seen.message;
+    EXPECT_NE(Working().actions.at(1, 4).soundAction, 0);
+    EXPECT_NO_DIALOG(EXPECT_TRUE(frame->SaveChanges()));
+    EXPECT_NE(device.flash.find(Working().FindFileByName(L"saved.wav")), nullptr);
+}
+
 TEST_F(ChangedZoltTest, TheQuestionSaysTheZoltChangedAndRestoreAnywayRestores) {
     KeepEditsThenChangeTheZolt();
     SeenMessage seen;

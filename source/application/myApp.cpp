@@ -8,11 +8,13 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "application/qelUIApp.h"
@@ -58,6 +60,25 @@ class ShutdownPipeReader : public wxEventLoopSourceHandler {
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override {}
 };
+
+// The modal dialogs shown now, native message boxes and file choosers
+// included. A hook registered later (a test's) may answer a dialog without
+// calling this one's Enter, so dialogs are counted by identity.
+class OpenDialogs : public wxModalDialogHook {
+  public:
+    bool any() const { return !open_.empty(); }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        open_.insert(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { open_.erase(dialog); }
+
+  private:
+    std::set<wxDialog*> open_;
+};
+OpenDialogs* ShownDialogs = nullptr;
 
 // Each top-level window of the program that is a main window.
 std::vector<QELUIApp*> MainWindows() {
@@ -110,8 +131,15 @@ bool InstallShutdownHandlers() {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
     std::atexit(KeepWorkAtExit);
     HookDisplayLoss();
+    static OpenDialogs dialogs;
+    dialogs.Register();
+    ShownDialogs = &dialogs;
     installed = true;
     return true;
+}
+
+bool ModalDialogShown() {
+    return ShownDialogs && ShownDialogs->any();
 }
 
 void HandleShutdownRequest(int) {

@@ -46,6 +46,10 @@ int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err);
 bool InstallShutdownHandlers();
 // What the event loop does with such a signal (tests call it directly).
 void HandleShutdownRequest(int signal);
+// True while a modal dialog or message box of the program is shown (known
+// once the handlers are installed): a window closing for a signal waits for
+// it to end, so that nothing returns into a window already gone.
+bool ModalDialogShown();
 
 class MyApp : public wxApp {
   public:

@@ -475,13 +475,16 @@ void QELUIApp::CloseKeepingWork() {
     if (editHistory_) editHistory_->KeepNow();
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    closeRetry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishCloseKeepingWork(); });
     CallAfter(&QELUIApp::FinishCloseKeepingWork);
 }
 
 void QELUIApp::FinishCloseKeepingWork() {
-    // A save or another device operation under way ends first.
-    if (DeviceOperationRunning()) {
-        CallAfter(&QELUIApp::FinishCloseKeepingWork);
+    // A save or another device operation under way ends first, and so does
+    // a question the toolkit shows itself (its answer returns into this
+    // window); the copy is on disk already.
+    if (DeviceOperationRunning() || ModalDialogShown()) {
+        closeRetry_.StartOnce(200);
         return;
     }
     Close(true);

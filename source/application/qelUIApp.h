@@ -271,6 +271,7 @@ class QELUIApp : public AppFrameTemplate {
     bool RestoreKeptWork(Zolt& zolt);
     std::vector<KeptWork> keptWork_;
     bool keepWorkOnClose_ = false;  // CloseKeepingWork: close without asking
+    wxTimer closeRetry_;            // waits for a device operation or a question to end
     void FinishCloseKeepingWork();
 
     wxDECLARE_EVENT_TABLE();

@@ -128,8 +128,8 @@ bool QELUIApp::ConfirmOfflineWork() {
         for (;;) {
             wxMessageDialog question(
                 this,
-                wxString::Format("You have made changes to the virtual %s that are not kept anywhere else.\n\n"
-                                 "Do you wish to export them to a configuration file first?",
+                wxString::Format("You have made changes to the virtual %s that are not in a configuration "
+                                 "file.\n\nDo you wish to export them to a configuration file first?",
                                  wxString(zolt.status.productName)),
                 "Unsaved Changes", wxYES_NO | wxCANCEL | wxICON_QUESTION);
             question.SetYesNoCancelLabels("Export...", "Discard", "Cancel");

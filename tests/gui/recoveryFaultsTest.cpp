@@ -14,9 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "appTestSupport.h"
-#include "base/sleep.h"
 #include "device/recoveryStore.h"
 #include "expectFileDialog.h"
 #include "model/configFile.h"
@@ -522,11 +522,20 @@ TEST_F(RecoveryFaultsTest, ADragOrARunOfKeystrokesIsOneStep) {
     f.m_statusLedOnRadio->SetValue(true);
     f.History().Update();
     EXPECT_EQ(f.History().History().stepCount(), 4u);
-    // The same slider dragged again after a pause is a new step.
-    SleepMs(EditHistory::ControlRunMs + 100);
-    f.m_bassSlider->SetValue(-3);
+    // The same slider moved again at once goes on in its step; after a pause
+    // (the clock of the edits, not the test's sleep seam) it is a new step.
+    f.m_bassSlider->SetValue(-2);
     f.History().Update();
     EXPECT_EQ(f.History().History().stepCount(), 5u);
+    f.m_bassSlider->SetValue(-1);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 5u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(EditHistory::ControlRunMs + 100));
+    f.m_bassSlider->SetValue(-3);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 6u);
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Working().bassLevel, -1);
     Menu(wxID_UNDO);
     EXPECT_EQ(Working().bassLevel, 12);
 }
@@ -551,7 +560,7 @@ TEST_F(RecoveryFaultsTest, SteadyEditingStillMakesACopy) {
             nextChange += std::chrono::milliseconds(1500);
         }
         wxYield();
-        SleepMs(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the timer runs on the real clock
         if (seen == Clock::time_point{} && RecoveryStore::Exists(Serial)) seen = Clock::now();
     }
     ASSERT_NE(seen, Clock::time_point{}) << "no copy while editing steadily";

@@ -2,8 +2,12 @@
 
 #include <wx/accel.h>
 #include <wx/datetime.h>
+#include <wx/filedlg.h>
+#include <wx/infobar.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -48,10 +52,15 @@ EditHistory::~EditHistory() {
     window_.Unbind(wxEVT_IDLE, &EditHistory::OnIdle, this);
 }
 
+std::string EditHistory::KeyOf(const Zolt& zolt) {
+    return OfflineMode ? RecoveryStore::OfflineKey(zolt.status.productCode) : RecoveryStore::KeyFor(zolt.usbSerial);
+}
+
 EditHistory::Step::Step(QELUIApp& window, const wchar_t* name) : history_(window.History()) {
     // Control changes made before the command are a step of their own.
     if (history_.openSteps_++ == 0) {
         history_.RecordChanges(L"", true);
+        history_.history_.seal();
         history_.stepName_ = name;
     }
 }
@@ -77,26 +86,39 @@ void EditHistory::ZoltShown(bool usable, bool keptWork) {
         return;
     }
     Zolt& zolt = window_.CurrentZolt();
-    if (zolt.usbSerial != serial_) copyOnDisk_ = false;
-    if (keptWork && history_.active() && zolt.usbSerial == serial_) {
+    const std::string key = KeyOf(zolt);
+    // A virtual Zolt shown again this offline session has its copy of this
+    // run on disk, to be removed once its work is taken back.
+    if (key != key_)
+        copyOnDisk_ = OfflineMode && offlineOffered_.count(key) != 0 && RecoveryStore::Exists(key);
+    if (keptWork && history_.active() && key == key_) {
         // The records were read again from the device; the kept work is the
         // history's state, now lined up with them.
         window_.StoreMotor();
         window_.StoreSettings();
         history_.replaceCurrent(zolt.workingConfig, zolt.filesChanged);
+        baseFingerprint_ = ConfigurationFingerprint(zolt.deviceConfig);
         realigned_ = true;
         Refresh();
         return;
     }
-    serial_ = zolt.usbSerial;
+    key_ = key;
     realigned_ = false;
     StartOver();
-    if (window_.CurrentViewState() == QELUIApp::ViewState::Connected && !OfflineMode &&
-        RecoveryStore::Exists(serial_)) {
+    bool offer = false;
+    if (window_.CurrentViewState() == QELUIApp::ViewState::Connected && !OfflineMode)
+        offer = RecoveryStore::Exists(key_);
+    else if (OfflineMode && !offlineOffered_.count(key_))
+        offer = (offlineOffered_.insert(key_), RecoveryStore::Exists(key_));
+    if (offer) {
         // Asked once the window has finished showing the Zolt.
         offerDue_ = true;
         CallAfter([this] { OfferRecovery(); });
     }
+}
+
+void EditHistory::OfflineModeStarted() {
+    offlineOffered_.clear();
 }
 
 void EditHistory::StartOver() {
@@ -109,7 +131,18 @@ void EditHistory::StartOver() {
     window_.StoreSettings();
     Zolt& zolt = window_.CurrentZolt();
     history_.reset(zolt.workingConfig, zolt.filesChanged);
+    baseFingerprint_ = ConfigurationFingerprint(zolt.deviceConfig);
     realigned_ = false;
+    Refresh();
+}
+
+void EditHistory::NameTaken(const std::array<uint8_t, ZoltNameLength>& name) {
+    if (!Usable()) return;
+    history_.setNameEverywhere(name);
+    // What the Zolt holds now is where the kept edits go on from; the copy
+    // on disk is written again with it.
+    baseFingerprint_ = ConfigurationFingerprint(window_.CurrentZolt().deviceConfig);
+    lastCopied_.reset();
     Refresh();
 }
 
@@ -122,6 +155,29 @@ void EditHistory::RecordChanges(const std::wstring& name, bool merge) {
     // Checked at every idle time: mostly nothing changed, and then there is
     // nothing to name either.
     if (SameWorkingState(now->config, now->filesChanged, zolt.workingConfig, zolt.filesChanged)) return;
+    if (name.empty() && now->filesChanged == zolt.filesChanged) {
+        // Changes of the page controls: one step per control, named after
+        // it; a slider's drag or a run of keystrokes in one field goes on in
+        // the same step.
+        std::vector<ControlStep> steps = ControlSteps(now->config, zolt.workingConfig);
+        if (!steps.empty()) {
+            const auto at = std::chrono::steady_clock::now();
+            wxWindow* focus = wxWindow::FindFocus();
+            const bool run = merge && focus == lastControlFocus_ &&
+                             (at - lastControlChange_ < std::chrono::milliseconds(ControlRunMs) ||
+                              wxGetMouseState().LeftIsDown());
+            if (!run) history_.seal();
+            for (size_t i = 0; i < steps.size(); ++i) {
+                if (i > 0) history_.seal();
+                history_.record(steps[i].name, i + 1 == steps.size() ? zolt.workingConfig : steps[i].after,
+                                zolt.filesChanged, steps[i].continuous && merge);
+            }
+            if (!steps.back().continuous) history_.seal();
+            lastControlChange_ = at;
+            lastControlFocus_ = focus;
+            return;
+        }
+    }
     const std::wstring named =
         name.empty() ? NameOfChange(now->config, now->filesChanged, zolt.workingConfig, zolt.filesChanged)
                      : name;
@@ -177,12 +233,14 @@ void EditHistory::Apply(const WorkingState& state) {
 }
 
 bool EditHistory::Unsaved() const {
-    if (!Usable() || OfflineMode) return false;
+    if (!Usable()) return false;
     const Zolt& zolt = window_.CurrentZolt();
-    return zolt.filesChanged || !ConfigsEqual(zolt.workingConfig, zolt.deviceConfig);
+    // A virtual Zolt's pending erase erases nothing anyone keeps.
+    return (zolt.filesChanged && !OfflineMode) || !ConfigsEqual(zolt.workingConfig, zolt.deviceConfig);
 }
 
 void EditHistory::Refresh() {
+    TakeWriterResult();
     const bool usable = Usable() && openSteps_ == 0;
     // Called at every idle time: the menu is touched only when it changes.
     const auto show = [](wxMenuItem* item, const wxString& label, bool enabled) {
@@ -204,28 +262,31 @@ void EditHistory::Refresh() {
 // Recovery copies
 
 void EditHistory::ScheduleRecovery() {
-    if (offerDue_ || OfflineMode || window_.CurrentViewState() != QELUIApp::ViewState::Connected) return;
+    if (offerDue_ || !Usable()) return;
     Zolt& zolt = window_.CurrentZolt();
-    if (zolt.usbSerial != serial_) return;
+    if (KeyOf(zolt) != key_) return;
     if (!Unsaved()) {
         // Nothing left to keep (saved, or every change taken back).
-        if (pending_ && pending_->serial == serial_) pending_.reset();
+        if (pending_ && pending_->key == key_) pending_.reset();
         if (copyOnDisk_) {
             JoinWriter();
-            RecoveryStore::Remove(serial_);
+            RecoveryStore::Remove(key_);
             copyOnDisk_ = false;
             lastCopied_.reset();
         }
         return;
     }
-    const WorkingState* last = pending_ && pending_->serial == serial_ ? &pending_->state
-                               : lastCopied_                           ? &*lastCopied_
-                                                                       : nullptr;
+    const WorkingState* last = pending_ && pending_->key == key_ ? &pending_->state
+                               : lastCopied_                     ? &*lastCopied_
+                                                                 : nullptr;
     if (last && SameWorkingState(last->config, last->filesChanged, zolt.workingConfig, zolt.filesChanged))
         return;
-    if (pending_ && pending_->serial != serial_) FlushRecovery();
-    pending_ = PendingCopy{serial_, zolt.status.productCode, {zolt.workingConfig, zolt.filesChanged}};
-    recoveryTimer_.StartOnce(RecoveryDelayMs);
+    if (pending_ && pending_->key != key_) FlushRecovery();
+    pending_ = PendingCopy{key_, zolt.usbSerial, zolt.status.productCode, baseFingerprint_,
+                           {zolt.workingConfig, zolt.filesChanged}};
+    // The wait runs from the first change the copy does not hold: later
+    // changes go into the same copy instead of putting it off.
+    if (!recoveryTimer_.IsRunning()) recoveryTimer_.StartOnce(RecoveryDelayMs);
 }
 
 void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
@@ -243,23 +304,66 @@ void EditHistory::StartWriter() {
     if (!pending_) return;
     PendingCopy copy = std::move(*pending_);
     pending_.reset();
-    if (copy.serial == serial_) {
+    if (copy.key == key_) {
         lastCopied_ = copy.state;
         copyOnDisk_ = true;
     }
     // The contents are shared and never change, so the thread reads them
     // while the window goes on editing its own records.
-    writer_ = std::thread([copy = std::move(copy)] {
-        const std::vector<uint8_t> bytes = EncodeRecoveryCopy(
-            copy.state.config, copy.state.filesChanged, copy.serial, std::time(nullptr), copy.productCode);
+    writer_ = std::thread([this, copy = std::move(copy)] {
+        const std::vector<uint8_t> bytes =
+            EncodeRecoveryCopy(copy.state.config, copy.state.filesChanged, copy.serial, std::time(nullptr),
+                               copy.productCode, copy.baseFingerprint);
         std::string why;
-        if (!RecoveryStore::Write(copy.serial, bytes, &why))
-            Log::LogMessage("Could not keep unsaved changes: " + why + ".");
+        const bool written = RecoveryStore::Write(copy.key, bytes, &why);
+        std::lock_guard<std::mutex> lock(writerMutex_);
+        writerDone_ = true;
+        writerFailed_ = !written;
+        writerWhy_ = why;
     });
 }
 
 void EditHistory::JoinWriter() {
     if (writer_.joinable()) writer_.join();
+}
+
+void EditHistory::TakeWriterResult() {
+    bool failed = false;
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(writerMutex_);
+        if (!writerDone_) return;
+        writerDone_ = false;
+        failed = writerFailed_;
+        why = writerWhy_;
+    }
+    if (!failed) {
+        // Working again: a new failure is shown again.
+        if (copyFailing_ && problemBar_) problemBar_->Dismiss();
+        copyFailing_ = false;
+        return;
+    }
+    // The copy this failure concerns is not on disk.
+    copyOnDisk_ = RecoveryStore::Exists(key_);
+    lastCopied_.reset();
+    Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
+    std::fprintf(stderr, "qel: unsaved changes cannot be kept: %s\n", why.c_str());
+    if (copyFailing_) return;  // shown once until a copy works again
+    copyFailing_ = true;
+    ShowCopyProblem(why);
+}
+
+void EditHistory::ShowCopyProblem(const std::string& why) {
+    copyProblemShown_ = "Unsaved changes cannot be kept: " + wxString::FromUTF8(why);
+    // A bar across the window rather than a question: the user goes on
+    // editing, and sees that the work is not safe.
+    if (!problemBar_) {
+        problemBar_ = new wxInfoBar(&window_);
+        if (wxSizer* sizer = window_.GetSizer())
+            sizer->Prepend(problemBar_, wxSizerFlags().Expand());
+    }
+    problemBar_->ShowMessage(copyProblemShown_, wxICON_WARNING);
+    window_.Layout();
 }
 
 void EditHistory::FlushRecovery() {
@@ -268,52 +372,142 @@ void EditHistory::FlushRecovery() {
     JoinWriter();
 }
 
+void EditHistory::KeepNow() {
+    if (openSteps_ == 0 && !window_.DeviceOperationRunning()) RecordChanges(L"", false);
+    offerDue_ = false;  // an unanswered question leaves the copy on disk as it was
+    Refresh();
+    FlushRecovery();
+    TakeWriterResult();
+}
+
 void EditHistory::DiscardRecovery() {
     recoveryTimer_.Stop();
     pending_.reset();
     JoinWriter();
-    if (serial_ != 0 || Usable()) RecoveryStore::Remove(Usable() ? window_.CurrentZolt().usbSerial : serial_);
+    if (!key_.empty() || Usable()) RecoveryStore::Remove(Usable() ? KeyOf(window_.CurrentZolt()) : key_);
     copyOnDisk_ = false;
     lastCopied_.reset();
     offerDue_ = false;
 }
 
+void EditHistory::DiscardOfflineRecovery(int productCode) {
+    const std::string key = RecoveryStore::OfflineKey(productCode);
+    JoinWriter();
+    if (pending_ && pending_->key == key) {
+        recoveryTimer_.Stop();
+        pending_.reset();
+    }
+    RecoveryStore::Remove(key);
+    if (key == key_) {
+        copyOnDisk_ = false;
+        lastCopied_.reset();
+    }
+}
+
 void EditHistory::OfferRecovery() {
     if (!offerDue_) return;
     offerDue_ = false;
-    if (!Usable() || OfflineMode || window_.CurrentViewState() != QELUIApp::ViewState::Connected) return;
+    if (!Usable()) return;
+    const bool offline = window_.CurrentViewState() == QELUIApp::ViewState::Offline;
+    if (offline != OfflineMode) return;
     Zolt& zolt = window_.CurrentZolt();
-    if (zolt.usbSerial != serial_) return;
+    if (KeyOf(zolt) != key_) return;
     RecoveryCopy copy;
     bool found = false;
-    const RecoveryProblem problem = RecoveryStore::Load(serial_, zolt.deviceConfig.fileCapacity, copy, found);
+    std::string why;
+    const RecoveryProblem problem = RecoveryStore::Load(key_, zolt.usbSerial, zolt.status.productCode,
+                                                        zolt.deviceConfig.fileCapacity, copy, found, &why);
     if (!found) return;
     if (problem != RecoveryProblem::None) {
-        const std::string aside = RecoveryStore::SetAside(serial_);
+        const std::string aside = RecoveryStore::SetAside(key_);
+        wxString reason(RecoveryProblemText(problem));
+        if (!why.empty()) reason += " (" + wxString::FromUTF8(why) + ")";
         window_.ShowMessage(wxString::Format(
-            "Qel kept unsaved changes for %s, but cannot use them: %s.%s",
-            wxString(zolt.workingConfig.displayName()), wxString(RecoveryProblemText(problem)),
-            aside.empty() ? wxString() : "\n\nThey were moved to " + wxString::FromUTF8(aside) + "."));
+            "Qel kept unsaved changes for %s, but cannot use them: %s.%s", wxString(zolt.workingConfig.displayName()),
+            reason, aside.empty() ? wxString() : "\n\nThey were moved to " + wxString::FromUTF8(aside) + "."));
         return;
     }
-    const wxDateTime when(static_cast<time_t>(copy.savedAt));
-    const wxString question =
-        wxString::Format("Qel kept unsaved changes for %s from %s, %s. Restore them?",
-                         wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime());
-    if (wxMessageBox(question, "Unsaved Changes", wxYES_NO, &window_) != wxYES) {
-        DiscardRecovery();
-        return;
+    const bool zoltChanged = !offline && copy.baseFingerprint != ConfigurationFingerprint(zolt.deviceConfig);
+    if (zoltChanged) {
+        if (!AskAboutChangedZolt(zolt, copy)) return;
+    } else {
+        const wxDateTime when(static_cast<time_t>(copy.savedAt));
+        const wxString question =
+            wxString::Format("Qel kept unsaved changes for %s from %s, %s. Restore them?",
+                             wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime());
+        if (wxMessageBox(question, "Unsaved Changes", wxYES_NO, &window_) != wxYES) {
+            DiscardRecovery();
+            return;
+        }
     }
-    {
+    if (offline) {
+        zolt.workingConfig = copy.config;
+        zolt.workingConfig.fileCapacity = zolt.deviceConfig.fileCapacity;
+        zolt.filesChanged = copy.filesChanged;
+    } else {
         // Lined up with the device's records, so that the next save sends
         // exactly the difference.
         QELUIApp::DeviceOperation operation(window_);
         RestoreWorkingConfiguration(zolt, copy.config, copy.filesChanged);
+        realigned_ = true;
     }
     history_.record(L"Restore Unsaved Changes", zolt.workingConfig, zolt.filesChanged);
-    realigned_ = true;
+    history_.seal();
     copyOnDisk_ = true;
-    lastCopied_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
+    if (zoltChanged) {
+        // The copy is written again, going on from what the Zolt holds today.
+        lastCopied_.reset();
+    } else {
+        lastCopied_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
+    }
     window_.ShowConfiguration();
     Refresh();
+}
+
+bool EditHistory::AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy) {
+    const wxDateTime when(static_cast<time_t>(copy.savedAt));
+    wxMessageDialog dialog(
+        &window_,
+        wxString::Format("Qel kept unsaved changes for %s from %s, %s, but the Qel Zolt was changed since, "
+                         "by another program or computer.\n\nRestoring the kept changes also takes back what "
+                         "was changed on the Qel Zolt since. You can restore them anyway, export them to a "
+                         "configuration file instead, or discard them.",
+                         wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime()),
+        "Unsaved Changes", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    dialog.SetYesNoCancelLabels("Restore Anyway", "Export...", "Discard");
+    const int answer = dialog.ShowModal();
+    if (answer == wxID_YES) return true;
+    if (answer == wxID_NO) {
+        // Kept on disk until the export is written.
+        if (ExportKeptCopy(zolt, copy)) DiscardRecovery();
+        return false;
+    }
+    DiscardRecovery();
+    return false;
+}
+
+bool EditHistory::ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy) {
+    wxFileDialog dialog(&window_, "Export Configuration", wxEmptyString, wxEmptyString,
+                        "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    ExportStatus status;
+    {
+        // The kept work is put in place for the export only (files only on
+        // the device are read from it as for any export; nothing is written
+        // to it), then the Zolt's own configuration is back.
+        QELUIApp::DeviceOperation operation(window_);
+        const WorkingState shown{zolt.workingConfig, zolt.filesChanged};
+        zolt.workingConfig = copy.config;
+        zolt.workingConfig.fileCapacity = zolt.deviceConfig.fileCapacity;
+        status = ExportConfiguration(zolt, QELUIApp::FileSystemPath(dialog.GetPath()));
+        zolt.workingConfig = shown.config;
+        zolt.filesChanged = shown.filesChanged;
+    }
+    window_.ShowConfiguration();
+    if (status != ExportStatus::Written) {
+        window_.ShowMessage(wxString(ExportStatusMessage(status)) +
+                            "\n\nThe kept changes stay and are offered again at the next start.");
+        return false;
+    }
+    return true;
 }

@@ -2,14 +2,20 @@
 // commands make of the working configuration of the Zolt on show, the "*" of
 // the title while that configuration differs from what the Zolt holds, and the
 // recovery copy of it on disk (device/recoveryStore.h), written on a thread of
-// its own a couple of seconds after the last change.
+// its own at most a couple of seconds after the first change it does not hold
+// yet, however often changes come. The virtual Zolts of offline mode keep
+// copies too, one per model.
 #pragma once
 
 #include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -17,6 +23,8 @@
 
 class QELUIApp;
 class Zolt;
+class wxInfoBar;
+struct RecoveryCopy;
 
 class EditHistory : public wxEvtHandler {
   public:
@@ -46,6 +54,9 @@ class EditHistory : public wxEvtHandler {
     // carried out a command at once (rename, raw command): nothing before it
     // can be undone.
     void StartOver();
+    // The Zolt took a new name at once (a rename): every step keeps it, and
+    // the steps stay.
+    void NameTaken(const std::array<uint8_t, ZoltNameLength>& name);
 
     // Takes changes of the page controls into the configuration as a step of
     // their own, then refreshes the title and the menu.
@@ -64,10 +75,27 @@ class EditHistory : public wxEvtHandler {
     // Deletes the recovery copy of the Zolt on show (the user gave up its
     // changes, or its defaults were restored).
     void DiscardRecovery();
+    // Deletes the copy of a virtual Zolt of offline mode (its work was
+    // exported or given up).
+    void DiscardOfflineRecovery(int productCode);
+    // Offline mode begins: each virtual Zolt's copy is offered once, when it
+    // is first shown.
+    void OfflineModeStarted();
     // Writes a copy still waiting for its time now.
     void FlushRecovery();
-    // Delay between the last change and the copy.
+    // The window is about to close without asking (a signal, a logout): the
+    // changes of the controls are taken in and the copy of what is unsaved,
+    // however recent, is written now, on this thread.
+    void KeepNow();
+    // Delay between the first change a copy does not hold and the copy.
     static constexpr int RecoveryDelayMs = 2000;
+    // Changes of one slider or number field closer together than this (or
+    // made while the mouse button is held) are one step.
+    static constexpr int ControlRunMs = 1500;
+    // The problem shown when copies cannot be written, or "" (for tests).
+    const wxString& CopyProblemShown() const { return copyProblemShown_; }
+    // What identifies a Zolt's copy: its serial number, or its model offline.
+    static std::string KeyOf(const Zolt& zolt);
 
   private:
     void OnIdle(wxIdleEvent& event);
@@ -81,10 +109,20 @@ class EditHistory : public wxEvtHandler {
     void OnRecoveryTimer(wxTimerEvent& event);
     void StartWriter();
     void JoinWriter();
+    // The writer's outcome, on the window's thread: a failure is shown once
+    // until a copy is written again.
+    void TakeWriterResult();
+    void ShowCopyProblem(const std::string& why);
+    // The question for a copy made from a configuration the Zolt no longer
+    // holds; false when the copy is not to be restored.
+    bool AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy);
+    bool ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy);
 
     struct PendingCopy {
+        std::string key;
         int32_t serial = 0;
         int productCode = 0;
+        uint32_t baseFingerprint = 0;
         WorkingState state;
     };
 
@@ -93,7 +131,8 @@ class EditHistory : public wxEvtHandler {
     wxMenuItem* undoItem_ = nullptr;
     wxMenuItem* redoItem_ = nullptr;
     UndoHistory history_;
-    int32_t serial_ = 0;      // the Zolt the history belongs to
+    std::string key_;         // the Zolt the history belongs to (KeyOf)
+    uint32_t baseFingerprint_ = 0;  // of its configuration as last loaded or saved
     bool usable_ = false;     // a configuration is on show
     bool realigned_ = false;  // the device's records were read again since the steps began
     int openSteps_ = 0;
@@ -105,4 +144,18 @@ class EditHistory : public wxEvtHandler {
     bool copyOnDisk_ = false;                 // the Zolt on show has a copy of this run's or an accepted one
     bool offerDue_ = false;                   // the question about a copy is still to come
     std::thread writer_;
+    std::set<std::string> offlineOffered_;  // virtual Zolts whose copy was offered since offline mode began
+
+    // A control's run of changes (see ControlRunMs).
+    std::chrono::steady_clock::time_point lastControlChange_{};
+    wxWindow* lastControlFocus_ = nullptr;
+
+    // The writer thread's outcome.
+    std::mutex writerMutex_;
+    bool writerDone_ = false;
+    bool writerFailed_ = false;
+    std::string writerWhy_;
+    bool copyFailing_ = false;  // the last copy failed and the user was told
+    wxString copyProblemShown_;
+    wxInfoBar* problemBar_ = nullptr;
 };

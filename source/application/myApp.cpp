@@ -1,11 +1,21 @@
 #include "application/myApp.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <wx/cmdline.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 #include "application/qelUIApp.h"
 #include "simulator/simOptions.h"
@@ -22,6 +32,123 @@ void StartSelfUpdate(const std::string& appcastUrl) {
     SelfUpdate::Init();
     SelfUpdate::SetCanShutdownCallback(SelfUpdate::AlwaysCanShutdown);
     SelfUpdate::SetShutdownRequestCallback(SelfUpdate::ExitForUpdate);
+}
+
+namespace {
+
+// The self-pipe of the shutdown signals: [0] read by the event loop, [1]
+// written by the handler.
+int ShutdownPipe[2] = {-1, -1};
+
+extern "C" void OnShutdownSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    // Async-signal-safe; a full pipe already holds a request.
+    [[maybe_unused]] const ssize_t written = ::write(ShutdownPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class ShutdownPipeReader : public wxEventLoopSourceHandler {
+  public:
+    void OnReadWaiting() override {
+        unsigned char bytes[16];
+        ssize_t n;
+        int last = 0;
+        while ((n = ::read(ShutdownPipe[0], bytes, sizeof bytes)) > 0) last = bytes[n - 1];
+        if (last != 0) HandleShutdownRequest(last);
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+};
+
+// The modal dialogs shown now, native message boxes and file choosers
+// included. A hook registered later (a test's) may answer a dialog without
+// calling this one's Enter, so dialogs are counted by identity.
+class OpenDialogs : public wxModalDialogHook {
+  public:
+    bool any() const { return !open_.empty(); }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        open_.insert(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { open_.erase(dialog); }
+
+  private:
+    std::set<wxDialog*> open_;
+};
+OpenDialogs* ShownDialogs = nullptr;
+
+// Each top-level window of the program that is a main window.
+std::vector<QELUIApp*> MainWindows() {
+    std::vector<QELUIApp*> windows;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<QELUIApp*>(w); frame && !frame->IsBeingDeleted()) windows.push_back(frame);
+    return windows;
+}
+
+// The program ends for another reason (the display went away at a logout and
+// the toolkit calls exit): a copy still waiting for its time is written.
+void KeepWorkAtExit() {
+    if (!wxTheApp) return;
+    for (QELUIApp* frame : MainWindows()) frame->History().FlushRecovery();
+}
+
+// The display goes away (the desktop session ended and took the X server
+// with it): the toolkit's handler ends the program at once, without exit
+// handlers, so the copy still waiting for its time is written first. Xlib is
+// looked up where the toolkit loaded it; without X there is nothing to hook.
+using DisplayLostHandler = int (*)(void*);
+DisplayLostHandler ToolkitDisplayLost = nullptr;
+
+int OnDisplayLost(void* display) {
+    KeepWorkAtExit();
+    if (ToolkitDisplayLost) return ToolkitDisplayLost(display);
+    _exit(1);
+}
+
+void HookDisplayLoss() {
+    using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
+    auto set = reinterpret_cast<SetHandler>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"));
+    if (!set) return;
+    const DisplayLostHandler previous = set(OnDisplayLost);
+    if (previous != OnDisplayLost) ToolkitDisplayLost = previous;
+}
+
+}  // namespace
+
+bool InstallShutdownHandlers() {
+    static bool installed = false;
+    if (installed) return true;
+    if (::pipe2(ShutdownPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    static ShutdownPipeReader reader;
+    if (!wxEventLoopBase::AddSourceForFD(ShutdownPipe[0], &reader, wxEVENT_SOURCE_INPUT)) return false;
+    struct sigaction action {};
+    action.sa_handler = OnShutdownSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+    std::atexit(KeepWorkAtExit);
+    HookDisplayLoss();
+    static OpenDialogs dialogs;
+    dialogs.Register();
+    ShownDialogs = &dialogs;
+    installed = true;
+    return true;
+}
+
+bool ModalDialogShown() {
+    return ShownDialogs && ShownDialogs->any();
+}
+
+void HandleShutdownRequest(int) {
+    const std::vector<QELUIApp*> windows = MainWindows();
+    if (windows.empty()) {
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+        return;
+    }
+    for (QELUIApp* frame : windows) frame->CloseKeepingWork();
 }
 
 namespace {
@@ -181,6 +308,10 @@ bool MyApp::OnInit() {
             return false;
         }
     }
+
+    if (!InstallShutdownHandlers()) std::fprintf(stderr, "qel: cannot watch for the signals that end a session\n");
+    // The desktop ends the session: as a signal would.
+    Bind(wxEVT_END_SESSION, [](wxCloseEvent&) { HandleShutdownRequest(SIGTERM); });
 
     KeepDebugMenu = debug_;
     auto* frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), windowSize_);

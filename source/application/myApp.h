@@ -35,6 +35,22 @@ std::string UsageText();
 // and for the standard error in `err`.
 int CheckCommandLine(int argc, char** argv, std::string& out, std::string& err);
 
+// SIGTERM, SIGHUP and SIGINT, and the desktop ending the session, make the
+// main window keep its unsaved work and close (QELUIApp::CloseKeepingWork).
+// The signal handler only writes the signal's number into a pipe; the event
+// loop reads it and does the rest, so nothing but a write() runs in the
+// handler. The loss of the display (a logout that ends the X server) writes
+// a copy still waiting for its time before the toolkit ends the program.
+// Installed once per process, once the toolkit is up; true when the handlers
+// are in place.
+bool InstallShutdownHandlers();
+// What the event loop does with such a signal (tests call it directly).
+void HandleShutdownRequest(int signal);
+// True while a modal dialog or message box of the program is shown (known
+// once the handlers are installed): a window closing for a signal waits for
+// it to end, so that nothing returns into a window already gone.
+bool ModalDialogShown();
+
 class MyApp : public wxApp {
   public:
     MyApp();

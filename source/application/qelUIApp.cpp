@@ -1,5 +1,6 @@
 #include "application/qelUIApp.h"
 
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
@@ -467,6 +468,28 @@ bool QELUIApp::RestoreKeptWork(Zolt& zolt) {
     return true;
 }
 
+void QELUIApp::CloseKeepingWork() {
+    if (keepWorkOnClose_) return;
+    keepWorkOnClose_ = true;
+    // First the copy, so that nothing after it can lose the work.
+    if (editHistory_) editHistory_->KeepNow();
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    closeRetry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishCloseKeepingWork(); });
+    CallAfter(&QELUIApp::FinishCloseKeepingWork);
+}
+
+void QELUIApp::FinishCloseKeepingWork() {
+    // A save or another device operation under way ends first, and so does
+    // a question the toolkit shows itself (its answer returns into this
+    // window); the copy is on disk already.
+    if (DeviceOperationRunning() || ModalDialogShown()) {
+        closeRetry_.StartOnce(200);
+        return;
+    }
+    Close(true);
+}
+
 void QELUIApp::OnCheckSoftwareUpdates(wxCommandEvent&) {
     SelfUpdate::CheckUpdateWithUi([this](const std::wstring& text) { ShowMessage(wxString(text)); });
 }
@@ -477,7 +500,10 @@ void QELUIApp::OnExit(wxCommandEvent&) {
 }
 
 void QELUIApp::OnClose(wxCloseEvent& event) {
-    if (!CheckUnsavedChanges()) {
+    if (keepWorkOnClose_) {
+        // Nothing is asked: the copy holds the unsaved work for the next start.
+        History().KeepNow();
+    } else if (!CheckUnsavedChanges() || (OfflineMode && !ConfirmOfflineWork())) {
         if (event.CanVeto()) event.Veto();
         return;
     }

@@ -80,6 +80,12 @@ class QELUIApp : public AppFrameTemplate {
     void ShowConfiguration(int fileRow = 0);
     // Tells what went wrong while Zolts were let go, if anything did.
     void ShowReleaseProblem();
+    // A signal or the end of the desktop session: the copy of the unsaved
+    // work is written now and the window closes without asking, as Quit does
+    // when the user keeps unsaved changes for later (a device operation under
+    // way ends first; an open dialog is ended).
+    void CloseKeepingWork();
+    bool ClosingKeepingWork() const { return keepWorkOnClose_; }
 
     // Texts and pictures of the main window.
     static wxString UiMessage(UiMessageCode code);
@@ -154,6 +160,10 @@ class QELUIApp : public AppFrameTemplate {
     // defaults, About, configuration files, Debug menu.
     void ApplyZoltName(int id);
     void ToggleOfflineMode();
+    // Offline mode ends or the window closes: for each virtual Zolt with
+    // unsaved edits, asks whether to export them first (Export... / Discard /
+    // Cancel). False when the user cancelled.
+    bool ConfirmOfflineWork();
     void RestoreDefaults();
     void CreateQuickReference();
     void OpenLogWindow();
@@ -260,6 +270,9 @@ class QELUIApp : public AppFrameTemplate {
     void RediscoverKeepingWork();
     bool RestoreKeptWork(Zolt& zolt);
     std::vector<KeptWork> keptWork_;
+    bool keepWorkOnClose_ = false;  // CloseKeepingWork: close without asking
+    wxTimer closeRetry_;            // waits for a device operation or a question to end
+    void FinishCloseKeepingWork();
 
     wxDECLARE_EVENT_TABLE();
 };

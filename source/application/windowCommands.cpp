@@ -75,17 +75,38 @@ void QELUIApp::ApplyZoltName(int id) {
 
     m_nameField->ChangeValue(text);
     if (settingsPage_) settingsPage_->ShowName(text);
+    // Only the name reaches the Zolt. The settings record goes with it (a
+    // legacy device takes the name there) holding the Zolt's own settings as
+    // last loaded or saved: unsaved edits of the pages stay unsaved, and
+    // undoable.
+    StoreMotor();
+    StoreSettings();
+    ZoltConfig edited;
+    edited.copySettingsFrom(zolt.workingConfig);
+    const auto editedMotors = zolt.workingConfig.motors;
+    zolt.workingConfig.copySettingsFrom(zolt.deviceConfig);
+    zolt.workingConfig.motors = zolt.deviceConfig.motors;
     zolt.workingConfig.setName(ToNarrow(text.ToStdWstring()));
+    const auto newName = zolt.workingConfig.name;
     ResultCode result = WriteName(zolt);
     if (result == Result::Success) result = WriteSettings(zolt);
+    if (result == Result::Success) {
+        zolt.deviceConfig.motors = zolt.workingConfig.motors;
+        zolt.deviceConfig.name = newName;
+    }
+    // The edits come back, under the new name when the Zolt took it.
+    zolt.workingConfig.copySettingsFrom(edited);
+    zolt.workingConfig.motors = editedMotors;
+    if (result == Result::Success) zolt.workingConfig.name = newName;
     if (result != Result::Success) {
         ShowCommunicationError(result);
         return;
     }
     m_deviceList->SetString(static_cast<unsigned>(currentZolt_), text);
     SetTitle(WindowTitle(text));
-    // The device took the name at once; there is no going back past it.
-    History().StartOver();
+    // The device took the name at once: no undo or redo takes it back, and
+    // the other steps stay.
+    History().NameTaken(newName);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,9 +116,52 @@ void QELUIApp::OnOfflineMode(wxCommandEvent&) {
     ToggleOfflineMode();
 }
 
+bool QELUIApp::ConfirmOfflineWork() {
+    if (!OfflineMode) return true;
+    if (viewState_ == ViewState::Offline) {
+        StoreMotor();
+        StoreSettings();
+    }
+    for (unsigned i = 0; i < zoltCount_; ++i) {
+        Zolt& zolt = zolts_[i];
+        if (ConfigsEqual(zolt.workingConfig, zolt.deviceConfig)) continue;
+        for (;;) {
+            wxMessageDialog question(
+                this,
+                wxString::Format("You have made changes to the virtual %s that are not in a configuration "
+                                 "file.\n\nDo you wish to export them to a configuration file first?",
+                                 wxString(zolt.status.productName)),
+                "Unsaved Changes", wxYES_NO | wxCANCEL | wxICON_QUESTION);
+            question.SetYesNoCancelLabels("Export...", "Discard", "Cancel");
+            const int answer = question.ShowModal();
+            if (answer == wxID_CANCEL) {
+                if (viewState_ == ViewState::Offline) ShowConfiguration();
+                return false;
+            }
+            if (answer == wxID_NO) break;
+            // Export...: the work is given up only once it is in a file.
+            wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
+                                ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            if (dialog.ShowModal() != wxID_OK) continue;
+            wxFileName name(dialog.GetPath());
+            if (!name.HasExt()) name.SetExt(ConfigFileExtension);
+            const ExportStatus status = ExportConfiguration(zolt, FileSystemPath(name.GetFullPath()));
+            if (status == ExportStatus::Written) break;
+            ShowMessage(wxString(ExportStatusMessage(status)));
+        }
+        History().DiscardOfflineRecovery(zolt.status.productCode);
+        CopyConfig(zolt.workingConfig, zolt.deviceConfig);
+        zolt.filesChanged = false;
+    }
+    // The pages show what is left, so that nothing given up comes back
+    // from their controls.
+    if (viewState_ == ViewState::Offline) ShowConfiguration();
+    return true;
+}
+
 void QELUIApp::ToggleOfflineMode() {
     const bool wasOffline = OfflineMode;
-    if (!CheckUnsavedChanges()) {
+    if (!CheckUnsavedChanges() || !ConfirmOfflineWork()) {
         m_offlineModeItem->Check(wasOffline);
         return;
     }
@@ -123,6 +187,7 @@ void QELUIApp::ToggleOfflineMode() {
         currentZolt_ = 0;
         m_deviceList->SetSelection(0);
         m_deviceListLabel->SetLabel("Offline Zolts:");
+        History().OfflineModeStarted();
         UpdateView();
     } else {
         m_deviceListLabel->SetLabel("Connected Zolts:");

@@ -18,27 +18,61 @@ namespace RecoveryStore {
 
 namespace {
 
-// Makes every missing folder of the path with mode 0700.
-bool MakeFolders(const std::string& path, std::string* why) {
+// Closes a descriptor when the scope ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string SystemError(int error) {
+    return std::strerror(error);
+}
+
+// Makes every missing folder of the path with mode 0700 and opens the last
+// one without following a link there. The folders above it are the user's
+// own business (a linked ~/.local is fine); the last one is Qel's.
+int OpenFolder(const std::string& path, std::string* why) {
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/') continue;
         const std::string part = path.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            if (why) *why = part + ": " + std::strerror(errno);
-            return false;
+            if (why) *why = part + ": " + SystemError(errno);
+            return -1;
         }
     }
-    // Ours only, and never a link someone left in its place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (why) *why = path + ": " + (error == ELOOP || error == ENOTDIR ? "not a folder" : SystemError(error));
+        return -1;
+    }
+    // Ours only; its mode is changed through the descriptor, so never a
+    // link's target.
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
         if (why) *why = path + ": not a folder of this user";
-        return false;
+        return -1;
     }
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0) {
-        if (why) *why = path + ": " + std::strerror(errno);
-        return false;
+    if ((st.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (why) *why = path + ": " + SystemError(error);
+        return -1;
     }
-    return true;
+    return fd;
+}
+
+std::string AsideName(int folder, const std::string& key) {
+    // Never over an earlier one set aside in the same second.
+    const std::string base = key + ".unusable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string aside = base;
+    struct stat st {};
+    for (int n = 2; ::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; ++n)
+        aside = base + "-" + std::to_string(n);
+    return aside;
 }
 
 }  // namespace
@@ -51,70 +85,121 @@ std::string Folder() {
     return std::string(home) + "/.local/state/qel";
 }
 
-std::string PathFor(int32_t serial) {
-    const std::string folder = Folder();
-    if (folder.empty()) return "";
+std::string KeyFor(int32_t serial) {
     char name[32];
-    std::snprintf(name, sizeof name, "/%08X.qelkept", static_cast<uint32_t>(serial));
-    return folder + name;
+    std::snprintf(name, sizeof name, "%08X.qelkept", static_cast<uint32_t>(serial));
+    return name;
 }
 
-bool Write(int32_t serial, std::span<const uint8_t> bytes, std::string* why) {
+std::string OfflineKey(int productCode) {
+    char name[32];
+    std::snprintf(name, sizeof name, "offline-%04X.qelkept", static_cast<unsigned>(productCode) & 0xFFFFu);
+    return name;
+}
+
+std::string PathOf(const std::string& key) {
+    const std::string folder = Folder();
+    return folder.empty() ? "" : folder + "/" + key;
+}
+
+std::string PathFor(int32_t serial) {
+    return PathOf(KeyFor(serial));
+}
+
+bool Write(const std::string& key, std::span<const uint8_t> bytes, std::string* why) {
     const std::string folder = Folder();
     if (folder.empty()) {
-        if (why) *why = "no home folder";
+        if (why) *why = "there is no home folder to keep them in";
         return false;
     }
-    if (!MakeFolders(folder, why)) return false;
-    const std::string path = PathFor(serial);
-    OutputFile out(path, OutputFile::Options{false, true});
+    Descriptor dir{OpenFolder(folder, why)};
+    if (dir.fd < 0) return false;
+    // Whatever else stands where the copy goes (a link, a folder) is set
+    // aside, as at start-up, and the copy takes its place.
+    struct stat st {};
+    if (::fstatat(dir.fd, key.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        const std::string aside = AsideName(dir.fd, key);
+        if (::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) != 0) {
+            if (why) *why = PathOf(key) + ": " + SystemError(errno);
+            return false;
+        }
+    }
+    OutputFile out(dir.fd, key);
     if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
-        if (why) *why = out.error();
+        if (why) *why = PathOf(key) + ": " + out.error();
         return false;
     }
-    // Inside a folder only the user can enter; the file itself is private too.
-    if (::chmod(path.c_str(), 0600) != 0) {
-        if (why) *why = std::strerror(errno);
+    // The copy is private too; its mode is set through a descriptor of the
+    // file itself.
+    Descriptor file{::openat(dir.fd, key.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0 || ::fchmod(file.fd, 0600) != 0) {
+        if (why) *why = PathOf(key) + ": " + SystemError(errno);
         return false;
     }
     return true;
 }
 
-bool Exists(int32_t serial) {
-    const std::string path = PathFor(serial);
+bool Write(int32_t serial, std::span<const uint8_t> bytes, std::string* why) {
+    return Write(KeyFor(serial), bytes, why);
+}
+
+bool Exists(const std::string& key) {
+    const std::string path = PathOf(key);
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-RecoveryProblem Load(int32_t serial, uint32_t fileCapacity, RecoveryCopy& copy, bool& found) {
+bool Exists(int32_t serial) {
+    return Exists(KeyFor(serial));
+}
+
+RecoveryProblem Load(const std::string& key, int32_t serial, int productCode, uint32_t fileCapacity,
+                     RecoveryCopy& copy, bool& found, std::string* why) {
     found = false;
-    const std::string path = PathFor(serial);
+    const std::string path = PathOf(key);
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) return RecoveryProblem::None;
     found = true;
     if (!S_ISREG(st.st_mode)) return RecoveryProblem::NotACopy;
     const uint64_t largest = LargestRecoveryCopy(fileCapacity);
     if (static_cast<uint64_t>(st.st_size) > largest) return RecoveryProblem::Oversized;
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (why) *why = SystemError(errno);
+        return RecoveryProblem::Unreadable;
+    }
+    struct stat opened {};
+    if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return RecoveryProblem::NotACopy;
+    if (static_cast<uint64_t>(opened.st_size) > largest) return RecoveryProblem::Oversized;
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadRegularFile(path, largest, bytes, error)) return RecoveryProblem::Oversized;
-    return DecodeRecoveryCopy(bytes, serial, fileCapacity, copy);
+    if (!ReadRegularFile(file.fd, largest, bytes, error)) {
+        if (why) *why = error;
+        return RecoveryProblem::Unreadable;
+    }
+    return DecodeRecoveryCopy(bytes, serial, productCode, fileCapacity, copy);
 }
 
-bool Remove(int32_t serial) {
-    const std::string path = PathFor(serial);
+bool Remove(const std::string& key) {
+    const std::string path = PathOf(key);
     return path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool Remove(int32_t serial) {
+    return Remove(KeyFor(serial));
+}
+
+std::string SetAside(const std::string& key) {
+    const std::string folder = Folder();
+    if (folder.empty()) return "";
+    Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (dir.fd < 0) return "";
+    const std::string aside = AsideName(dir.fd, key);
+    return ::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) == 0 ? folder + "/" + aside : "";
+}
+
 std::string SetAside(int32_t serial) {
-    const std::string path = PathFor(serial);
-    if (path.empty()) return "";
-    // Never over an earlier one set aside in the same second.
-    const std::string base = path + ".unusable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    std::string aside = base;
-    struct stat st {};
-    for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = base + "-" + std::to_string(n);
-    return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+    return SetAside(KeyFor(serial));
 }
 
 }  // namespace RecoveryStore

@@ -1,7 +1,11 @@
 // Where recovery copies live: $XDG_STATE_HOME/qel/ (~/.local/state/qel/ when
 // the variable is unset or not an absolute path), a folder only the user can
-// enter, one file of mode 0600 per serial number, each written whole into a
-// new file and renamed into place.
+// enter, one file of mode 0600 per Zolt, each written whole into a new file
+// and renamed into place. A connected Zolt's copy is named after its serial
+// number, a virtual Zolt's of offline mode after its product code. Nothing in
+// the folder is followed out of it: the folder itself and the copies are
+// created and opened without following links, and a link found where a copy
+// goes is set aside.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +18,31 @@ namespace RecoveryStore {
 
 // The folder; "" when there is no home to put it in.
 std::string Folder();
+// A copy's name in the folder (without the folder): "0000ABCD.qelkept" for a
+// serial number, "offline-A216.qelkept" for a virtual Zolt.
+std::string KeyFor(int32_t serial);
+std::string OfflineKey(int productCode);
+std::string PathOf(const std::string& key);
 std::string PathFor(int32_t serial);
 
 // Writes the copy, creating the folder when missing. False with `why` set.
+bool Write(const std::string& key, std::span<const uint8_t> bytes, std::string* why = nullptr);
 bool Write(int32_t serial, std::span<const uint8_t> bytes, std::string* why = nullptr);
+bool Exists(const std::string& key);
 bool Exists(int32_t serial);
-// Reads and decodes the copy of this Zolt. `found` tells whether there was
-// one at all; a copy that cannot be read gives its problem.
-RecoveryProblem Load(int32_t serial, uint32_t fileCapacity, RecoveryCopy& copy, bool& found);
+// Reads and decodes the copy under `key` for the Zolt with this serial
+// number, product code and capacity. `found` tells whether there was one at
+// all; a copy that cannot be used gives its problem, and `why` the system's
+// reason when it could not be read.
+RecoveryProblem Load(const std::string& key, int32_t serial, int productCode, uint32_t fileCapacity,
+                     RecoveryCopy& copy, bool& found, std::string* why = nullptr);
 // Deletes the copy; true when none is left.
+bool Remove(const std::string& key);
 bool Remove(int32_t serial);
 // Renames an unusable copy aside (".unusable-<time>" added) so that it is
 // never offered again but can still be looked at; returns the new path, or
 // "" when it could not be moved.
+std::string SetAside(const std::string& key);
 std::string SetAside(int32_t serial);
 
 }  // namespace RecoveryStore

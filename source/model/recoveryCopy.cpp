@@ -11,7 +11,7 @@ namespace {
 
 constexpr char Magic[] = "QELKEPT";
 constexpr size_t MagicLength = 7;
-constexpr size_t HeaderLength = MagicLength + 2 + 4 + 8 + ZoltNameLength + 1 + MaxFiles + 4;
+constexpr size_t HeaderLength = MagicLength + 2 + 4 + 8 + 2 + 4 + 4 + ZoltNameLength + 1 + MaxFiles + 4;
 constexpr size_t ChecksumLength = 4;
 // Everything but the files' contents: header, settings, entries, actions.
 constexpr uint64_t FixedPart = 64 * 1024;
@@ -36,6 +36,10 @@ std::wstring RecoveryProblemText(RecoveryProblem problem) {
             return L"it is larger than the Qel Zolt's memory";
         case RecoveryProblem::WrongSerial:
             return L"it belongs to another Qel Zolt";
+        case RecoveryProblem::OtherModel:
+            return L"it was made for another model of Qel Zolt with the same serial number";
+        case RecoveryProblem::Unreadable:
+            return L"it cannot be read";
     }
     return L"";
 }
@@ -44,8 +48,31 @@ uint64_t LargestRecoveryCopy(uint32_t fileCapacity) {
     return FixedPart + fileCapacity;
 }
 
+uint32_t ConfigurationFingerprint(const ZoltConfig& config) {
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    w.writeBytes(config.name.data(), config.name.size());
+    w.writeNumber(config.fileCapacity, 4);
+    config.WriteSettingsRecord(w);
+    for (int row = 0; row < ActionRows; ++row)
+        for (int slot = 0; slot < ActionSlots; ++slot) {
+            const ActionRecord record = config.actions.at(row, slot).encode();
+            w.writeBytes(record.data(), record.size());
+        }
+    for (const FileRecord& r : config.files) {
+        w.writeNumber(static_cast<uint32_t>(r.id), 4);
+        if (r.empty()) continue;
+        w.writeNumber(r.size, 4);
+        w.writeNumber(static_cast<uint32_t>(r.sampleRate), 4);
+        w.writeNumber(static_cast<uint32_t>(r.bits), 4);
+        w.writeNumber(r.attributes, 2);
+        w.writeBytes(r.name.data(), r.name.size());
+    }
+    return Crc32(bytes);
+}
+
 std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChanged, int32_t serial,
-                                        int64_t savedAt, int productCode) {
+                                        int64_t savedAt, int productCode, uint32_t baseFingerprint) {
     std::vector<uint8_t> out;
     out.reserve(HeaderLength + EncodedConfigurationSize(config) + ChecksumLength);
     ByteWriter w(out);
@@ -54,6 +81,9 @@ std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChan
     w.writeNumber(static_cast<uint32_t>(serial), 4);
     w.writeNumber(static_cast<uint32_t>(static_cast<uint64_t>(savedAt) >> 32), 4);
     w.writeNumber(static_cast<uint32_t>(savedAt), 4);
+    w.writeNumber(static_cast<uint16_t>(productCode), 2);
+    w.writeNumber(config.fileCapacity, 4);
+    w.writeNumber(baseFingerprint, 4);
     w.writeBytes(config.name.data(), config.name.size());
     w.writeByte(filesChanged ? 1 : 0);
     for (const FileRecord& r : config.files)
@@ -72,8 +102,8 @@ std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChan
     return out;
 }
 
-RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, uint32_t fileCapacity,
-                                   RecoveryCopy& copy) {
+RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, int productCode,
+                                   uint32_t fileCapacity, RecoveryCopy& copy) {
     if (bytes.size() < MagicLength + 2 || std::memcmp(bytes.data(), Magic, MagicLength) != 0)
         return RecoveryProblem::NotACopy;
     ByteReader r(bytes);
@@ -84,6 +114,9 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
     const int32_t copySerial = static_cast<int32_t>(r.readNumber(4));
     uint64_t time = static_cast<uint64_t>(r.readNumber(4)) << 32;
     time |= r.readNumber(4);
+    const int copyProduct = static_cast<int>(r.readNumber(2));
+    const uint32_t copyCapacity = r.readNumber(4);
+    const uint32_t baseFingerprint = r.readNumber(4);
     std::array<uint8_t, ZoltNameLength> name{};
     r.readBytes(name.data(), name.size());
     const bool filesChanged = r.readByte() != 0;
@@ -96,6 +129,9 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
     if (Crc32(bytes.first(checked)) != BigEndian::Read(bytes.data() + checked, 4))
         return RecoveryProblem::Damaged;
     if (copySerial != serial) return RecoveryProblem::WrongSerial;
+    // The same serial number on another model, or the same model with other
+    // memory: its files and settings are not this Zolt's.
+    if (copyProduct != (productCode & 0xFFFF) || copyCapacity != fileCapacity) return RecoveryProblem::OtherModel;
 
     ZoltConfig config;
     config.fileCapacity = fileCapacity;
@@ -119,6 +155,9 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
     copy.serial = copySerial;
     copy.savedAt = static_cast<int64_t>(time);
     copy.filesChanged = filesChanged;
+    copy.productCode = copyProduct;
+    copy.fileCapacity = copyCapacity;
+    copy.baseFingerprint = baseFingerprint;
     copy.config = std::move(config);
     return RecoveryProblem::None;
 }

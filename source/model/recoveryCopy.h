@@ -5,7 +5,10 @@
 //
 // Layout, numbers big-endian: the magic "QELKEPT", the format version
 // (2 bytes), the Zolt's serial number (4), the time of the copy in seconds
-// since 1970 (8), the Zolt's name (24), the pending-erase mark (1), one mark
+// since 1970 (8), the product code (2) and file capacity (4) of the Zolt the
+// copy was made for, the fingerprint of the configuration the edits started
+// from (4, ConfigurationFingerprint), the Zolt's name (24), the pending-erase
+// mark (1), one mark
 // byte per file record (60: bit 0 on the device, bit 1 upload broke off,
 // bit 2 content held), the length of the configuration (4), the configuration
 // in the configuration-file format, and a CRC-32 of everything before it (4).
@@ -18,13 +21,16 @@
 
 #include "model/zoltConfig.h"
 
-constexpr uint16_t RecoveryFormatVersion = 1;
+constexpr uint16_t RecoveryFormatVersion = 2;
 
 struct RecoveryCopy {
     int32_t serial = 0;
     int64_t savedAt = 0;  // seconds since 1970
     ZoltConfig config;
     bool filesChanged = false;
+    int productCode = 0;        // the model the copy was made for
+    uint32_t fileCapacity = 0;  // and its file memory
+    uint32_t baseFingerprint = 0;  // of what the Zolt held when the edits began
 };
 
 // Why a copy cannot be used.
@@ -36,6 +42,8 @@ enum class RecoveryProblem {
     Damaged,        // checksum or configuration do not hold up
     Oversized,      // larger than the Zolt's capacity allows
     WrongSerial,    // the copy of another Zolt
+    OtherModel,     // made for another model or capacity with the same serial number
+    Unreadable,     // the system would not let it be read (its reason goes beside)
 };
 // A short text for the user: "it is damaged", "it belongs to another Zolt", ...
 std::wstring RecoveryProblemText(RecoveryProblem problem);
@@ -44,9 +52,16 @@ std::wstring RecoveryProblemText(RecoveryProblem problem);
 // what the records, settings and actions take.
 uint64_t LargestRecoveryCopy(uint32_t fileCapacity);
 
+// A fingerprint of what the Zolt holds: name, settings, motors, the action
+// table and the file records (not their contents, which a loaded
+// configuration does not hold). Two loads of an unchanged Zolt give the same.
+uint32_t ConfigurationFingerprint(const ZoltConfig& config);
+
+// `base` is the configuration the edits started from (the Zolt's own, as last
+// loaded or saved); the copy keeps its fingerprint.
 std::vector<uint8_t> EncodeRecoveryCopy(const ZoltConfig& config, bool filesChanged, int32_t serial,
-                                        int64_t savedAt, int productCode);
-// Decodes a copy for the Zolt with this serial number and capacity. Nothing
-// of a copy with a problem reaches `copy`'s configuration.
-RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, uint32_t fileCapacity,
-                                   RecoveryCopy& copy);
+                                        int64_t savedAt, int productCode, uint32_t baseFingerprint = 0);
+// Decodes a copy for the Zolt with this serial number, product code and
+// capacity. Nothing of a copy with a problem reaches `copy`'s configuration.
+RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t serial, int productCode,
+                                   uint32_t fileCapacity, RecoveryCopy& copy);

@@ -14,7 +14,80 @@ bool SameFiles(const ZoltConfig& a, const ZoltConfig& b) {
     return true;
 }
 
+// A page control and the field it edits, in both motors for the Motor page.
+struct ControlField {
+    const wchar_t* name;
+    bool continuous;
+    bool (*same)(const ZoltConfig&, const ZoltConfig&);
+    void (*take)(ZoltConfig&, const ZoltConfig&);
+};
+
+#define SETTING(label, field, continuous)                                                       \
+    ControlField {                                                                              \
+        label, continuous, [](const ZoltConfig& a, const ZoltConfig& b) { return a.field == b.field; }, \
+            [](ZoltConfig& to, const ZoltConfig& from) { to.field = from.field; }               \
+    }
+#define MOTOR(label, field, continuous)                                                                \
+    ControlField {                                                                                     \
+        label, continuous,                                                                             \
+            [](const ZoltConfig& a, const ZoltConfig& b) {                                             \
+                return a.motors[0].field == b.motors[0].field && a.motors[1].field == b.motors[1].field; \
+            },                                                                                         \
+            [](ZoltConfig& to, const ZoltConfig& from) {                                               \
+                to.motors[0].field = from.motors[0].field;                                             \
+                to.motors[1].field = from.motors[1].field;                                             \
+            }                                                                                          \
+    }
+
+const ControlField ControlFields[] = {
+    MOTOR(L"Invert Direction", invertDirection, false),
+    MOTOR(L"Torque Compensation", torqueCompensation, false),
+    MOTOR(L"Power Functions Compatibility Mode", powerFunctionsMode, false),
+    MOTOR(L"Acceleration", acceleration, true),
+    MOTOR(L"Deceleration", deceleration, true),
+    MOTOR(L"Minimum Speed", minSpeed, true),
+    MOTOR(L"Midpoint Speed", midSpeed, true),
+    MOTOR(L"Maximum Speed", maxSpeed, true),
+    SETTING(L"Status LED", statusLedOn, false),
+    SETTING(L"Power Saving", powerDownMode, false),
+    SETTING(L"Volume Change Beep", volumeBeep, false),
+    SETTING(L"Automatic Level Control", autoLevelControl, false),
+    SETTING(L"Startup Volume", startupVolume, true),
+    SETTING(L"Bass Level", bassLevel, true),
+    SETTING(L"Treble Level", trebleLevel, true),
+};
+#undef SETTING
+#undef MOTOR
+
 }  // namespace
+
+std::vector<ControlStep> ControlSteps(const ZoltConfig& before, const ZoltConfig& after) {
+    // Only the controls' fields may differ.
+    ZoltConfig rest = after;
+    for (const ControlField& field : ControlFields) field.take(rest, before);
+    if (!rest.equals(before) || !SameFiles(rest, before)) return {};
+    std::vector<ControlStep> steps;
+    // Checking "Identical Motor Configurations" copies the shown motor onto
+    // the other at once: several fields of one motor in one change.
+    if (before.motors[0] != before.motors[1] && after.motors[0] == after.motors[1]) {
+        int changed = 0;
+        for (int f = 0; f < 8; ++f)
+            if (!ControlFields[f].same(before, after)) ++changed;
+        if (changed > 1) {
+            ZoltConfig identical = before;
+            identical.motors = after.motors;
+            steps.push_back({L"Identical Motor Configurations", false, identical});
+        }
+    }
+    ZoltConfig state = steps.empty() ? before : steps.back().after;
+    for (const ControlField& field : ControlFields) {
+        if (field.same(state, after)) continue;
+        field.take(state, after);
+        steps.push_back({field.name, field.continuous, state});
+    }
+    if (!steps.empty()) steps.back().after = after;
+    return steps;
+}
 
 bool SameWorkingState(const ZoltConfig& a, bool aFilesChanged, const ZoltConfig& b, bool bFilesChanged) {
     return aFilesChanged == bFilesChanged && a.equals(b) && SameFiles(a, b);
@@ -51,6 +124,8 @@ std::wstring NameOfChange(const ZoltConfig& before, bool beforeFilesChanged, con
         }
     if (actionsChanged == 1) return cleared ? L"Clear Action" : L"Edit Action";
     if (actionsChanged > 1) return L"Edit Actions";
+    const std::vector<ControlStep> controls = ControlSteps(before, after);
+    if (controls.size() == 1) return controls.front().name;
     if (before.motors != after.motors) return L"Motor Settings";
     return L"Settings";
 }

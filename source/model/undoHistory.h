@@ -26,9 +26,29 @@ bool SameWorkingState(const ZoltConfig& a, bool aFilesChanged, const ZoltConfig&
 // The name a change gets when no command named it (a control of the Motor or
 // Settings page, a click on a remote picture): "Add File", "Remove File",
 // "Remove All Files", "Replace File", "File Attributes", "Edit Action",
-// "Clear Action", "Edit Actions", "Motor Settings" or "Settings".
+// "Clear Action", "Edit Actions", the name of the one page control it changed
+// ("Status LED", "Acceleration", see ControlSteps), or "Motor Settings" or
+// "Settings" for several.
 std::wstring NameOfChange(const ZoltConfig& before, bool beforeFilesChanged, const ZoltConfig& after,
                           bool afterFilesChanged);
+
+// One control of the Motor or Settings page that changed: the step's name,
+// whether more changes of the same control go into the same step (a slider
+// dragged, keystrokes in a number field), and the configuration once it and
+// the controls before it in the list are changed.
+struct ControlStep {
+    std::wstring name;
+    bool continuous = false;
+    ZoltConfig after;
+};
+// Splits a change made with the page controls into one step per control, in
+// the pages' order; the last step's configuration is `after`. Empty when
+// anything else differs too (files, actions, the dialogs' settings, the
+// name): that change is one step. Both motors' field is one control (the
+// identical-motors mode changes both); checking "Identical Motor
+// Configurations", which copies several fields at once, is one step of that
+// name.
+std::vector<ControlStep> ControlSteps(const ZoltConfig& before, const ZoltConfig& after);
 
 class UndoHistory {
   public:
@@ -55,6 +75,11 @@ class UndoHistory {
     }
     // Ends merging into the top step: the next change makes a step of its own.
     void seal() { sealed_ = true; }
+    // The Zolt took a name at once (a rename): every state has it, so that
+    // no undo or redo takes it back.
+    void setNameEverywhere(const std::array<uint8_t, ZoltNameLength>& name) {
+        for (WorkingState& state : states_) state.config.name = name;
+    }
 
     bool canUndo() const { return position_ > 0; }
     bool canRedo() const { return position_ + 1 < states_.size(); }

@@ -37,12 +37,12 @@ struct StepRow {
 // Each kind of step, made the way the window makes it: a command's scope, a
 // menu with its question, or a control followed by the idle check.
 const StepRow Steps[] = {
-    {"Motor Settings",
+    {"Acceleration",
      [](QELUIApp& f) {
          f.m_accelerationSpin->SetValue(f.m_accelerationSpin->GetValue() + 3);
          f.History().Update();
      }},
-    {"Settings",
+    {"Bass Level",
      [](QELUIApp& f) {
          f.m_bassSlider->SetValue(f.m_bassSlider->GetValue() + 4);
          f.History().Update();
@@ -140,14 +140,19 @@ TEST_F(EditHistoryTest, RecoveryCopyIsOfferedAndRestoredAsUnsavedChanges) {
     for (int answer : {wxID_NO, wxID_YES}) {
         SCOPED_TRACE(answer == wxID_YES ? "Yes" : "No");
         ZoltConfig kept;
+        int product = 0;
+        uint32_t base = 0;
         {
             Open();
             kept = Working();
+            product = frame->CurrentZolt().status.productCode;
+            base = ConfigurationFingerprint(frame->CurrentZolt().deviceConfig);
             CloseWindow();
         }
         kept.bassLevel = -9;
         kept.AddFile(test::MakeRecord("kept.wav", test::Wav(11025, 8, 4000)));
-        ASSERT_TRUE(RecoveryStore::Write(0xE3, EncodeRecoveryCopy(kept, false, 0xE3, 1790000000, 0)));
+        ASSERT_TRUE(
+            RecoveryStore::Write(0xE3, EncodeRecoveryCopy(kept, false, 0xE3, 1790000000, product, base)));
 
         SeenMessage seen;
         wxTEST_DIALOG(
@@ -263,26 +268,56 @@ TEST_F(EditHistoryTest, RestoreDefaultsEndsTheHistoryAndRemovesTheCopy) {
     EXPECT_FALSE(RecoveryStore::Exists(0xE7));
 }
 
-// A new name goes to the device at once: the steps before it cannot be
-// undone, and Undo says so by being disabled.
-TEST_F(EditHistoryTest, ARenameEndsTheHistory) {
-    bus.addDevice(test::NamedZolt("Before", 0xE5));
+// Fault 5: a new name goes to the device at once, with the Zolt's own
+// settings as last loaded (never the unsaved ones); the steps before it stay
+// undoable, the unsaved edits stay unsaved, and the rename is no step.
+// A legacy device takes the name in the settings record, an extended one
+// in a command of its own; neither gets the unsaved settings.
+class RenameTest : public EditHistoryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RenameTest, ARenameSendsOnlyTheNameAndKeepsTheHistory) {
+    sim::SimConfig config = test::NamedZolt("Before", 0xE5);
+    config.icdMinor = static_cast<uint8_t>(GetParam());
+    sim::SimulatedZolt& device = bus.addDevice(config);
+    const auto original = device.settings;
     QELUIApp& f = Open();
+    ASSERT_EQ(f.CurrentViewState(), QELUIApp::ViewState::Connected);
+    ShowPage(f.m_settingsPage);
     {
         EditHistory::Step step(f, L"Edit Action");
         Working().actions.at(0, 4).setSoundAction(1);
     }
-    ASSERT_TRUE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
+    f.m_bassSlider->SetValue(f.m_bassSlider->GetValue() + 6);
+    f.History().Update();
+    ASSERT_EQ(UndoLabel(), "&Undo Bass Level\tCtrl+Z");
     f.m_nameField->ChangeValue("After");
     wxCommandEvent enter(wxEVT_TEXT_ENTER, f.m_nameField->GetId());
     enter.SetEventObject(f.m_nameField);
     EXPECT_NO_DIALOG(f.m_nameField->HandleWindowEvent(enter));
+    test::ProcessPendingEvents();
     EXPECT_EQ(sim::DeviceNameText(Device()), "After");
-    EXPECT_FALSE(f.History().Menu()->FindItem(wxID_UNDO)->IsEnabled());
-    EXPECT_EQ(UndoLabel(), "&Undo\tCtrl+Z");
+    EXPECT_EQ(device.settings.bass, original.bass) << "the unsaved bass level stays off the device";
+    EXPECT_EQ(frame->CurrentZolt().deviceConfig.bassLevel, static_cast<int8_t>(original.bass));
+    EXPECT_EQ(UndoLabel(), "&Undo Bass Level\tCtrl+Z") << "the rename is no step";
+    EXPECT_TRUE(Marked()) << "the edits are still unsaved";
+    EXPECT_EQ(f.GetTitle(), "*Qel - After");
     Menu(wxID_UNDO);
-    EXPECT_TRUE(Working().actions.at(0, 4).soundAction != 0) << "the edit made before stays";
-    EXPECT_TRUE(Marked()) << "and is still unsaved";
+    EXPECT_EQ(Working().bassLevel, static_cast<int8_t>(original.bass));
+    EXPECT_EQ(UndoLabel(), "&Undo Edit Action\tCtrl+Z");
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Working().actions.at(0, 4).soundAction, 0);
+    EXPECT_EQ(Working().nameText(), "After") << "no undo takes the name back";
+    EXPECT_FALSE(Marked());
+    Menu(wxID_REDO);
+    Menu(wxID_REDO);
+    EXPECT_EQ(Working().nameText(), "After");
+    // Declining to save at the close leaves the device's settings as they were.
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+    EXPECT_EQ(device.settings.bass, original.bass);
+    EXPECT_EQ(sim::DeviceNameText(Device()), "After");
 }
+
+INSTANTIATE_TEST_SUITE_P(LegacyAndExtended, RenameTest, ::testing::Values(0x25, 0x37));
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t Serial = 0x1234ABCD;
 constexpr uint32_t Capacity = DefaultFileCapacity;
+constexpr int Product = 0x0101;
 
 ZoltConfig Edited() {
     ZoltConfig c;
@@ -35,11 +36,14 @@ TEST(RecoveryCopyTest, ACopyComesBackWithItsMarks) {
     const ZoltConfig edited = Edited();
     for (bool filesChanged : {false, true}) {
         const std::vector<uint8_t> bytes =
-            EncodeRecoveryCopy(edited, filesChanged, Serial, 1790000000, 0x0101);
+            EncodeRecoveryCopy(edited, filesChanged, Serial, 1790000000, Product, 0xFEEDF00D);
         EXPECT_LE(bytes.size(), LargestRecoveryCopy(Capacity));
         RecoveryCopy copy;
-        ASSERT_EQ(DecodeRecoveryCopy(bytes, Serial, Capacity, copy), RecoveryProblem::None);
+        ASSERT_EQ(DecodeRecoveryCopy(bytes, Serial, Product, Capacity, copy), RecoveryProblem::None);
         EXPECT_EQ(copy.serial, Serial);
+        EXPECT_EQ(copy.productCode, Product);
+        EXPECT_EQ(copy.fileCapacity, Capacity);
+        EXPECT_EQ(copy.baseFingerprint, 0xFEEDF00Du);
         EXPECT_EQ(copy.savedAt, 1790000000);
         EXPECT_TRUE(SameWorkingState(copy.config, copy.filesChanged, edited, filesChanged));
         EXPECT_TRUE(copy.config.files[1].onDevice);
@@ -50,7 +54,7 @@ TEST(RecoveryCopyTest, ACopyComesBackWithItsMarks) {
 }
 
 TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
-    const std::vector<uint8_t> good = EncodeRecoveryCopy(Edited(), true, Serial, 1790000000, 0x0101);
+    const std::vector<uint8_t> good = EncodeRecoveryCopy(Edited(), true, Serial, 1790000000, Product);
     using Bytes = std::vector<uint8_t>;
     // Puts a correct checksum back, so that only the damage itself counts.
     auto resealed = [](Bytes b) {
@@ -58,7 +62,8 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
         BigEndian::Write32(b.data() + b.size() - 4, crc);
         return b;
     };
-    const size_t nameAt = 7 + 2 + 4 + 8;
+    const size_t productAt = 7 + 2 + 4 + 8;
+    const size_t nameAt = productAt + 2 + 4 + 4;
     const size_t marksAt = nameAt + ZoltNameLength + 1;
     const size_t bodyAt = marksAt + MaxFiles + 4;
     const struct {
@@ -66,6 +71,7 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
         std::function<Bytes()> bytes;
         RecoveryProblem expected;
         uint32_t capacity = Capacity;
+        int product = Product;
     } cases[] = {
         {"empty", [] { return Bytes{}; }, RecoveryProblem::NotACopy},
         {"another file", [] { return Bytes{'Q', 'E', 'L', '0', '0', '0', '2', 3, 0x37}; },
@@ -74,7 +80,7 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
         {"newer format",
          [&] {
              Bytes b = good;
-             b[8] = 2;
+             b[8] = 3;
              return resealed(b);
          },
          RecoveryProblem::UnknownFormat},
@@ -116,7 +122,26 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
              return resealed(b);
          },
          RecoveryProblem::Damaged},
-        {"larger than the Zolt", [&] { return good; }, RecoveryProblem::Oversized, 4096},
+        {"larger than the Zolt",
+         [&] {
+             ZoltConfig small = Edited();
+             small.fileCapacity = 4096;
+             return EncodeRecoveryCopy(small, true, Serial, 1790000000, Product);
+         },
+         RecoveryProblem::Oversized, 4096},
+        // A copy made on a 16 MB Zolt is not applied to another model
+        // or capacity reporting the same serial number.
+        {"another model with the same serial", [&] { return good; }, RecoveryProblem::OtherModel, Capacity,
+         0x2208},
+        {"the same model with other memory", [&] { return good; }, RecoveryProblem::OtherModel,
+         Capacity + 4096 * 1024},
+        {"product code altered in the copy",
+         [&] {
+             Bytes b = good;
+             b[productAt + 1] ^= 0x01;
+             return resealed(b);
+         },
+         RecoveryProblem::OtherModel},
         {"huge length",
          [&] {
              Bytes b = good;
@@ -129,10 +154,39 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
         SCOPED_TRACE(row.what);
         RecoveryCopy copy;
         copy.config.setName("untouched");
-        EXPECT_EQ(DecodeRecoveryCopy(row.bytes(), Serial, row.capacity, copy), row.expected);
+        EXPECT_EQ(DecodeRecoveryCopy(row.bytes(), Serial, row.product, row.capacity, copy), row.expected);
         EXPECT_EQ(copy.config.nameText(), "untouched");
         EXPECT_TRUE(copy.config.files[0].empty());
         EXPECT_FALSE(RecoveryProblemText(row.expected).empty());
+    }
+}
+
+// The fingerprint of the configuration the edits started from tells
+// whether the Zolt was changed since; loading the same Zolt again (its records
+// without their contents) gives the same fingerprint.
+TEST(RecoveryCopyTest, TheFingerprintChangesWithWhatTheZoltHolds) {
+    const ZoltConfig base = Edited();
+    const uint32_t print = ConfigurationFingerprint(base);
+    ZoltConfig reloaded = base;
+    for (FileRecord& r : reloaded.files) r.releaseData();
+    EXPECT_EQ(ConfigurationFingerprint(reloaded), print) << "file contents do not count";
+    const struct {
+        const char* what;
+        std::function<void(ZoltConfig&)> change;
+    } changes[] = {
+        {"name", [](ZoltConfig& c) { c.setName("Elsewhere"); }},
+        {"a setting", [](ZoltConfig& c) { c.bassLevel = c.bassLevel + 1; }},
+        {"a dialog's setting", [](ZoltConfig& c) { c.irSensorMode = c.irSensorMode + 1; }},
+        {"a motor", [](ZoltConfig& c) { c.motors[1].acceleration = (c.motors[1].acceleration + 1) % 16; }},
+        {"an action", [](ZoltConfig& c) { c.actions.at(2, 2).setSoundAction(2); }},
+        {"a file removed", [](ZoltConfig& c) { c.RemoveFile(0); }},
+        {"a file's attributes", [](ZoltConfig& c) { c.files[0].setRole(4); }},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.what);
+        ZoltConfig changed = base;
+        row.change(changed);
+        EXPECT_NE(ConfigurationFingerprint(changed), print);
     }
 }
 

@@ -270,8 +270,26 @@ TEST(UndoHistoryTest, ChangesNobodyNamedGetTheNameOfWhatChanged) {
         {L"Edit Action", [](ZoltConfig& c, bool&) { c.actions.at(3, 1).setSoundAction(2); }},
         {L"Clear Action", [](ZoltConfig& c, bool&) { c.actions.at(2, 3).reset(); }},
         {L"Edit Actions", [](ZoltConfig& c, bool&) { c.actions.reset(); }},
-        {L"Motor Settings", [](ZoltConfig& c, bool&) { c.motors[0].midSpeed = 90; }},
-        {L"Settings", [](ZoltConfig& c, bool&) { c.volumeBeep = !c.volumeBeep; }},
+        // One control: named after it.
+        {L"Midpoint Speed", [](ZoltConfig& c, bool&) { c.motors[0].midSpeed = 90; }},
+        {L"Volume Change Beep", [](ZoltConfig& c, bool&) { c.volumeBeep = !c.volumeBeep; }},
+        {L"Status LED", [](ZoltConfig& c, bool&) { c.statusLedOn = !c.statusLedOn; }},
+        {L"Acceleration",
+         [](ZoltConfig& c, bool&) {
+             c.motors[0].acceleration = 12;
+             c.motors[1].acceleration = 12;  // both motors: one control
+         }},
+        // Several at once (no control does that): one step of the page.
+        {L"Motor Settings",
+         [](ZoltConfig& c, bool&) {
+             c.motors[0].midSpeed = 90;
+             c.motors[0].acceleration = 14;
+         }},
+        {L"Settings",
+         [](ZoltConfig& c, bool&) {
+             c.bassLevel = 3;
+             c.powerDownMode = 1;
+         }},
     };
     for (const auto& row : cases) {
         ZoltConfig after = start;
@@ -279,6 +297,60 @@ TEST(UndoHistoryTest, ChangesNobodyNamedGetTheNameOfWhatChanged) {
         row.edit(after, changed);
         EXPECT_EQ(NameOfChange(start, false, after, changed), row.expected);
     }
+}
+
+// Changes of several controls become one step per
+// control, in the pages' order, each leading on to the next.
+TEST(UndoHistoryTest, ControlStepsSplitAChangeByControl) {
+    ZoltConfig before;
+    ZoltConfig after = before;
+    after.statusLedOn = !before.statusLedOn;
+    after.bassLevel = 4;
+    after.motors[0].acceleration = 7;
+    after.motors[1].acceleration = 7;
+    const std::vector<ControlStep> steps = ControlSteps(before, after);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].name, L"Acceleration");
+    EXPECT_TRUE(steps[0].continuous);
+    EXPECT_EQ(steps[0].after.motors[1].acceleration, 7);
+    EXPECT_EQ(steps[0].after.bassLevel, before.bassLevel);
+    EXPECT_EQ(steps[1].name, L"Status LED");
+    EXPECT_FALSE(steps[1].continuous);
+    EXPECT_EQ(steps[2].name, L"Bass Level");
+    EXPECT_TRUE(steps[2].after.equals(after));
+    // Anything else in the change: not the controls' alone.
+    ZoltConfig other = after;
+    other.irSensorMode = 1;
+    EXPECT_TRUE(ControlSteps(before, other).empty());
+    // Checking "Identical Motor Configurations" copies several fields at once.
+    ZoltConfig differing = before;
+    differing.motors[1].acceleration = 5;
+    differing.motors[1].invertDirection = true;
+    ZoltConfig identical = differing;
+    identical.motors[1] = identical.motors[0];
+    const std::vector<ControlStep> check = ControlSteps(differing, identical);
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0].name, L"Identical Motor Configurations");
+}
+
+// Steps of one control merge (a drag); a step of another control, or a
+// sealed one, does not.
+TEST(UndoHistoryTest, OnlyTheSameControlMerges) {
+    ZoltConfig c;
+    UndoHistory history;
+    history.reset(c, false);
+    for (int v = 1; v <= 5; ++v) {
+        c.bassLevel = v;
+        history.record(L"Bass Level", c, false, true);
+    }
+    EXPECT_EQ(history.stepCount(), 1u);
+    c.trebleLevel = 2;
+    history.record(L"Treble Level", c, false, true);
+    EXPECT_EQ(history.stepCount(), 2u);
+    history.seal();
+    c.trebleLevel = 3;
+    history.record(L"Treble Level", c, false, true);
+    EXPECT_EQ(history.stepCount(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,578 @@
+// Ways unsaved work could be lost or written where the user did not ask, each
+// tried in the window: a copy offered to another model, a copy
+// that would silently take back what another program changed on the Zolt,
+// offline work dropped without a question, a copy written through a link, a
+// copy that cannot be written and nobody hears of it, one Undo taking back
+// several settings, and steady editing that never makes a copy.
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/infobar.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "appTestSupport.h"
+#include "device/recoveryStore.h"
+#include "expectFileDialog.h"
+#include "model/configFile.h"
+#include "model/recoveryCopy.h"
+#include "support/fileRecordData.h"
+#include "support/scratchDirectory.h"
+
+namespace {
+
+using test::ExpectFile;
+using test::ExpectMessage;
+using test::SeenMessage;
+
+class RecoveryFaultsTest : public test::MainWindowTest {
+  protected:
+    ZoltConfig& Working() { return frame->CurrentZolt().workingConfig; }
+    bool Saved() {
+        const Zolt& z = frame->CurrentZolt();
+        return !z.filesChanged && ConfigsEqual(z.workingConfig, z.deviceConfig);
+    }
+    wxString UndoLabel() { return frame->History().Menu()->FindItem(wxID_UNDO)->GetItemLabel(); }
+    bool Marked() { return frame->GetTitle().StartsWith("*"); }
+
+    // What the window would keep of the Zolt with this serial: its working
+    // configuration as loaded, its product code and the fingerprint of what
+    // it holds.
+    struct Loaded {
+        ZoltConfig config;
+        int product = 0;
+        uint32_t base = 0;
+    };
+    Loaded LoadOnce() {
+        Open();
+        Loaded loaded{Working(), frame->CurrentZolt().status.productCode,
+                      ConfigurationFingerprint(frame->CurrentZolt().deviceConfig)};
+        CloseWindow();
+        return loaded;
+    }
+    int SetAsideCount() {
+        int aside = 0;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(RecoveryStore::Folder(), ignored))
+            aside += entry.path().filename().string().find(".unusable-") != std::string::npos;
+        return aside;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// A copy made on a 16 MB Zolt is not applied to a Zolt of another
+// model, or of another capacity, with the same serial number.
+
+TEST_F(RecoveryFaultsTest, ACopyForAnotherModelIsSetAsideNotApplied) {
+    constexpr uint32_t Serial = 0x35A3;
+    struct Row {
+        const char* what;
+        uint16_t product;
+        uint32_t capacity;
+    };
+    for (const Row& row : {Row{"another model", 0x2208, 8384512}, Row{"other memory", 0xA216, 8384512}}) {
+        SCOPED_TRACE(row.what);
+        // The copy was made on a 16 MB Zolt 0xA216 ...
+        ZoltConfig kept;
+        kept.fileCapacity = 16773120;
+        kept.setName("Big");
+        kept.bassLevel = -7;
+        kept.AddFile(test::MakeRecord("big.wav", test::Wav(11025, 8, 4000)));
+        ASSERT_TRUE(RecoveryStore::Write(Serial, EncodeRecoveryCopy(kept, false, Serial, 1790000000, 0xA216, 0)));
+        // ... and the Zolt now reporting that serial number is another one.
+        sim::SimBus local;
+        sim::ScopedBackend use(local);
+        sim::SimConfig other = test::NamedZolt("Small", Serial);
+        other.productCode = row.product;
+        other.fileCapacity = row.capacity;
+        sim::SimulatedZolt& device = local.addDevice(other);
+        const int aside = SetAsideCount();
+        SeenMessage seen;
+        wxTEST_DIALOG(
+            {
+                Open();
+                test::ProcessPendingEvents();
+            },
+            ExpectMessage(wxID_OK, &seen));
+        EXPECT_TRUE(seen.message.StartsWith("Qel kept unsaved changes for Small, but cannot use them: it was "
+                                            "made for another model of Qel Zolt"))
+            << seen.message;
+        EXPECT_TRUE(Saved()) << "nothing of the copy was applied";
+        EXPECT_NE(Working().bassLevel, -7);
+        EXPECT_FALSE(RecoveryStore::Exists(Serial));
+        EXPECT_EQ(SetAsideCount(), aside + 1);
+        // Save writes nothing of the other Zolt's.
+        EXPECT_NO_DIALOG(EXPECT_TRUE(frame->SaveChanges()));
+        EXPECT_NE(static_cast<int8_t>(device.settings.bass), -7);
+        EXPECT_EQ(device.flash.find(0), nullptr);
+        CloseWindow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A copy made from a configuration the Zolt no longer holds says so
+// and offers to restore anyway, export or discard; an unchanged Zolt gets
+// the plain question (editHistoryTest).
+
+class ChangedZoltTest : public RecoveryFaultsTest {
+  protected:
+    static constexpr uint32_t Serial = 0x35A4;
+    sim::SimulatedZolt* device = nullptr;
+
+    // Keeps edits of the bass and one action, then another program changes
+    // the Zolt's treble.
+    void KeepEditsThenChangeTheZolt() {
+        device = &bus.addDevice(test::NamedZolt("Shared", Serial));
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -9;
+        loaded.config.actions.at(0, 3).setSoundAction(1);
+        ASSERT_TRUE(RecoveryStore::Write(
+            Serial, EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base)));
+        device->settings.treble = 7;  // qelctl set, or another computer
+    }
+};
+
+// What the window saved is what the next start loads: edits kept after a
+// save get the plain question, not the one about a changed Zolt.
+TEST_F(RecoveryFaultsTest, EditsAfterASaveAreNotTakenForAChangedZolt) {
+    constexpr uint32_t Serial = 0x35AD;
+    sim::SimulatedZolt& device = bus.addDevice(test::NamedZolt("Saved", Serial));
+    QELUIApp& f = Open();
+    {
+        EditHistory::Step step(f, L"Add File");
+        Working().AddFile(test::MakeRecord("saved.wav", test::Wav(22050, 16, 3000, 2)));
+        Working().actions.at(0, 4).setSoundAction(1);
+    }
+    ASSERT_TRUE(f.SaveChanges());
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(1, 4).setSoundAction(1);
+    }
+    f.CloseKeepingWork();
+    test::ProcessPendingEvents();
+    DestroyClosed();
+    ASSERT_TRUE(RecoveryStore::Exists(Serial));
+    SeenMessage seen;
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_YES, &seen));
+    EXPECT_EQ(seen.message.Find("changed since"), wxNOT_FOUND) << seen.message;
+    EXPECT_NE(Working().actions.at(1, 4).soundAction, 0);
+    EXPECT_NO_DIALOG(EXPECT_TRUE(frame->SaveChanges()));
+    EXPECT_NE(device.flash.find(Working().FindFileByName(L"saved.wav")), nullptr);
+}
+
+TEST_F(ChangedZoltTest, TheQuestionSaysTheZoltChangedAndRestoreAnywayRestores) {
+    KeepEditsThenChangeTheZolt();
+    SeenMessage seen;
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_YES, &seen));
+    EXPECT_NE(seen.message.Find("the Qel Zolt was changed since, by another program or computer"), wxNOT_FOUND)
+        << seen.message;
+    EXPECT_EQ(Working().bassLevel, -9);
+    EXPECT_TRUE(Marked());
+    EXPECT_NO_DIALOG(EXPECT_TRUE(frame->SaveChanges()));
+    EXPECT_EQ(static_cast<int8_t>(device->settings.bass), -9);
+    EXPECT_FALSE(RecoveryStore::Exists(Serial));
+}
+
+TEST_F(ChangedZoltTest, DiscardKeepsWhatTheZoltHolds) {
+    KeepEditsThenChangeTheZolt();
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_CANCEL));
+    EXPECT_TRUE(Saved());
+    EXPECT_EQ(Working().trebleLevel, 7) << "the other program's change stays";
+    EXPECT_FALSE(RecoveryStore::Exists(Serial));
+}
+
+TEST_F(ChangedZoltTest, ExportWritesTheKeptEditsToAFileAndLeavesTheZoltAlone) {
+    KeepEditsThenChangeTheZolt();
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("kept.qelconfig");
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_NO), ExpectFile(path));
+    EXPECT_TRUE(Saved());
+    EXPECT_EQ(Working().trebleLevel, 7);
+    EXPECT_FALSE(RecoveryStore::Exists(Serial)) << "exported, so no longer kept";
+    // The file holds the kept edits.
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZoltConfig read;
+    bool filesChanged = false;
+    ASSERT_EQ(DecodeConfiguration(bytes, read, filesChanged), Result::Success);
+    EXPECT_EQ(read.bassLevel, -9);
+    EXPECT_NE(read.actions.at(0, 3).soundAction, 0);
+    EXPECT_EQ(static_cast<int8_t>(device->settings.bass), 0) << "nothing reached the Zolt";
+}
+
+// ---------------------------------------------------------------------------
+// Offline work is marked, kept in a copy per model, and closing or
+// leaving offline mode asks Export... / Discard / Cancel.
+
+class OfflineWorkTest : public RecoveryFaultsTest {
+  protected:
+    void EnterOffline() {
+        Open();
+        frame->ToggleOfflineMode();
+        test::ProcessPendingEvents();
+        ASSERT_TRUE(OfflineMode);
+    }
+    void EditFirstVirtualZolt() {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(0, 2).setSoundAction(1);
+    }
+};
+
+TEST_F(OfflineWorkTest, EditsAreMarkedAndKeptPerModel) {
+    EnterOffline();
+    EXPECT_FALSE(Marked());
+    EditFirstVirtualZolt();
+    test::ProcessPendingEvents();
+    EXPECT_TRUE(Marked());
+    EXPECT_EQ(frame->GetTitle(), "*Qel - Qel Zolt 16 MB");
+    frame->History().FlushRecovery();
+    EXPECT_TRUE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0xA216)));
+    EXPECT_FALSE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0x2208)));
+    // Another virtual Zolt: its own mark and copy; the first keeps its work.
+    SelectDevice(1);
+    test::ProcessPendingEvents();
+    EXPECT_FALSE(Marked());
+    {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(0, 5).setSoundAction(2);
+    }
+    frame->History().FlushRecovery();
+    EXPECT_TRUE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0x2208)));
+    SelectDevice(0);
+    test::ProcessPendingEvents();
+    EXPECT_NE(Working().actions.at(0, 2).soundAction, 0);
+    EXPECT_TRUE(Marked());
+}
+
+TEST_F(OfflineWorkTest, ClosingAsksAndCancelKeepsTheWindowOpen) {
+    EnterOffline();
+    EditFirstVirtualZolt();
+    SeenMessage seen;
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.caption, "Unsaved Changes");
+    EXPECT_NE(seen.message.Find("Qel Zolt 16 MB"), wxNOT_FOUND) << seen.message;
+    EXPECT_TRUE(frame->IsShown()) << "Cancel keeps the window";
+    EXPECT_NE(Working().actions.at(0, 2).soundAction, 0);
+    // Discard closes and removes the copy.
+    frame->History().FlushRecovery();
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+    EXPECT_FALSE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0xA216)));
+}
+
+TEST_F(OfflineWorkTest, LeavingOfflineModeOffersTheExport) {
+    EnterOffline();
+    EditFirstVirtualZolt();
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("offline.qelconfig");
+    wxTEST_DIALOG(frame->ToggleOfflineMode(), ExpectMessage(wxID_YES), ExpectFile(path));
+    EXPECT_FALSE(OfflineMode);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0xA216)));
+    // Cancel at the question stays offline with the edits.
+    frame->ToggleOfflineMode();
+    test::ProcessPendingEvents();
+    EditFirstVirtualZolt();
+    wxTEST_DIALOG(frame->ToggleOfflineMode(), ExpectMessage(wxID_CANCEL));
+    EXPECT_TRUE(OfflineMode);
+    EXPECT_TRUE(frame->m_offlineModeItem->IsChecked());
+    EXPECT_NE(Working().actions.at(0, 2).soundAction, 0);
+}
+
+TEST_F(OfflineWorkTest, AKeptOfflineCopyIsOfferedWhenOfflineModeBeginsAgain) {
+    EnterOffline();
+    EditFirstVirtualZolt();
+    // The program is ended without a question (a signal): the copy stays.
+    frame->CloseKeepingWork();
+    test::ProcessPendingEvents();
+    DestroyClosed();
+    ASSERT_TRUE(RecoveryStore::Exists(RecoveryStore::OfflineKey(0xA216)));
+    OfflineMode = false;
+    Open();
+    wxTEST_DIALOG(
+        {
+            frame->ToggleOfflineMode();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_YES));
+    EXPECT_NE(Working().actions.at(0, 2).soundAction, 0);
+    EXPECT_TRUE(Marked());
+    // Not asked again when the same virtual Zolt is shown again.
+    SelectDevice(1);
+    test::ProcessPendingEvents();
+    EXPECT_NO_DIALOG({
+        SelectDevice(0);
+        test::ProcessPendingEvents();
+    });
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+}
+
+// ---------------------------------------------------------------------------
+// Nothing in the copy folder is followed out of it.
+
+TEST_F(RecoveryFaultsTest, ALinkPlantedWhereTheCopyGoesIsSetAsideNotFollowed) {
+    constexpr uint32_t Serial = 0x35A7;
+    bus.addDevice(test::NamedZolt("Linked", Serial));
+    QELUIApp& f = Open();
+    test::ScratchDirectory elsewhere;
+    const std::string target = elsewhere.file("victim");
+    { std::ofstream(target) << "not yours"; }
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::create_directories(RecoveryStore::Folder());
+    ASSERT_EQ(::symlink(target.c_str(), RecoveryStore::PathFor(Serial).c_str()), 0);
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 3).setSoundAction(1);
+    }
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not yours") << "the link's target was not written";
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "nor its mode changed";
+    ASSERT_EQ(::lstat(RecoveryStore::PathFor(Serial).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the copy is a file of its own";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(SetAsideCount(), 1) << "the link was set aside";
+    EXPECT_TRUE(f.History().CopyProblemShown().empty());
+}
+
+TEST_F(RecoveryFaultsTest, ALinkPlantedAsTheCopyFolderIsNotFollowed) {
+    constexpr uint32_t Serial = 0x35A8;
+    bus.addDevice(test::NamedZolt("Linked", Serial));
+    QELUIApp& f = Open();
+    test::ScratchDirectory elsewhere;
+    ::chmod(elsewhere.path().c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(RecoveryStore::Folder()).parent_path());
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), RecoveryStore::Folder().c_str()), 0);
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 3).setSoundAction(1);
+    }
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_TRUE(elsewhere.entries().empty()) << "nothing was written through the link";
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "the link's target kept its mode";
+    EXPECT_TRUE(f.History().CopyProblemShown().StartsWith("Unsaved changes cannot be kept: "))
+        << f.History().CopyProblemShown();
+    ::unlink(RecoveryStore::Folder().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// A copy that cannot be written is shown once, and again only when
+// it starts failing anew after a success.
+
+TEST_F(RecoveryFaultsTest, ACopyThatCannotBeWrittenIsShownOnce) {
+    constexpr uint32_t Serial = 0x35A9;
+    bus.addDevice(test::NamedZolt("Blocked", Serial));
+    QELUIApp& f = Open();
+    std::error_code ignored;
+    std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(RecoveryStore::Folder()).parent_path());
+    { std::ofstream(RecoveryStore::Folder()) << "a file where the folder goes"; }
+    auto edit = [&](int sound) {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 3).setSoundAction(sound);
+    };
+    edit(1);
+    EXPECT_NO_DIALOG({
+        f.History().FlushRecovery();
+        test::ProcessPendingEvents();
+    });
+    const wxString shown = f.History().CopyProblemShown();
+    EXPECT_TRUE(shown.StartsWith("Unsaved changes cannot be kept: ")) << shown;
+    wxInfoBar* bar = nullptr;
+    for (wxWindow* child : f.GetChildren())
+        if (auto* b = dynamic_cast<wxInfoBar*>(child)) bar = b;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsShown());
+    // Failing again is not shown again.
+    bar->Dismiss();
+    edit(2);
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_FALSE(bar->IsShown());
+    // It works again, then fails anew: shown again.
+    std::filesystem::remove(RecoveryStore::Folder());
+    edit(3);
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_TRUE(RecoveryStore::Exists(Serial));
+    std::filesystem::remove_all(RecoveryStore::Folder());
+    { std::ofstream(RecoveryStore::Folder()) << "again"; }
+    edit(4);
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_TRUE(bar->IsShown());
+    std::filesystem::remove(RecoveryStore::Folder());
+}
+
+// ---------------------------------------------------------------------------
+// Each change of a control is a step of its own, named after it; a
+// slider's drag or a run of changes of one field is one step.
+
+struct ControlRow {
+    const char* step;
+    wxWindow* (*page)(QELUIApp&);
+    void (*change)(QELUIApp&, int);
+};
+
+wxWindow* SettingsPageOf(QELUIApp& f) {
+    return f.m_settingsPage;
+}
+wxWindow* MotorPageOf(QELUIApp& f) {
+    return f.m_motorPage;
+}
+
+const ControlRow Controls[] = {
+    {"Status LED", SettingsPageOf,
+     [](QELUIApp& f, int) { (f.m_statusLedOnRadio->GetValue() ? f.m_statusLedOffRadio : f.m_statusLedOnRadio)->SetValue(true); }},
+    {"Power Saving", SettingsPageOf, [](QELUIApp& f, int) { f.m_powerSave60Radio->SetValue(true); }},
+    {"Volume Change Beep", SettingsPageOf,
+     [](QELUIApp& f, int) { f.m_volumeBeepCheck->SetValue(!f.m_volumeBeepCheck->GetValue()); }},
+    {"Bass Level", SettingsPageOf, [](QELUIApp& f, int k) { f.m_bassSlider->SetValue(k); }},
+    {"Startup Volume", SettingsPageOf, [](QELUIApp& f, int k) { f.m_volumeSlider->SetValue(20 * k); }},
+    {"Acceleration", MotorPageOf, [](QELUIApp& f, int k) { f.m_accelerationSpin->SetValue(k); }},
+    {"Invert Direction", MotorPageOf,
+     [](QELUIApp& f, int) { f.m_invertDirectionCheck->SetValue(!f.m_invertDirectionCheck->GetValue()); }},
+};
+
+TEST_F(RecoveryFaultsTest, EachControlIsAStepOfItsOwn) {
+    bus.addDevice(test::NamedZolt("Steps", 0x35AA));
+    QELUIApp& f = Open();
+    ShowPage(f.m_motorPage);
+    ShowPage(f.m_settingsPage);
+    const ZoltConfig loaded = Working();
+    for (const ControlRow& row : Controls) {
+        row.change(f, 3);
+        f.History().Update();
+        EXPECT_EQ(UndoLabel(), wxString("&Undo ") + row.step + "\tCtrl+Z");
+    }
+    // Four controls changed between two idle checks are four steps.
+    f.m_bassSlider->SetValue(-4);
+    f.m_trebleSlider->SetValue(5);
+    f.m_autoLevelCheck->SetValue(!f.m_autoLevelCheck->GetValue());
+    f.m_powerSave30Radio->SetValue(true);
+    f.History().Update();
+    const size_t steps = f.History().History().stepCount();
+    EXPECT_EQ(UndoLabel(), "&Undo Treble Level\tCtrl+Z");
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Working().trebleLevel, 0);
+    EXPECT_EQ(Working().bassLevel, -4) << "one Undo takes back one setting";
+    EXPECT_EQ(UndoLabel(), "&Undo Bass Level\tCtrl+Z");
+    for (size_t i = 1; i < steps; ++i) Menu(wxID_UNDO);
+    EXPECT_TRUE(ConfigsEqual(Working(), loaded));
+    EXPECT_EQ(f.m_bassSlider->GetValue(), loaded.bassLevel) << "the pages show it";
+}
+
+TEST_F(RecoveryFaultsTest, ADragOrARunOfKeystrokesIsOneStep) {
+    bus.addDevice(test::NamedZolt("Runs", 0x35AB));
+    QELUIApp& f = Open();
+    ShowPage(f.m_motorPage);
+    ShowPage(f.m_settingsPage);
+    // A drag: the slider moves many times in quick succession.
+    for (int v = 1; v <= 12; ++v) {
+        f.m_bassSlider->SetValue(v);
+        f.History().Update();
+    }
+    EXPECT_EQ(f.History().History().stepCount(), 1u);
+    // Typing "1", "15" into the acceleration field: one step too.
+    f.m_accelerationSpin->SetValue(1);
+    f.History().Update();
+    f.m_accelerationSpin->SetValue(15);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 2u);
+    EXPECT_EQ(UndoLabel(), "&Undo Acceleration\tCtrl+Z");
+    // Radio buttons are clicks, each a step, however quick.
+    f.m_statusLedOffRadio->SetValue(true);
+    f.History().Update();
+    f.m_statusLedOnRadio->SetValue(true);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 4u);
+    // The same slider moved again at once goes on in its step; after a pause
+    // (the clock of the edits, not the test's sleep seam) it is a new step.
+    f.m_bassSlider->SetValue(-2);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 5u);
+    f.m_bassSlider->SetValue(-1);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 5u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(EditHistory::ControlRunMs + 100));
+    f.m_bassSlider->SetValue(-3);
+    f.History().Update();
+    EXPECT_EQ(f.History().History().stepCount(), 6u);
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Working().bassLevel, -1);
+    Menu(wxID_UNDO);
+    EXPECT_EQ(Working().bassLevel, 12);
+}
+
+// ---------------------------------------------------------------------------
+// A change every 1.5 s still gets a copy about 2 s after the first.
+
+TEST_F(RecoveryFaultsTest, SteadyEditingStillMakesACopy) {
+    constexpr uint32_t Serial = 0x35AC;
+    bus.addDevice(test::NamedZolt("Steady", Serial));
+    QELUIApp& f = Open();
+    ShowPage(f.m_settingsPage);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point seen{};
+    int value = 0;
+    Clock::time_point nextChange = start;
+    while (Clock::now() - start < std::chrono::milliseconds(6000)) {
+        if (Clock::now() >= nextChange) {
+            f.m_bassSlider->SetValue(++value % 20);
+            f.History().Update();
+            nextChange += std::chrono::milliseconds(1500);
+        }
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the timer runs on the real clock
+        if (seen == Clock::time_point{} && RecoveryStore::Exists(Serial)) seen = Clock::now();
+    }
+    ASSERT_NE(seen, Clock::time_point{}) << "no copy while editing steadily";
+    EXPECT_LT(seen - start, std::chrono::milliseconds(EditHistory::RecoveryDelayMs + 1000));
+    // The copy goes on following the edits.
+    f.History().FlushRecovery();
+    RecoveryCopy copy;
+    bool found = false;
+    ASSERT_EQ(RecoveryStore::Load(RecoveryStore::KeyFor(Serial), Serial, f.CurrentZolt().status.productCode,
+                                  f.CurrentZolt().deviceConfig.fileCapacity, copy, found),
+              RecoveryProblem::None);
+    EXPECT_EQ(copy.config.bassLevel, value % 20);
+}
+
+}  // namespace

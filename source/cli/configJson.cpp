@@ -94,6 +94,13 @@ Json PartsJson(const Action& a) {
 // A content path from a document: relative, and inside the document's folder.
 bool ResolveContentPath(const std::string& baseDir, const std::string& path, std::string& resolved,
                         std::string& error) {
+    // A zero byte would end the name the system sees early, and other control
+    // characters are no part of a name inspect writes.
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            error = "the content path " + ShortText(Json(path)) + " holds a control character";
+            return false;
+        }
     fs::path relative = fs::path(path).lexically_normal();
     if (path.empty() || relative.is_absolute() || (!relative.empty() && *relative.begin() == "..")) {
         error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
@@ -187,6 +194,70 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
         if (pad < 1) bytes.push_back(static_cast<uint8_t>(group));
     }
     return true;
+}
+
+bool ParseJson(std::string_view text, Json& out, std::string& problem) {
+    // The nesting is measured on the text first: the parser and everything
+    // after it would otherwise build, walk and print values of any depth.
+    int depth = 0;
+    size_t line = 1, column = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        }
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDocumentDepth) {
+                problem = "lists and objects nest deeper than " + std::to_string(MaxDocumentDepth) +
+                          " levels at line " + std::to_string(line) + ", column " + std::to_string(column);
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    try {
+        out = Json::parse(text.begin(), text.end());
+        return true;
+    } catch (const Json::exception& e) {
+        problem = PlainMessage(e.what());
+    }
+    return false;
+}
+
+std::string PlainMessage(const std::string& what) {
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (const size_t end = what.find("] "); end != std::string::npos) return what.substr(end + 2);
+    return what;
+}
+
+std::string ShortText(const Json& value) {
+    constexpr size_t Longest = 40;
+    if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
+    if (value.is_array()) return "a list of " + std::to_string(value.size()) + " entries";
+    if (value.is_string()) {
+        // Only the first characters are written out, not a text of any length.
+        const std::string& whole = value.get_ref<const std::string&>();
+        const bool cut = whole.size() > Longest;
+        std::string text = Json(whole.substr(0, cut ? Longest - 3 : whole.size()))
+                               .dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (cut) text.insert(text.size() - 1, "...");
+        return text;
+    }
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string JsonText(const Json& json) {
@@ -324,9 +395,9 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 }
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vector<uint8_t>& bytes,
-                          std::string& error) {
+                          std::string& error, int convertQuality) {
     ComposedFile file;
-    if (!ReadComposeDocument(doc, baseDir, file, error)) return false;
+    if (!ReadComposeDocument(doc, baseDir, file, error, nullptr, DocumentOptions{convertQuality})) return false;
 
     uint64_t size =
         file.magic.size() + 8 + file.settingsRun.size() + file.actionRecords.size() + file.trailing.size();
@@ -358,9 +429,9 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vect
 }
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
-                          std::string& error, bool* outputFailed) {
+                          std::string& error, bool* outputFailed, int convertQuality) {
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(doc, baseDir, bytes, error)) return false;
+    if (!ComposeConfiguration(doc, baseDir, bytes, error, convertQuality)) return false;
     std::string why;
     const OutputStatus status = WriteOutput(outPath, bytes, &why);
     if (status == OutputStatus::Written) return true;

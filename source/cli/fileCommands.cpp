@@ -251,15 +251,14 @@ int Compose(const Options& options) {
     if (!ReadRegularFile(options.file, MaxDocumentBytes, text, error))
         return Fail(Result::UnknownError, "cannot read " + options.file + ": " + error);
     Json document;
-    try {
-        document = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
-    }
+    std::string problem;
+    if (!ParseJson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), document,
+                   problem))
+        return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + problem);
     text = {};
     const std::string baseDir = DocumentFolder(options.file);
     bool outputFailed = false;
-    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed))
+    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed, options.convertQuality))
         return outputFailed ? Fail(Result::UnknownError, error)
                             : Fail(Result::InvalidConfigFile, options.file + ": " + error);
     return 0;

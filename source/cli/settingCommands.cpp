@@ -98,12 +98,10 @@ int Set(Session& session, const Options& options) {
         a.key = item.substr(0, equals);
         if (!SettingPointer(a.key, a.pointer)) return UnknownSetting("set", a.key);
         const std::string text = item.substr(equals + 1);
-        try {
-            a.value = Json::parse(text);
-        } catch (const Json::exception&) {
-            return UsageFail(
-                "set", a.key + ": \"" + Printable(text) + "\" is not a number, true, false or a JSON list");
-        }
+        std::string problem;
+        if (!ParseJson(text, a.value, problem))
+            return UsageFail("set", a.key + ": " + Printable(ShortText(Json(text))) +
+                                        " is not a number, true, false or a JSON list (" + problem + ")");
         assignments.push_back(std::move(a));
     }
     auto zolt = std::make_unique<Zolt>();

@@ -157,19 +157,25 @@ size_t DiffActions(const Side& a, const Side& b) {
                                   action["event"].get<std::string>();
         const std::string from = SummaryText(action), to = SummaryText(right[i]);
         std::printf("action %s: %s -> %s", Printable(place).c_str(), from.c_str(), to.c_str());
-        // What changed inside the action: each part and parameter.
-        std::vector<std::pair<std::string, Json>> partsA, partsB;
-        Flatten(action["parts"], "", partsA);
-        Flatten(right[i]["parts"], "", partsB);
+        // What changed inside an action on both sides: each part and
+        // parameter value (their kinds follow from the codes).
         std::string changed;
-        for (size_t k = 0; k < partsA.size() && k < partsB.size(); ++k)
-            if (partsA[k].second != partsB[k].second)
-                changed += (changed.empty() ? "" : ", ") + partsA[k].first.substr(1) + " " +
-                           partsA[k].second.dump() + " -> " + partsB[k].second.dump();
-        // The same parts from different bytes: the bytes say what differs.
-        if (changed.empty())
-            changed = "record " + ToHex(ra, recordLength) + " -> " + ToHex(rb, recordLength);
-        std::printf(" (%s)\n", changed.c_str());
+        if (!action["empty"].get<bool>() && !right[i]["empty"].get<bool>()) {
+            std::vector<std::pair<std::string, Json>> partsA, partsB;
+            Flatten(action["parts"], "", partsA);
+            Flatten(right[i]["parts"], "", partsB);
+            const auto isKind = [](const std::string& path) {
+                return path.size() > 5 && path.compare(path.size() - 5, 5, ".kind") == 0;
+            };
+            for (size_t k = 0; k < partsA.size() && k < partsB.size(); ++k)
+                if (partsA[k].second != partsB[k].second && !isKind(partsA[k].first))
+                    changed += (changed.empty() ? "" : ", ") + partsA[k].first.substr(1) + " " +
+                               partsA[k].second.dump() + " -> " + partsB[k].second.dump();
+            // The same parts from different bytes: the bytes say what differs.
+            if (changed.empty())
+                changed = "record " + ToHex(ra, recordLength) + " -> " + ToHex(rb, recordLength);
+        }
+        std::printf(changed.empty() ? "\n" : " (%s)\n", changed.c_str());
         ++count;
     }
     return count;

@@ -1,5 +1,9 @@
 #include "cli/configJson.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -65,6 +69,38 @@ std::string ExtractName(int index, const FileRecord& record) {
     };
     if (!extension.empty() && !endsWith(extension)) name += extension;
     return prefix + name;
+}
+
+// Whether a file name is one ExtractName gives: two digits, a dash, and no
+// way out of the folder.
+bool ExtractedName(const std::string& name) {
+    return name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+           std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+           name.find('/') == std::string::npos && name[3] != '.';
+}
+
+// Removes the contents an earlier run extracted for the document this one
+// replaces and that the new document does not name: only regular files
+// directly in the folder, named as extracted, and listed in the old document.
+void RemoveLeftovers(OutputFolder& folder, const ContentOptions& content, const Json& files) {
+    const fs::path dir = fs::path(content.extractDir).lexically_normal();
+    std::vector<std::string> kept;
+    for (const Json& entry : files)
+        if (const auto it = entry.find("content"); it != entry.end() && it->contains("path"))
+            kept.push_back(fs::path((*it)["path"].get<std::string>()).lexically_normal().string());
+    for (const std::string& old : content.previousPaths) {
+        const fs::path path = fs::path(old).lexically_normal();
+        const std::string name = path.filename().string();
+        if (path.parent_path() != dir || !ExtractedName(name) ||
+            std::find(kept.begin(), kept.end(), path.string()) != kept.end())
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0)
+            std::fprintf(stderr, "qelctl: removed %s, which the replaced document named and this one does not\n",
+                         path.string().c_str());
+    }
 }
 
 }  // namespace
@@ -305,6 +341,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                                        ? content.extractDir
                                        : (fs::path(content.baseDir) / content.extractDir).string();
     if (!content.extractDir.empty() && !folder.open(folderPath, error)) return false;
+    std::vector<std::string> written;
     for (int i = 0; i < entryCount; ++i) {
         const FileRecord& r = config.files[i];
         Json entry = {{"index", i}, {"id", r.id}};
@@ -322,7 +359,14 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                 if (content.extractDir.empty()) {
                     entry["content"] = {{"base64", ToBase64(r.data->data(), r.data->size())}};
                 } else {
-                    const std::string name = ExtractName(i, r);
+                    // Named by the file id, which stays when the Zolt
+                    // compacts its entries.
+                    std::string name = ExtractName(r.id, r);
+                    // Two entries of one id (a damaged file) must not share
+                    // a content file: the later one gets its place too.
+                    if (std::find(written.begin(), written.end(), name) != written.end())
+                        name.insert(3, "entry" + std::to_string(i) + "-");
+                    written.push_back(name);
                     OutputFile out(folder.descriptor(), name);
                     if (!out.open() || !out.write(r.data->data(), r.data->size()) || !out.commit()) {
                         error = "cannot write " + (fs::path(folderPath) / name).string() + ": " + out.error();
@@ -334,6 +378,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
         }
         files.push_back(entry);
     }
+    if (!content.extractDir.empty()) RemoveLeftovers(folder, content, files);
     return true;
 }
 

@@ -26,6 +26,10 @@ struct ContentOptions {
     bool include = false;    // false: no "content" member (a device's files, show)
     std::string extractDir;  // non-empty: write each content there and refer to it by path
     std::string baseDir;     // the folder extractDir is relative to (the document's); empty: the current one
+    // The content paths of the document this one replaces: files of extractDir
+    // named as extracted contents that the new document no longer names are
+    // removed (and named on stderr), since an earlier run wrote them.
+    std::vector<std::string> previousPaths;
 };
 
 // How deeply a document may nest its lists and objects: far more than any

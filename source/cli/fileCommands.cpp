@@ -186,8 +186,21 @@ int Inspect(const Options& options) {
         // With -o FILE the contents go next to the document, where compose
         // looks for them.
         ContentOptions content{true, options.filesDir};
-        if (!options.output.empty() && options.output != "-")
+        if (!options.output.empty() && options.output != "-") {
             content.baseDir = fs::path(options.output).parent_path().string();
+            // The document replaced tells which contents an earlier run wrote.
+            std::vector<uint8_t> previous;
+            std::string ignored;
+            Json old;
+            if (!options.filesDir.empty() && ReadRegularFile(options.output, MaxDocumentBytes, previous, ignored) &&
+                ParseJson(std::string_view(reinterpret_cast<const char*>(previous.data()), previous.size()), old,
+                          ignored) &&
+                old.is_object() && old.contains("files") && old["files"].is_array())
+                for (const Json& entry : old["files"])
+                    if (entry.is_object() && entry.contains("content") && entry["content"].is_object() &&
+                        entry["content"].contains("path") && entry["content"]["path"].is_string())
+                        content.previousPaths.push_back(entry["content"]["path"].get<std::string>());
+        }
         if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
         if (model)
             out["fit"] = {{"productCode", model->productCode},

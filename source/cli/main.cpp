@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
                    "the Zolt to work on by its serial number (hex, as `devices` lists it)")
         ->type_name("HEX")
         ->excludes(deviceOption);
-    app.add_flag("--wait{" + std::to_string(cli::DefaultWaitSeconds) + "}", o.waitSeconds,
+    // Flags with a value are read as text: a number flag would take "=0" for
+    // "not given".
+    std::string waitText, convertText;
+    auto* waitOption = app.add_flag("--wait{" + std::to_string(cli::DefaultWaitSeconds) + "}", waitText,
                  "wait for a Zolt another program has open, up to SECONDS (" +
                      std::to_string(cli::DefaultWaitSeconds) +
                      " without a number), instead of refusing it at once (--wait=SECONDS)")
@@ -162,9 +165,9 @@ int main(int argc, char** argv) {
     auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
     compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
-    compose
-        ->add_flag(
-            "--convert{3}", o.convertQuality,
+    auto* convertOption =
+        compose->add_flag(
+            "--convert{3}", convertText,
             "convert content WAVs a Zolt cannot play as recorded (not mono, or not 11025 or 22050 Hz at 8 or 16 bits) as the window's Add Audio does, with this quality (--convert=QUALITY, 0-3 as for convert; 3 without a number), instead of refusing them")
         ->check(CLI::Range(0, 3));
     auto* validate = app.add_subcommand(
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
     auto* get = app.add_subcommand(
         "get", "print settings of the Zolt, one JSON value a line, by their names in `show --json`");
     get->add_option("KEY", o.items, "a setting: e.g. bassLevel, startupBrightness[2], motors[1].acceleration")
+        ->type_name("KEY")
         ->required();
     auto* set = app.add_subcommand(
         "set",
@@ -208,11 +212,12 @@ int main(int argc, char** argv) {
     set->add_option(
            "KEY=VALUE", o.items,
            "a setting and its value: a number, true or false, or a JSON list (e.g. bassLevel=-3, statusLedOn=false, motors[0].maxSpeed=200)")
+        ->type_name("KEY=VALUE")
         ->required();
     set->add_flag("--json", o.json,
                   "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
     auto* rename = app.add_subcommand("rename", "give the Zolt a new name (up to 24 bytes)");
-    rename->add_option("NAME", o.name, "the new name")->required();
+    rename->add_option("NAME", o.name, "the new name")->type_name("NAME")->required();
     rename->add_flag("--json", o.json,
                      "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
 
@@ -258,6 +263,9 @@ int main(int argc, char** argv) {
         return cli::UsageError;
     }
 
+    // A flag with a value stands at its value only when it was given.
+    o.waitSeconds = waitOption->count() ? std::stoi(waitText) : -1;
+    o.convertQuality = convertOption->count() ? std::stoi(convertText) : -1;
     if (push->parsed() && o.all && (deviceOption->count() > 0 || !o.serial.empty()))
         return cli::UsageFail("push",
                               "--all works on every connected Zolt and takes no --device or --serial");

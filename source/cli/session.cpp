@@ -156,6 +156,7 @@ std::string MessageCapture::text() const {
     std::string joined;
     for (const std::string& message : messages_) joined += (joined.empty() ? "" : "; ") + message;
     // One line: a message of several lines is joined too.
+    for (size_t at = 0; (at = joined.find("\nsee '", at)) != std::string::npos;) joined.replace(at, 1, "; ");
     for (char& c : joined)
         if (c == '\n') c = ' ';
     return joined;

@@ -546,7 +546,9 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     // The size a document gives is a file's size, from 1 byte to the largest
     // file a Zolt holds, wherever the content is kept.
     const Json* size = Optional(f, "size");
-    const int64_t givenSize = size ? Integer(*size, path + ".size", 1, MaxFileSize) : -1;
+    const int64_t givenSize = size ? Integer(*size, path + ".size") : -1;
+    if (size && (givenSize < 1 || givenSize > MaxFileSize))
+        Refuse(path + ".size", ToNarrow(FileRuleDetail({i, FileRule::SizeRange, givenSize, -1, MaxFileSize}, L"")));
     // A content kept in a file of its own may have been replaced: its size is
     // the file's. Bytes in the document must match their size.
     if (size && givenSize != static_cast<int64_t>(bytes.size())) {

@@ -64,6 +64,9 @@ int LoadChosen(Session& session, const Options& options, Zolt& zolt);
 // is `options` with that choice.
 bool ZoltSide(const std::string& text, const Options& options, Options& chosen);
 
+// Every setting get and set take, by the name they take it under.
+std::vector<std::string> SettingNames();
+
 int Devices(Session& session, const Options& options);
 int Pull(Session& session, const Options& options);
 int Push(Session& session, const Options& options);

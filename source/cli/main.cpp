@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/completion.h"
 #include "cli/session.h"
+#include "device/commandChannel.h"
 #include "simulator/simOptions.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     // listed in --help and needs no command after it.
     std::string completion;
     bool wantsCompletion = false;
+    bool completeSides = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("--completion=", 0) == 0 && !wantsCompletion) {
             wantsCompletion = true;
             completion = arg.substr(13);
+        } else if (arg == "--complete-sides") {
+            // What a diff side completes to; the completion scripts ask.
+            completeSides = true;
         } else {
             args.push_back(arg);
         }
@@ -180,8 +185,9 @@ int main(int argc, char** argv) {
     diff->add_option(
             "A", o.file,
             "the first: a .qelconfig file, a JSON document, or a Zolt: 'zolt' (the one --device or --serial choose), 'zolt:N' (one digit: its index), 'zolt:SERIAL' (hex); write ./zolt for a file of that name")
+        ->type_name("SIDE")
         ->required();
-    diff->add_option("B", o.output, "the second, in the same forms")->required();
+    diff->add_option("B", o.output, "the second, in the same forms")->type_name("SIDE")->required();
     auto* quickref =
         app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
@@ -221,13 +227,36 @@ int main(int argc, char** argv) {
     rename->add_flag("--json", o.json,
                      "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
 
+    if (completeSides) {
+        // The Zolt forms of a diff side, with the connected Zolts' indices and
+        // serial numbers; the completion then adds file names.
+        cli::Session session;
+        std::string error;
+        if (simulate && !session.Simulate(simulateText, error)) return cli::UsageFail("", error);
+        std::printf("zolt\n");
+        const int count = DiscoverDevices(ListOnly);
+        for (int i = 0; i < count; ++i) std::printf("zolt:%d\n", i);
+        for (int i = 0; i < count; ++i)
+            std::printf("zolt:%X\n", static_cast<uint32_t>(CommandChannel.slots[i].serial));
+        CloseAllDevices();
+        session.Close(error);
+        return 0;
+    }
+
     if (wantsCompletion) {
         cli::Shell shell;
         if (!cli::ParseShell(completion, shell))
             return cli::UsageFail("", "--completion takes bash, zsh or fish");
+        // get and set complete the setting names; a diff side the Zolts.
+        std::vector<std::string> keys, assignments;
+        for (const std::string& key : cli::SettingNames()) {
+            keys.push_back(key);
+            assignments.push_back(key + "=");
+        }
         const std::string script = cli::CompletionScript(
             app, "qelctl", shell,
-            {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}});
+            {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}},
+            {{"KEY", keys, ""}, {"KEY=VALUE", assignments, ""}, {"SIDE", {}, "--complete-sides", true}});
         if (std::fputs(script.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
             return cli::Fail(1, std::string("cannot write standard output: ") + std::strerror(errno));
         return 0;

@@ -72,6 +72,25 @@ struct Assignment {
 
 }  // namespace
 
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> names;
+    auto defaults = std::make_unique<ZoltConfig>();
+    const Json settings = SettingsJson(*defaults);
+    for (const auto& [key, value] : settings.items()) {
+        if (key == "motors") {
+            for (size_t i = 0; i < value.size(); ++i)
+                for (const auto& [member, ignored] : value[i].items())
+                    names.push_back("motors[" + std::to_string(i) + "]." + member);
+        } else if (value.is_array()) {
+            names.push_back(key);
+            for (size_t i = 0; i < value.size(); ++i) names.push_back(key + "[" + std::to_string(i) + "]");
+        } else {
+            names.push_back(key);
+        }
+    }
+    return names;
+}
+
 int Get(Session& session, const Options& options) {
     std::vector<Json::json_pointer> pointers;
     for (const std::string& key : options.items) {

@@ -293,13 +293,14 @@ std::string BashScript(const CommandInfo& top, const std::vector<CommandInfo>& c
     BashSpec(out, top, id, names);
     for (const CommandInfo& c : commands) BashSpec(out, c, id, names);
     out << "        *)\n";
-    for (const char* v :
-         {"_options", "_file_options", "_dir_options", "_text_options", "_positionals", "_repeats", "_values", "_files"})
+    for (const char* v : {"_options", "_file_options", "_dir_options", "_text_options", "_positionals",
+                          "_repeats", "_values", "_files"})
         out << "            " << id << v << "=\n";
     out << "            ;;\n"
         << "    esac\n"
         << "}\n";
-    out << Replace(Replace(Replace(BashBody, "@@_program", program), "@@", id), "@_", id + "_") << program << "\n";
+    out << Replace(Replace(Replace(BashBody, "@@_program", program), "@@", id), "@_", id + "_") << program
+        << "\n";
     return out.str();
 }
 
@@ -486,11 +487,11 @@ std::string FishScript(const CommandInfo& top, const std::vector<CommandInfo>& c
                 << " -a '(__fish_complete_directories)'\n";
         for (const PositionalInfo& p : c.positionals) {
             if (!p.words) continue;
-            const std::string list =
-                p.words->arguments.empty()
-                    ? Joined(p.words->words)
-                    : "(" + program + " (commandline -opc | string match -- '--simulate*') " + p.words->arguments +
-                          " 2>/dev/null)";
+            const std::string list = p.words->arguments.empty()
+                                         ? Joined(p.words->words)
+                                         : "(" + program +
+                                               " (commandline -opc | string match -- '--simulate*') " +
+                                               p.words->arguments + " 2>/dev/null)";
             out << "complete -c " << program << " -n " << FishQuoted(condition) << " -a " << FishQuoted(list)
                 << (p.words->files ? " -F" : "") << "\n";
             break;

@@ -8,10 +8,10 @@
 #include <set>
 #include <stdexcept>
 
+#include "audio/audioConversion.h"
 #include "base/outputFile.h"
 #include "base/privateFolder.h"
 #include "base/text.h"
-#include "audio/audioConversion.h"
 #include "cli/session.h"
 #include "device/zolt.h"
 #include "model/configFile.h"
@@ -230,7 +230,9 @@ class SettingsReader {
     void operator()(const char* key, int& field) {
         const Json* value = Optional(object_, key);
         if (!value) return;
-        Each([&] { field = readNumber(*value, MemberPath(path_, key), RangeOf(key), decoded_.at(key), field); });
+        Each([&] {
+            field = readNumber(*value, MemberPath(path_, key), RangeOf(key), decoded_.at(key), field);
+        });
     }
 
     template <size_t N>
@@ -242,8 +244,8 @@ class SettingsReader {
             List(*value, path, N);
             for (size_t i = 0; i < N; ++i)
                 Each([&] {
-                    fields[i] = readNumber((*value)[i], ItemPath(path, i), RangeOf(key), decoded_.at(key).at(i),
-                                           fields[i]);
+                    fields[i] = readNumber((*value)[i], ItemPath(path, i), RangeOf(key),
+                                           decoded_.at(key).at(i), fields[i]);
                 });
         });
     }
@@ -491,8 +493,8 @@ bool ConvertContent(const std::vector<uint8_t>& bytes, const std::string& source
     }
     std::wstring output;
     ConversionProblem problem = ConversionProblem::None;
-    if (!ConvertAudioFile(ToWide(input), quality, output, ConversionCaller::Drop, nullptr, LargestConvertedFile,
-                          &problem)) {
+    if (!ConvertAudioFile(ToWide(input), quality, output, ConversionCaller::Drop, nullptr,
+                          LargestConvertedFile, &problem)) {
         why = ToNarrow(ConversionProblemText(problem));
         return false;
     }
@@ -513,10 +515,11 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     const std::string path = ItemPath("files", static_cast<size_t>(i));
     Object(f, path);
     OnlyKnownMembers(f, path,
-                     {"index", "id", "size", "sampleRate", "bits", "notAudio", "attributes", "role", "roleName",
-                      "name", "nameHex", "content"});
+                     {"index", "id", "size", "sampleRate", "bits", "notAudio", "attributes", "role",
+                      "roleName", "name", "nameHex", "content"});
     if (const Json* index = Optional(f, "index"); index && Integer(*index, path + ".index") != i)
-        Refuse(path + ".index", Shown(*index) + " is not the entry's place in the list (" + std::to_string(i) + ")");
+        Refuse(path + ".index",
+               Shown(*index) + " is not the entry's place in the list (" + std::to_string(i) + ")");
     const int64_t id = Integer(Required(f, path, "id"), path + ".id");
     if (id != EmptyFileId && (id < 0 || id >= MaxFiles))
         Refuse(path + ".id", ToNarrow(FileRuleDetail({i, FileRule::IdRange, id}, L"")));
@@ -538,7 +541,8 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     // Files of format 1 have no place for attributes, nor so for a role.
     if (out.formatNumber < 2 && r.attributes != 0)
         Refuse(path + ".attributes", std::to_string(r.attributes) + " cannot be written: a file of format " +
-                                         std::to_string(out.formatNumber) + " carries no attributes (only 0)");
+                                         std::to_string(out.formatNumber) +
+                                         " carries no attributes (only 0)");
     ReadName(f, path, r);
 
     std::string source;
@@ -548,7 +552,8 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     const Json* size = Optional(f, "size");
     const int64_t givenSize = size ? Integer(*size, path + ".size") : -1;
     if (size && (givenSize < 1 || givenSize > MaxFileSize))
-        Refuse(path + ".size", ToNarrow(FileRuleDetail({i, FileRule::SizeRange, givenSize, -1, MaxFileSize}, L"")));
+        Refuse(path + ".size",
+               ToNarrow(FileRuleDetail({i, FileRule::SizeRange, givenSize, -1, MaxFileSize}, L"")));
     // A content kept in a file of its own may have been replaced: its size is
     // the file's. Bytes in the document must match their size.
     if (size && givenSize != static_cast<int64_t>(bytes.size())) {
@@ -561,8 +566,8 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     }
     if (bytes.size() > MaxFileSize)
         Refuse(path + ".size",
-               ToNarrow(FileRuleDetail({i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize},
-                                       L"")));
+               ToNarrow(FileRuleDetail(
+                   {i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize}, L"")));
     // A WAV says itself how it plays, and a Zolt plays it as the attributes
     // say: a clip they cannot describe would play at the wrong speed. An entry
     // stored unconverted (rate and bits 0) is kept as it is.
@@ -573,10 +578,11 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     if (!r.notAudio && !storedUnconverted && FileAttr::Type(r.attributes) == FileType::Wav &&
         WavFormat(bytes, wav) && !Recordable(wav)) {
         if (options.convertQuality < 0)
-            Refuse(path + ".content",
-                   named + " is a " + ShapeText(wav) +
-                       " WAV, which a Zolt cannot play as recorded (it plays mono at 11025 or 22050 Hz, 8 or 16 "
-                       "bits): convert it with \"qelctl convert IN OUT --quality N\", or compose with --convert");
+            Refuse(
+                path + ".content",
+                named + " is a " + ShapeText(wav) +
+                    " WAV, which a Zolt cannot play as recorded (it plays mono at 11025 or 22050 Hz, 8 or 16 "
+                    "bits): convert it with \"qelctl convert IN OUT --quality N\", or compose with --convert");
         std::vector<uint8_t> result;
         std::string why;
         if (!ConvertContent(bytes, source, options.convertQuality, result, why))
@@ -585,7 +591,8 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
         bytes = std::move(result);
         converted = true;
         WavFormat(bytes, wav);
-        Fail(0, "note: " + path + ": " + named + " converted from " + ShapeText(before) + " to " + ShapeText(wav));
+        Fail(0, "note: " + path + ": " + named + " converted from " + ShapeText(before) + " to " +
+                    ShapeText(wav));
         out.contentChanged = true;
     }
     // A clip swapped for one of another rate or depth keeps the document
@@ -594,8 +601,9 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
         (static_cast<int>(wav.rate) != r.sampleRate || static_cast<int>(wav.bits) != r.bits)) {
         if (!converted)
             Fail(0, "note: " + path + ": the WAV file is " + std::to_string(wav.rate) + " Hz " +
-                        std::to_string(wav.bits) + " bits, the document says " + std::to_string(r.sampleRate) +
-                        " Hz " + std::to_string(r.bits) + " bits; the WAV file's are taken");
+                        std::to_string(wav.bits) + " bits, the document says " +
+                        std::to_string(r.sampleRate) + " Hz " + std::to_string(r.bits) +
+                        " bits; the WAV file's are taken");
         r.sampleRate = static_cast<int>(wav.rate);
         r.bits = static_cast<int>(wav.bits);
         // The attributes carry the format too, and must tell the same.
@@ -607,8 +615,8 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
     r.setContent(std::move(bytes));
 }
 
-uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOptions& options, ComposedFile& out,
-                   std::vector<std::string>* problems) {
+uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOptions& options,
+                   ComposedFile& out, std::vector<std::string>* problems) {
     const int entryCount = ConfigEntryCount(out.version);
     const Json& files = Required(doc, "", "files");
     if (!files.is_array() || files.size() != static_cast<size_t>(entryCount))
@@ -634,7 +642,8 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOp
         return p.entry >= 0 && p.entry < entryCount && refused[static_cast<size_t>(p.entry)];
     });
     const auto text = [](const FileProblem& p) {
-        return ItemPath("files", static_cast<size_t>(p.entry)) + "." + ToNarrow(FileRuleField(p.rule)) + ": " +
+        return ItemPath("files", static_cast<size_t>(p.entry)) + "." + ToNarrow(FileRuleField(p.rule)) +
+               ": " +
                ToNarrow(FileRuleDetail(p, ToWide(ItemPath("files", static_cast<size_t>(p.otherEntry)))));
     };
     if (broken.empty()) return used;
@@ -771,7 +780,8 @@ void ReadAction(const Json& actions, size_t i, std::array<int, UsedActionSlots>&
     }
 
     std::vector<uint8_t> record;
-    if (const Json* bytes = Optional(a, "record")) record = Hex(*bytes, path + ".record", sizeof(ActionRecord));
+    if (const Json* bytes = Optional(a, "record"))
+        record = Hex(*bytes, path + ".record", sizeof(ActionRecord));
     if (const Json* parts = Optional(a, "parts")) {
         bool keepRecord = false;
         if (!record.empty()) {
@@ -804,7 +814,8 @@ void ReadActions(const Json& doc, ComposedFile& out) {
     std::array<int, UsedActionSlots> placedBy;
     placedBy.fill(-1);
     out.actionRecords.assign(UsedActionSlots * sizeof(ActionRecord), 0);
-    for (size_t i = 0; i < actions.size(); ++i) Each([&] { ReadAction(actions, i, placedBy, out.actionRecords); });
+    for (size_t i = 0; i < actions.size(); ++i)
+        Each([&] { ReadAction(actions, i, placedBy, out.actionRecords); });
 
     // An action that plays or runs a file the document does not hold would
     // reach the Zolt as an invalid one: the window empties such actions when
@@ -820,13 +831,13 @@ void ReadActions(const Json& doc, ComposedFile& out) {
         if (file < 0 || fileIds.count(file)) continue;
         const SlotAddress& s = CanonicalSlots()[place];
         const bool startup = s.slot >= FirstStartupSlot;
-        const std::string event =
-            (startup ? std::string() : "channel " + std::to_string(s.row + 1) + " ") + ToNarrow(eventName(s.slot));
+        const std::string event = (startup ? std::string() : "channel " + std::to_string(s.row + 1) + " ") +
+                                  ToNarrow(eventName(s.slot));
         const char* member = action.command == RunScriptCommand ? "scriptFile" : "soundFile";
         Each([&] {
             Refuse(ItemPath("actions", static_cast<size_t>(placedBy[place])) + ".parts." + member,
-                   std::to_string(file) + " is not the id of a file in this document (the action of " + event +
-                       " " + (action.command == RunScriptCommand ? "runs" : "plays") +
+                   std::to_string(file) + " is not the id of a file in this document (the action of " +
+                       event + " " + (action.command == RunScriptCommand ? "runs" : "plays") +
                        " it; no entry of \"files\" has this id)");
         });
     }

@@ -79,10 +79,16 @@ bool ExtractedName(const std::string& name) {
            name.find('/') == std::string::npos && name[3] != '.';
 }
 
-// Removes the contents an earlier run extracted for the document this one
-// replaces and that the new document does not name: only regular files
-// directly in the folder, named as extracted, and listed in the old document.
-void RemoveLeftovers(OutputFolder& folder, const ContentOptions& content, const Json& files) {
+}  // namespace
+
+void RemoveLeftovers(const ContentOptions& content, const Json& files) {
+    if (content.extractDir.empty() || content.previousPaths.empty()) return;
+    OutputFolder folder;
+    std::string error;
+    const std::string folderPath = content.baseDir.empty()
+                                       ? content.extractDir
+                                       : (fs::path(content.baseDir) / content.extractDir).string();
+    if (!folder.open(folderPath, error)) return;
     const fs::path dir = fs::path(content.extractDir).lexically_normal();
     std::vector<std::string> kept;
     for (const Json& entry : files)
@@ -95,15 +101,15 @@ void RemoveLeftovers(OutputFolder& folder, const ContentOptions& content, const 
             std::find(kept.begin(), kept.end(), path.string()) != kept.end())
             continue;
         struct stat st {};
-        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
             continue;
         if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0)
-            std::fprintf(stderr, "qelctl: removed %s, which the replaced document named and this one does not\n",
+            std::fprintf(stderr,
+                         "qelctl: removed %s, which the replaced document named and this one does not\n",
                          path.string().c_str());
     }
 }
-
-}  // namespace
 
 // The 52-byte settings run the configuration writes.
 std::vector<uint8_t> EncodeSettingsRun(const ZoltConfig& config) {
@@ -378,7 +384,6 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
         }
         files.push_back(entry);
     }
-    if (!content.extractDir.empty()) RemoveLeftovers(folder, content, files);
     return true;
 }
 
@@ -442,7 +447,8 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vector<uint8_t>& bytes,
                           std::string& error, int convertQuality) {
     ComposedFile file;
-    if (!ReadComposeDocument(doc, baseDir, file, error, nullptr, DocumentOptions{convertQuality})) return false;
+    if (!ReadComposeDocument(doc, baseDir, file, error, nullptr, DocumentOptions{convertQuality}))
+        return false;
 
     uint64_t size =
         file.magic.size() + 8 + file.settingsRun.size() + file.actionRecords.size() + file.trailing.size();

@@ -60,6 +60,12 @@ Json ActionsJson(const ZoltConfig& config);
 // entryCount file entries. False with a message when extracting failed.
 bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& content, Json& files,
                std::string& error);
+// Once the new document is written: removes the contents an earlier run
+// extracted for the document it replaced (content.previousPaths) that the new
+// `files` do not name. Only regular files directly in the folder, named as
+// extracted, are removed, each named on stderr; nothing is followed through
+// a link.
+void RemoveLeftovers(const ContentOptions& content, const Json& files);
 Json StatusJson(const ZoltStatus& status, int index);
 
 // The document of a configuration file: header, raw settings run and action

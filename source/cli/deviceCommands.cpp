@@ -276,7 +276,8 @@ int Push(Session& session, const Options& options) {
         }
         const std::string zolt = "Zolt " + std::to_string(i) + " serial " + SerialText(serials[i]);
         if (options.json) {
-            outcomes.push_back(OutcomeJson(static_cast<int>(i), Json(SerialText(serials[i])), status, messages));
+            outcomes.push_back(
+                OutcomeJson(static_cast<int>(i), Json(SerialText(serials[i])), status, messages));
         } else {
             std::printf("%s: %s\n", zolt.c_str(), status != 0 ? "not written" : "written");
             std::fflush(stdout);

@@ -192,9 +192,10 @@ int Inspect(const Options& options) {
             std::vector<uint8_t> previous;
             std::string ignored;
             Json old;
-            if (!options.filesDir.empty() && ReadRegularFile(options.output, MaxDocumentBytes, previous, ignored) &&
-                ParseJson(std::string_view(reinterpret_cast<const char*>(previous.data()), previous.size()), old,
-                          ignored) &&
+            if (!options.filesDir.empty() &&
+                ReadRegularFile(options.output, MaxDocumentBytes, previous, ignored) &&
+                ParseJson(std::string_view(reinterpret_cast<const char*>(previous.data()), previous.size()),
+                          old, ignored) &&
                 old.is_object() && old.contains("files") && old["files"].is_array())
                 for (const Json& entry : old["files"])
                     if (entry.is_object() && entry.contains("content") && entry["content"].is_object() &&
@@ -219,6 +220,7 @@ int Inspect(const Options& options) {
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                     &why) != OutputStatus::Written)
                 return Fail(Result::UnknownError, "cannot write " + options.output + ": " + why);
+            RemoveLeftovers(content, out["files"]);
         }
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
@@ -271,7 +273,8 @@ int Compose(const Options& options) {
     text = {};
     const std::string baseDir = DocumentFolder(options.file);
     bool outputFailed = false;
-    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed, options.convertQuality))
+    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed,
+                              options.convertQuality))
         return outputFailed ? Fail(Result::UnknownError, error)
                             : Fail(Result::InvalidConfigFile, options.file + ": " + error);
     return 0;

@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
     // "not given".
     std::string waitText, convertText;
     auto* waitOption = app.add_flag("--wait{" + std::to_string(cli::DefaultWaitSeconds) + "}", waitText,
-                 "wait for a Zolt another program has open, up to SECONDS (" +
-                     std::to_string(cli::DefaultWaitSeconds) +
-                     " without a number), instead of refusing it at once (--wait=SECONDS)")
-        ->check(CLI::Range(0, 86400));
+                                    "wait for a Zolt another program has open, up to SECONDS (" +
+                                        std::to_string(cli::DefaultWaitSeconds) +
+                                        " without a number), instead of refusing it at once (--wait=SECONDS)")
+                           ->check(CLI::Range(0, 86400));
     app.require_subcommand(1, 1);
 
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
@@ -136,18 +136,20 @@ int main(int argc, char** argv) {
     pull->add_option("FILE", o.file, "the .qelconfig file to write ('-': standard output)")->required();
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
-    push->add_option("FILE", o.file,
-                     "the .qelconfig file or JSON document to read (a document is checked and written as `compose` writes it)")
+    push->add_option(
+            "FILE", o.file,
+            "the .qelconfig file or JSON document to read (a document is checked and written as `compose` writes it)")
         ->required();
     auto* dryRun = push->add_flag(
         "--dry-run", o.dryRun,
         "send nothing that changes the Zolt: list how it differs from FILE (as `diff zolt FILE`), then the files push would erase and upload");
     push->add_flag(
             "--all", o.all,
-            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\" and why; exit status 0 only when every Zolt was written, else that of the first that was not")
+            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\", and the reasons on standard error; exit status 0 only when every Zolt was written, else that of the first that was not")
         ->excludes(dryRun);
-    push->add_flag("--json", o.json,
-                   "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message");
+    push->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message");
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -171,10 +173,11 @@ int main(int argc, char** argv) {
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
     compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
     auto* convertOption =
-        compose->add_flag(
-            "--convert{3}", convertText,
-            "convert content WAVs a Zolt cannot play as recorded (not mono, or not 11025 or 22050 Hz at 8 or 16 bits) as the window's Add Audio does, with this quality (--convert=QUALITY, 0-3 as for convert; 3 without a number), instead of refusing them")
-        ->check(CLI::Range(0, 3));
+        compose
+            ->add_flag(
+                "--convert{3}", convertText,
+                "convert content WAVs a Zolt cannot play as recorded (not mono, or not 11025 or 22050 Hz at 8 or 16 bits) as the window's Add Audio does, with this quality (--convert=QUALITY, 0-3 as for convert; 3 without a number), instead of refusing them")
+            ->check(CLI::Range(0, 3));
     auto* validate = app.add_subcommand(
         "validate",
         "check a configuration file or a JSON document (as `inspect --json` prints it) without writing anything: every problem is listed with its place, exit status 8 when there is any");
@@ -220,12 +223,14 @@ int main(int argc, char** argv) {
            "a setting and its value: a number, true or false, or a JSON list (e.g. bassLevel=-3, statusLedOn=false, motors[0].maxSpeed=200)")
         ->type_name("KEY=VALUE")
         ->required();
-    set->add_flag("--json", o.json,
-                  "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
+    set->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
     auto* rename = app.add_subcommand("rename", "give the Zolt a new name (up to 24 bytes)");
     rename->add_option("NAME", o.name, "the new name")->type_name("NAME")->required();
-    rename->add_flag("--json", o.json,
-                     "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
+    rename->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
 
     if (completeSides) {
         // The Zolt forms of a diff side, with the connected Zolts' indices and
@@ -329,9 +334,11 @@ int main(int argc, char** argv) {
             // With --json the outcome is a document on standard output, and
             // push --all makes one object per Zolt itself.
             const bool reported = o.json && !o.all;
-            if (push->parsed()) status = reported ? cli::ReportedAsJson(o, cli::Push, session) : cli::Push(session, o);
+            if (push->parsed())
+                status = reported ? cli::ReportedAsJson(o, cli::Push, session) : cli::Push(session, o);
             if (get->parsed()) status = cli::Get(session, o);
-            if (set->parsed()) status = reported ? cli::ReportedAsJson(o, cli::Set, session) : cli::Set(session, o);
+            if (set->parsed())
+                status = reported ? cli::ReportedAsJson(o, cli::Set, session) : cli::Set(session, o);
             if (rename->parsed())
                 status = reported ? cli::ReportedAsJson(o, cli::Rename, session) : cli::Rename(session, o);
             if (show->parsed()) status = cli::Show(session, o);

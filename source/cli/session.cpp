@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -18,11 +18,11 @@
 #include "base/text.h"
 #include "cli/commands.h"
 #include "cli/configJson.h"
-#include "model/configFile.h"
-#include "model/icd.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
+#include "model/configFile.h"
+#include "model/icd.h"
 
 namespace cli {
 

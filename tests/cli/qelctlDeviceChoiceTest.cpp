@@ -134,8 +134,9 @@ TEST_F(QelctlDeviceChoice, PushAllWritesEachZoltOnItsOwnWithOneLineEach) {
     EXPECT_TRUE(Contains(mixed.out, "Zolt 0 serial 1: written\n")) << mixed.out;
     EXPECT_TRUE(Contains(mixed.out, "Zolt 1 serial 2: not written\n")) << mixed.out;
     // The reason once, on standard error.
-    EXPECT_EQ(mixed.err, "qelctl: Zolt 1 serial 2: the Qel Zolt is in service mode; install firmware with "
-                         "\"qelctl firmware IMAGE\"\n");
+    EXPECT_EQ(mixed.err,
+              "qelctl: Zolt 1 serial 2: the Qel Zolt is in service mode; install firmware with "
+              "\"qelctl firmware IMAGE\"\n");
     EXPECT_TRUE(Contains(mixed.out, "Zolt 2 serial 3: written\n")) << mixed.out;
     EXPECT_EQ(
         RunQelctl({three, "--device", "2", "diff", "zolt", dir.file("one.qelconfig")}, other.path()).status,

@@ -77,17 +77,16 @@ TEST_F(QelctlDocument, NestingBeyondTheLimitIsRefusedWhereItIsWithoutACrash) {
         int status;
     };
     const Case cases[] = {
-        {{"validate", "deep.json"}, 8},
-        {{"compose", "deep.json", "out.qelconfig"}, 8},
-        {{"diff", "deep.json", "doc.json"}, 66},
-        {{"push", "deep.json"}, 8},
+        {{"validate", "deep.json"}, 8},          {{"compose", "deep.json", "out.qelconfig"}, 8},
+        {{"diff", "deep.json", "doc.json"}, 66}, {{"push", "deep.json"}, 8},
         {{"set", "bassLevel=" + deep}, 64},
     };
     for (const Case& c : cases) {
         const RunResult r = onZolt(c.arguments);
         SCOPED_TRACE(c.arguments.front());
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_TRUE(Contains(r.out + r.err, "nest deeper than 64 levels at line 1, column ")) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out + r.err, "nest deeper than 64 levels at line 1, column "))
+            << r.out << r.err;
         EXPECT_LT(r.out.size() + r.err.size(), 1000u);
     }
     const RunResult deepest64 = run({"validate", "deepest.json"});
@@ -133,7 +132,8 @@ TEST_F(QelctlDocument, AClipTheAttributesCannotDescribeIsRefusedOrConverted) {
             const Json out = Json::parse(run({"inspect", "--json", "out.qelconfig"}).out);
             EXPECT_EQ(out["files"][0]["sampleRate"], rate);
             EXPECT_EQ(out["files"][0]["bits"], bits);
-            EXPECT_EQ(out["files"][0]["attributes"].get<int>() & 3, (rate == 11025 ? 1 : 0) | (bits == 8 ? 2 : 0));
+            EXPECT_EQ(out["files"][0]["attributes"].get<int>() & 3,
+                      (rate == 11025 ? 1 : 0) | (bits == 8 ? 2 : 0));
         }
     }
     EXPECT_NE(run({"compose", "--convert=4", "doc.json", "out.qelconfig"}).status, 0);
@@ -170,13 +170,13 @@ TEST_F(QelctlDocument, AnActionThatPlaysAFileTheDocumentDoesNotHoldIsRefused) {
     write("removed.json", doc);
     const RunResult checked = run({"validate", "removed.json"});
     EXPECT_EQ(checked.status, 8);
-    EXPECT_EQ(checked.out,
-              "removed.json: actions[2].parts.soundFile: 0 is not the id of a file in this document (the action "
-              "of channel 1 Right Button plays it; no entry of \"files\" has this id)\n"
-              "removed.json: actions[3].parts.scriptFile: 40 is not the id of a file in this document (the "
-              "action of channel 1 " +
-                  doc["actions"][3]["event"].get<std::string>() +
-                  " runs it; no entry of \"files\" has this id)\n");
+    EXPECT_EQ(
+        checked.out,
+        "removed.json: actions[2].parts.soundFile: 0 is not the id of a file in this document (the action "
+        "of channel 1 Right Button plays it; no entry of \"files\" has this id)\n"
+        "removed.json: actions[3].parts.scriptFile: 40 is not the id of a file in this document (the "
+        "action of channel 1 " +
+            doc["actions"][3]["event"].get<std::string>() + " runs it; no entry of \"files\" has this id)\n");
     const RunResult composed = run({"compose", "removed.json", "out.qelconfig"});
     EXPECT_EQ(composed.status, 8);
     EXPECT_TRUE(Contains(composed.err, "actions[2].parts.soundFile: 0 is not the id")) << composed.err;
@@ -209,8 +209,9 @@ TEST_F(QelctlDocument, ValidateListsEveryPlantedProblemInOneRun) {
 }
 
 TEST_F(QelctlDocument, AContentPathWithAControlCharacterIsRefused) {
-    for (const std::string& bad : {std::string("clips/00-Horn.wav\0.txt", 21), std::string("clips/\x1b[2J.wav"),
-                                  std::string("clips/00-Horn.wav\x7f"), std::string("clips/\t00-Horn.wav")}) {
+    for (const std::string& bad :
+         {std::string("clips/00-Horn.wav\0.txt", 21), std::string("clips/\x1b[2J.wav"),
+          std::string("clips/00-Horn.wav\x7f"), std::string("clips/\t00-Horn.wav")}) {
         Json changed = doc;
         changed["files"][0]["content"]["path"] = bad;
         write("bad.json", changed);
@@ -246,14 +247,10 @@ TEST_F(QelctlDocument, DiffGivesOneStatusForEverySideItCannotRead) {
     other["settings"]["startupVolume"] = 3;
     write("other.json", other);
     const std::pair<std::vector<std::string>, int> cases[] = {
-        {{"doc.json", "zolt.qelconfig"}, 0},
-        {{"doc.json", "zolt"}, 0},
-        {{"doc.json", "other.json"}, 1},
-        {{"doc.json", "cut.json"}, 66},
-        {{"invalid.json", "doc.json"}, 66},
-        {{"missing.json", "doc.json"}, 66},
-        {{"doc.json", "zolt:9"}, 66},
-        {{"doc.json", "zolt:ZZ"}, 66},
+        {{"doc.json", "zolt.qelconfig"}, 0}, {{"doc.json", "zolt"}, 0},
+        {{"doc.json", "other.json"}, 1},     {{"doc.json", "cut.json"}, 66},
+        {{"invalid.json", "doc.json"}, 66},  {{"missing.json", "doc.json"}, 66},
+        {{"doc.json", "zolt:9"}, 66},        {{"doc.json", "zolt:ZZ"}, 66},
         {{"zolt:1", "doc.json"}, 66},
     };
     for (const auto& [sides, status] : cases) {
@@ -273,8 +270,8 @@ TEST_F(QelctlDocument, DiffNamesThePartsOfAnActionThatChanged) {
     const RunResult r = run({"diff", "doc.json", "changed.json"});
     EXPECT_EQ(r.status, 1);
     const int value = doc["actions"][2]["parts"]["soundParams"][0]["value"];
-    EXPECT_TRUE(Contains(r.out, "(soundParams[0].value " + std::to_string(value) + " -> " +
-                                    std::to_string(value + 1)))
+    EXPECT_TRUE(Contains(
+        r.out, "(soundParams[0].value " + std::to_string(value) + " -> " + std::to_string(value + 1)))
         << r.out;
     EXPECT_FALSE(Contains(r.out, "record")) << r.out;
     EXPECT_EQ(Lines(r.out), 1u) << r.out;
@@ -298,14 +295,15 @@ TEST_F(QelctlDocument, PushTakesADocumentWithTheChecksOfCompose) {
                                                  std::vector<std::string>{"push", "--all", "doc.json"}}) {
         const RunResult refused = onZolt(push);
         EXPECT_EQ(refused.status, 8);
-        EXPECT_TRUE(Contains(refused.err, "doc.json: files[0].content: clips/00-Horn.wav is a 44100 Hz")) << refused.err;
+        EXPECT_TRUE(Contains(refused.err, "doc.json: files[0].content: clips/00-Horn.wav is a 44100 Hz"))
+            << refused.err;
     }
     EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), before);
 }
 
 TEST_F(QelctlDocument, JsonAnswersOnePerZoltWithItsSerial) {
-    const std::string two = "--simulate=name=A,serial=1A2B+name=B,serial=C0FFEE,capacity=4096,state=" +
-                            dir.file("two.state");
+    const std::string two =
+        "--simulate=name=A,serial=1A2B+name=B,serial=C0FFEE,capacity=4096,state=" + dir.file("two.state");
     const auto onTwo = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), two);
         return run(arguments);
@@ -339,7 +337,9 @@ TEST_F(QelctlDocument, JsonAnswersOnePerZoltWithItsSerial) {
     };
     const Case cases[] = {
         {{"--device", "1", "set", "--json", "bassLevel=3"}, 0, ""},
-        {{"--device", "1", "set", "--json", "bassLevel=30"}, 64, "settings.bassLevel: 30 is outside -20 to 20"},
+        {{"--device", "1", "set", "--json", "bassLevel=30"},
+         64,
+         "settings.bassLevel: 30 is outside -20 to 20"},
         {{"--serial", "C0FFEE", "rename", "--json", "Shelf"}, 0, ""},
         {{"--device", "1", "push", "--json", "doc.json"}, 7, "does not have sufficient memory"},
         {{"--device", "4", "rename", "--json", "Shelf"}, 2, "there is no Qel Zolt with index 4"},
@@ -434,9 +434,11 @@ TEST_F(QelctlDocument, InspectNamesContentsByFileIdAndRemovesOnlyItsOwnLeftovers
     ASSERT_EQ(again.status, 0) << again.err;
     const Json now = Json::parse(text("doc.json"));
     EXPECT_EQ(now["files"][0]["content"]["path"], "clips/01-Engine.wav");
-    EXPECT_EQ(again.err, "qelctl: removed clips/00-Horn.wav, which the replaced document named and this one does not\n");
+    EXPECT_EQ(again.err,
+              "qelctl: removed clips/00-Horn.wav, which the replaced document named and this one does not\n");
     EXPECT_NE(::access(dir.file("clips/00-Horn.wav").c_str(), F_OK), 0);
-    for (const char* kept : {"clips/01-Engine.wav", "clips/02-Blink.txt", "clips/notes.txt", "clips/07-Mine.wav"})
+    for (const char* kept :
+         {"clips/01-Engine.wav", "clips/02-Blink.txt", "clips/notes.txt", "clips/07-Mine.wav"})
         EXPECT_EQ(::access(dir.file(kept).c_str(), F_OK), 0) << kept;
     EXPECT_EQ(run({"diff", "doc.json", "moved.qelconfig"}).status, 0);
 }
@@ -445,7 +447,8 @@ TEST_F(QelctlDocument, MessagesNameTheSettingsRangeAndNoLibraryInternals) {
     writeText("cut.json", "{\"header\": x");
     const RunResult cut = run({"validate", "cut.json"});
     EXPECT_EQ(cut.status, 8);
-    EXPECT_EQ(cut.out.rfind("cut.json: not a JSON document: parse error at line 1, column 12: ", 0), 0u) << cut.out;
+    EXPECT_EQ(cut.out.rfind("cut.json: not a JSON document: parse error at line 1, column 12: ", 0), 0u)
+        << cut.out;
     EXPECT_FALSE(Contains(cut.out + cut.err, "json.exception")) << cut.out;
     for (const char* value : {"99999999999999999999", "1e30", "-1e30", "2.5"}) {
         const RunResult r = onZolt({"set", std::string("bassLevel=") + value});

@@ -224,7 +224,8 @@ TEST_F(QelctlSchema, ContentRulesAreTheSameInTheSchemaAndInCompose) {
         {"a size beyond any Zolt beside a content path", "/files/0/size", 16773121},
         {"a content with both base64 and a path", "/files/0/content/base64", "AAAA"},
         {"a content with neither", "/files/0/content/path", nullptr},
-        {"a zero character in a content path", "/files/0/content/path", std::string("clips/00-Horn.wav\0.txt", 21)},
+        {"a zero character in a content path", "/files/0/content/path",
+         std::string("clips/00-Horn.wav\0.txt", 21)},
         {"a line end in a content path", "/files/0/content/path", "clips/00-Horn.wav\n"},
         {"a delete character in a content path", "/files/0/content/path", "clips/00-Horn.wav\x7f"},
     };

@@ -101,9 +101,13 @@ int PlaceOf(const Json& action, size_t index) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (fuzz::Quiet(), true);
     (void)quiet;
-    const Json doc = Json::parse(data, data + size, nullptr, false);
-    if (doc.is_discarded()) return 0;
+    // Read as qelctl reads a document: nesting beyond its limit is refused.
+    Json doc;
     std::string error;
+    if (!cli::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), doc, error)) {
+        fuzz::Require(!error.empty(), "a refusal without a reason");
+        return 0;
+    }
     std::vector<uint8_t> bytes;
     if (!cli::ComposeConfiguration(doc, ".", bytes, error)) {
         fuzz::Require(!error.empty(), "a refusal without a reason");

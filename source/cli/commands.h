@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/session.h"
+#include "model/fileRecord.h"
 
 struct ConfigFileBytes;
 
@@ -14,9 +15,15 @@ namespace cli {
 
 struct FileImage;
 
-// The largest document compose reads: more than inspect writes for a
-// configuration whose every entry and tail hold the most a file may, in base64.
-constexpr uint64_t MaxDocumentBytes = uint64_t{3} << 29;
+// The largest document qelctl reads: what inspect writes for the largest
+// configuration a Zolt holds (its whole file memory in contents, and a tail
+// after the action table as large as a file may be, both in base64), with
+// ample room for the members around them. A larger one is refused before it
+// is read.
+constexpr uint64_t Base64Length(uint64_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+constexpr uint64_t MaxDocumentBytes = 2 * Base64Length(MaxFileSize) + (uint64_t{8} << 20);
 
 // check-firmware's exit statuses besides 0 (up to date).
 constexpr int UpdateAvailable = 10;
@@ -35,7 +42,12 @@ struct Options {
     bool all = false;                // push --all
     std::vector<std::string> items;  // get KEY..., set KEY=VALUE...
     std::string name;                // rename NAME
+    int convertQuality = -1;         // compose --convert[=QUALITY]; -1: refuse what needs converting
+    int waitSeconds = -1;            // --wait[=SECONDS]; -1: a Zolt in use is refused at once
 };
+
+// --wait without a number waits this long.
+constexpr int DefaultWaitSeconds = 60;
 
 // The device index --device or --serial choose. 0 or the exit status, its
 // message written.
@@ -51,6 +63,9 @@ int LoadChosen(Session& session, const Options& options, Zolt& zolt);
 // choose), "zolt:N" (one digit: the index) or "zolt:SERIAL" (hex). `chosen`
 // is `options` with that choice.
 bool ZoltSide(const std::string& text, const Options& options, Options& chosen);
+
+// Every setting get and set take, by the name they take it under.
+std::vector<std::string> SettingNames();
 
 int Devices(Session& session, const Options& options);
 int Pull(Session& session, const Options& options);
@@ -78,6 +93,15 @@ int LoadFile(const std::string& path, ConfigFileBytes& file);
 // The same for a file's bytes: its first bytes, `fileSize` in all.
 int DecodeFile(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& path, Zolt& zolt,
                FileImage& image);
+
+// A configuration file, or a JSON document composed into the file compose
+// would write from it, as push sends it. 0 or the exit status, its message
+// written naming `path`.
+int LoadPushable(const std::string& path, ConfigFileBytes& file);
+// Runs a command on one Zolt with its messages kept, then prints the outcome
+// as a JSON list of one object (serial, result, message): what --json makes
+// of push, set and rename.
+int ReportedAsJson(const Options& options, int (*command)(Session&, const Options&), Session& session);
 
 int Inspect(const Options& options);
 int Validate(const Options& options);

@@ -13,6 +13,7 @@
 #include "cli/configJson.h"
 #include "cli/configText.h"
 #include "cli/contentHash.h"
+#include "device/configFileStorage.h"
 #include "device/operations.h"
 #include "device/protocol.h"
 #include "device/zolt.h"
@@ -24,7 +25,8 @@ namespace cli {
 namespace {
 namespace fs = std::filesystem;
 
-// diff's status when a side cannot be read: 1 means "different" there.
+// diff's status when a side cannot be read or used: 1 means "different"
+// there, and 8 or 2 would tell a script nothing more than this.
 constexpr int NoInput = 66;
 
 enum class InputKind { ConfigFile, Document };
@@ -56,11 +58,9 @@ int ReadDocument(const std::string& path, Json& document, std::string& problem) 
     std::string error;
     if (!ReadRegularFile(path, MaxDocumentBytes, text, error))
         return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
-    try {
-        document = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        problem = std::string("not a JSON document: ") + e.what();
-    }
+    if (!ParseJson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), document,
+                   problem))
+        problem = "not a JSON document: " + problem;
     return 0;
 }
 
@@ -157,11 +157,25 @@ size_t DiffActions(const Side& a, const Side& b) {
                                   action["event"].get<std::string>();
         const std::string from = SummaryText(action), to = SummaryText(right[i]);
         std::printf("action %s: %s -> %s", Printable(place).c_str(), from.c_str(), to.c_str());
-        // The same text from different bytes: the bytes say what differs.
-        if (from == to)
-            std::printf(" (record %s -> %s)", ToHex(ra, recordLength).c_str(),
-                        ToHex(rb, recordLength).c_str());
-        std::printf("\n");
+        // What changed inside an action on both sides: each part and
+        // parameter value (their kinds follow from the codes).
+        std::string changed;
+        if (!action["empty"].get<bool>() && !right[i]["empty"].get<bool>()) {
+            std::vector<std::pair<std::string, Json>> partsA, partsB;
+            Flatten(action["parts"], "", partsA);
+            Flatten(right[i]["parts"], "", partsB);
+            const auto isKind = [](const std::string& path) {
+                return path.size() > 5 && path.compare(path.size() - 5, 5, ".kind") == 0;
+            };
+            for (size_t k = 0; k < partsA.size() && k < partsB.size(); ++k)
+                if (partsA[k].second != partsB[k].second && !isKind(partsA[k].first))
+                    changed += (changed.empty() ? "" : ", ") + partsA[k].first.substr(1) + " " +
+                               partsA[k].second.dump() + " -> " + partsB[k].second.dump();
+            // The same parts from different bytes: the bytes say what differs.
+            if (changed.empty())
+                changed = "record " + ToHex(ra, recordLength) + " -> " + ToHex(rb, recordLength);
+        }
+        std::printf(changed.empty() ? "\n" : " (%s)\n", changed.c_str());
         ++count;
     }
     return count;
@@ -252,11 +266,34 @@ int Validate(const Options& options) {
     return 0;
 }
 
+int LoadPushable(const std::string& path, ConfigFileBytes& file) {
+    InputKind kind;
+    if (int status = Identify(path, kind)) return status;
+    if (kind == InputKind::ConfigFile) return LoadFile(path, file);
+    // A document is pushed as the file compose writes from it, checked as
+    // compose checks it.
+    Json document;
+    std::string problem;
+    if (int status = ReadDocument(path, document, problem)) return status;
+    if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    std::vector<uint8_t> bytes;
+    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
+        return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    document = Json();
+    file.storage = ByteStorage(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), file.storage.data());
+    file.fileSize = bytes.size();
+    return 0;
+}
+
 int Diff(Session& session, const Options& options) {
     Side a, b;
     for (auto [path, side] : {std::pair{&options.file, &a}, std::pair{&options.output, &b}})
-        if (int status = LoadSide(session, options, *path, *side))
-            return status == Result::UnknownError ? NoInput : status;
+        // One status for every side that cannot be read or used, whatever
+        // the reason (a missing file, one that is no configuration, an
+        // invalid document, a Zolt that is not there or in use): the message
+        // says which.
+        if (LoadSide(session, options, *path, *side)) return NoInput;
     return Differences(a, b) ? 1 : 0;
 }
 

@@ -8,7 +8,7 @@
 namespace cli {
 namespace {
 
-enum class ValueKind { None, Text, File, Directory };
+enum class ValueKind { None, Text, File, Directory, Words };
 
 struct OptionInfo {
     std::vector<std::string> names;  // "-h", "--help"
@@ -21,6 +21,7 @@ struct PositionalInfo {
     std::string name;
     ValueKind value = ValueKind::Text;
     bool repeats = false;
+    const ValueWords* words = nullptr;  // ValueKind::Words
 };
 
 struct CommandInfo {
@@ -55,7 +56,7 @@ ValueKind KindOf(const CLI::Option& option) {
     return ValueKind::Text;
 }
 
-CommandInfo Describe(const CLI::App& app, bool top) {
+CommandInfo Describe(const CLI::App& app, bool top, const std::vector<ValueWords>& values) {
     CommandInfo command;
     if (!top) command.name = app.get_name();
     command.description = OneLine(app.get_description());
@@ -73,16 +74,21 @@ CommandInfo Describe(const CLI::App& app, bool top) {
             info.name = option->get_name();
             info.value = KindOf(*option);
             info.repeats = option->get_items_expected_max() > 1;
+            for (const ValueWords& v : values)
+                if (v.typeName == option->get_type_name()) {
+                    info.value = ValueKind::Words;
+                    info.words = &v;
+                }
             command.positionals.push_back(info);
         }
     }
     return command;
 }
 
-std::vector<CommandInfo> Subcommands(const CLI::App& app) {
+std::vector<CommandInfo> Subcommands(const CLI::App& app, const std::vector<ValueWords>& values) {
     std::vector<CommandInfo> commands;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App* a) { return !a->get_group().empty(); }))
-        commands.push_back(Describe(*sub, false));
+        commands.push_back(Describe(*sub, false, values));
     return commands;
 }
 
@@ -135,12 +141,12 @@ const char* const BashBody = R"(
         prev=${COMP_WORDS[COMP_CWORD-2]}
     fi
 
-    local @_options @_file_options @_dir_options @_text_options @_positionals @_repeats
+    local @_options @_file_options @_dir_options @_text_options @_positionals @_repeats @_values @_files
     local command= given=0 i word
     @_spec ''
     for (( i = 1; i < COMP_CWORD; i++ )); do
         word=${COMP_WORDS[i]}
-        if [[ $word == = ]]; then
+        if [[ $word == = || $word == : ]]; then
             (( i += 1 ))  # and the value after it
             continue
         fi
@@ -183,8 +189,40 @@ const char* const BashBody = R"(
         file) @_paths -f ;;
         dir) @_paths -d ;;
         text) ;;
+        words) @_words ;;
         *) mapfile -t COMPREPLY < <(compgen -W "$@_options" -- "$cur") ;;
     esac
+    return 0
+}
+
+# The words of a positional (@_values: the words, or the arguments that make
+# the program print them). bash splits words at ':', so the whole word is put
+# together, matched, and given back without what stands before the cursor's part.
+@_words() {
+    local full= at=$COMP_CWORD list word
+    while (( at > 1 )) && [[ ${COMP_WORDS[at]} == : || ${COMP_WORDS[at-1]} == : ]]; do
+        (( at -= 1 ))
+    done
+    for (( ; at <= COMP_CWORD; at++ )); do full+=${COMP_WORDS[at]}; done
+    if [[ $@_values == --* ]]; then
+        local simulate=
+        for word in "${COMP_WORDS[@]}"; do [[ $word == --simulate* ]] && simulate=$word; done
+        list=$(@@_program $simulate $@_values 2>/dev/null)
+    else
+        list=$@_values
+    fi
+    mapfile -t COMPREPLY < <(compgen -W "$list" -- "$full")
+    if [[ -n $@_files ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t -O ${#COMPREPLY[@]} COMPREPLY < <(compgen -f -- "$full")
+    fi
+    # What bash took for the words before the current one.
+    local before=${full%"$cur"}
+    if [[ -n $before ]]; then
+        local k
+        for k in "${!COMPREPLY[@]}"; do COMPREPLY[k]=${COMPREPLY[k]#"$before"}; done
+    fi
+    [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0
 }
 
@@ -204,7 +242,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 void BashSpec(std::ostringstream& out, const CommandInfo& command, const std::string& id,
               const std::vector<std::string>& commandNames) {
     std::vector<std::string> all, files, dirs, texts, kinds;
-    bool repeats = false;
+    std::string values;
+    bool repeats = false, valueFiles = false;
     for (const OptionInfo& o : command.options) {
         for (const std::string& name : o.names) {
             all.push_back(name);
@@ -216,7 +255,12 @@ void BashSpec(std::ostringstream& out, const CommandInfo& command, const std::st
     for (const PositionalInfo& p : command.positionals) {
         kinds.push_back(p.value == ValueKind::File        ? "file"
                         : p.value == ValueKind::Directory ? "dir"
+                        : p.value == ValueKind::Words     ? "words"
                                                           : "text");
+        if (p.words) {
+            values = p.words->arguments.empty() ? Joined(p.words->words) : p.words->arguments;
+            valueFiles = p.words->files;
+        }
         repeats = p.repeats;
     }
     out << "        " << Quoted(command.name) << ")\n";
@@ -228,6 +272,8 @@ void BashSpec(std::ostringstream& out, const CommandInfo& command, const std::st
     out << "            " << id << "_text_options=" << Quoted(Joined(texts)) << "\n";
     out << "            " << id << "_positionals=" << Quoted(Joined(kinds)) << "\n";
     out << "            " << id << "_repeats=" << (repeats ? "1" : "''") << "\n";
+    out << "            " << id << "_values=" << Quoted(values) << "\n";
+    out << "            " << id << "_files=" << (valueFiles ? "1" : "''") << "\n";
     out << "            ;;\n";
 }
 
@@ -247,13 +293,14 @@ std::string BashScript(const CommandInfo& top, const std::vector<CommandInfo>& c
     BashSpec(out, top, id, names);
     for (const CommandInfo& c : commands) BashSpec(out, c, id, names);
     out << "        *)\n";
-    for (const char* v :
-         {"_options", "_file_options", "_dir_options", "_text_options", "_positionals", "_repeats"})
+    for (const char* v : {"_options", "_file_options", "_dir_options", "_text_options", "_positionals",
+                          "_repeats", "_values", "_files"})
         out << "            " << id << v << "=\n";
     out << "            ;;\n"
         << "    esac\n"
         << "}\n";
-    out << Replace(Replace(BashBody, "@@", id), "@_", id + "_") << program << "\n";
+    out << Replace(Replace(Replace(BashBody, "@@_program", program), "@@", id), "@_", id + "_") << program
+        << "\n";
     return out.str();
 }
 
@@ -304,12 +351,31 @@ void ZshOptionSpecs(std::ostringstream& out, const std::vector<OptionInfo>& opti
     }
 }
 
+bool EndsInEquals(const ValueWords& v) {
+    return !v.words.empty() && std::all_of(v.words.begin(), v.words.end(), [](const std::string& w) {
+        return !w.empty() && w.back() == '=';
+    });
+}
+
+// The action that offers a positional's words: each word quoted (a setting
+// name holds brackets, which zsh would take for a pattern), or the lines the
+// program prints, with the --simulate of the command line.
+std::string ZshWordsAction(const ValueWords& v, const std::string& program) {
+    if (!v.arguments.empty())
+        return "{compadd -- ${(f)\"$(" + program + " ${(M)${(z)BUFFER}:#--simulate*} " + v.arguments +
+               " 2>/dev/null)\"}" + (v.files ? "; _files" : "") + "}";
+    std::string action = std::string("{compadd") + (EndsInEquals(v) ? " -S ''" : "") + " --";
+    for (const std::string& w : v.words) action += " " + Quoted(w);
+    return action + "}";
+}
+
 void ZshPositionalSpecs(std::ostringstream& out, const std::vector<PositionalInfo>& positionals,
-                        const std::string& indent) {
+                        const std::string& indent, const std::string& program) {
     for (size_t i = 0; i < positionals.size(); ++i) {
         const PositionalInfo& p = positionals[i];
         const std::string place = p.repeats ? "*" : std::to_string(i + 1);
-        out << indent << Quoted(place + ":" + ZshSpecText(p.name) + ":" + ZshAction(p.value)) << " \\\n";
+        const std::string action = p.words ? ZshWordsAction(*p.words, program) : ZshAction(p.value);
+        out << indent << Quoted(place + ":" + ZshSpecText(p.name) + ":" + action) << " \\\n";
     }
 }
 
@@ -343,7 +409,7 @@ std::string ZshScript(const CommandInfo& top, const std::vector<CommandInfo>& co
         out << "                (" << Quoted(c.name) << ")\n"
             << "                    _arguments \\\n";
         ZshOptionSpecs(out, c.options, "                        ");
-        ZshPositionalSpecs(out, c.positionals, "                        ");
+        ZshPositionalSpecs(out, c.positionals, "                        ", program);
         out << "                        && ret=0\n"
             << "                    ;;\n";
     }
@@ -383,6 +449,7 @@ void FishOptions(std::ostringstream& out, const std::string& program, const std:
                 out << " -x -a '(__fish_complete_directories)'";
                 break;
             case ValueKind::Text:
+            case ValueKind::Words:
                 if (!o.attached) out << " -x";
                 break;
         }
@@ -418,6 +485,17 @@ std::string FishScript(const CommandInfo& top, const std::vector<CommandInfo>& c
         else if (dirs)
             out << "complete -c " << program << " -n " << FishQuoted(condition)
                 << " -a '(__fish_complete_directories)'\n";
+        for (const PositionalInfo& p : c.positionals) {
+            if (!p.words) continue;
+            const std::string list = p.words->arguments.empty()
+                                         ? Joined(p.words->words)
+                                         : "(" + program +
+                                               " (commandline -opc | string match -- '--simulate*') " +
+                                               p.words->arguments + " 2>/dev/null)";
+            out << "complete -c " << program << " -n " << FishQuoted(condition) << " -a " << FishQuoted(list)
+                << (p.words->files ? " -F" : "") << "\n";
+            break;
+        }
     }
     return out.str();
 }
@@ -437,8 +515,8 @@ bool ParseShell(const std::string& name, Shell& shell) {
 }
 
 std::string CompletionScript(const CLI::App& app, const std::string& program, Shell shell,
-                             const std::vector<ExtraOption>& extras) {
-    CommandInfo top = Describe(app, true);
+                             const std::vector<ExtraOption>& extras, const std::vector<ValueWords>& values) {
+    CommandInfo top = Describe(app, true, values);
     for (const ExtraOption& extra : extras) {
         OptionInfo info;
         info.names = {extra.name};
@@ -447,7 +525,7 @@ std::string CompletionScript(const CLI::App& app, const std::string& program, Sh
         info.attached = extra.attachedValue;
         top.options.push_back(info);
     }
-    const std::vector<CommandInfo> commands = Subcommands(app);
+    const std::vector<CommandInfo> commands = Subcommands(app, values);
     switch (shell) {
         case Shell::Bash:
             return BashScript(top, commands, program);

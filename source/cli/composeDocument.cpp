@@ -8,6 +8,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "audio/audioConversion.h"
+#include "base/outputFile.h"
+#include "base/privateFolder.h"
 #include "base/text.h"
 #include "cli/session.h"
 #include "device/zolt.h"
@@ -31,6 +34,22 @@ class Refusal : public std::runtime_error {
     throw Refusal(path.empty() ? what : path + ": " + what);
 }
 
+// Where refusals are listed while a caller wants every problem (validate);
+// null while the first refusal ends the reading.
+std::vector<std::string>* Collected = nullptr;
+
+// Reads one member, entry or action. While refusals are listed, one that is
+// refused is listed and the reading goes on with the next.
+template <typename Read>
+void Each(Read&& read) {
+    if (!Collected) return read();
+    try {
+        read();
+    } catch (const Refusal& refusal) {
+        Collected->push_back(refusal.what());
+    }
+}
+
 std::string MemberPath(const std::string& parent, const std::string& key) {
     return parent.empty() ? key : parent + "." + key;
 }
@@ -41,9 +60,7 @@ std::string ItemPath(const std::string& parent, size_t index) {
 
 // A value as the document writes it, cut short for a message.
 std::string Shown(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
+    return ShortText(value);
 }
 
 std::string RangeText(int64_t minimum, int64_t maximum) {
@@ -202,16 +219,20 @@ class SettingsReader {
     void operator()(const char* key, bool& field) {
         const Json* value = Optional(object_, key);
         if (!value) return;
-        const bool given = Flag(*value, MemberPath(path_, key));
-        if (hasBytes_ && given == decoded_.at(key).get<bool>()) return;
-        field = given;
-        edited = true;
+        Each([&] {
+            const bool given = Flag(*value, MemberPath(path_, key));
+            if (hasBytes_ && given == decoded_.at(key).get<bool>()) return;
+            field = given;
+            edited = true;
+        });
     }
 
     void operator()(const char* key, int& field) {
         const Json* value = Optional(object_, key);
         if (!value) return;
-        field = readNumber(*value, MemberPath(path_, key), RangeOf(key), decoded_.at(key));
+        Each([&] {
+            field = readNumber(*value, MemberPath(path_, key), RangeOf(key), decoded_.at(key), field);
+        });
     }
 
     template <size_t N>
@@ -219,18 +240,24 @@ class SettingsReader {
         const Json* value = Optional(object_, key);
         if (!value) return;
         const std::string path = MemberPath(path_, key);
-        List(*value, path, N);
-        for (size_t i = 0; i < N; ++i)
-            fields[i] = readNumber((*value)[i], ItemPath(path, i), RangeOf(key), decoded_.at(key).at(i));
+        Each([&] {
+            List(*value, path, N);
+            for (size_t i = 0; i < N; ++i)
+                Each([&] {
+                    fields[i] = readNumber((*value)[i], ItemPath(path, i), RangeOf(key),
+                                           decoded_.at(key).at(i), fields[i]);
+                });
+        });
     }
 
     bool edited = false;
 
   private:
-    int readNumber(const Json& value, const std::string& path, const SettingRange& range,
-                   const Json& decoded) {
-        const int64_t given = Integer(value, path);
-        if (hasBytes_ && given == decoded.get<int64_t>()) return static_cast<int>(given);
+    // A value that still says what is recorded is taken as it is; any other
+    // must be a whole number in the setting's own range.
+    int readNumber(const Json& value, const std::string& path, const SettingRange& range, const Json& decoded,
+                   int current) {
+        if (hasBytes_ && value.is_number() && value == decoded) return current;
         edited = true;
         return static_cast<int>(Integer(value, path, range.minimum, range.maximum));
     }
@@ -283,15 +310,16 @@ bool ReadSettingMembers(const Json& settings, bool compareWithCurrent, const Zol
     bool anyEdit = reader.edited;
     if (const Json* motors = Optional(settings, "motors")) {
         List(*motors, "settings.motors", MotorCount);
-        for (int i = 0; i < MotorCount; ++i) {
-            const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
-            const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
-            OnlyKnownMembers(motor, path, MotorKeys());
-            SettingsReader motorReader(motor, path, current.at("motors").at(static_cast<size_t>(i)),
-                                       compareWithCurrent);
-            VisitMotor(edited.motors[static_cast<size_t>(i)], motorReader);
-            anyEdit = anyEdit || motorReader.edited;
-        }
+        for (int i = 0; i < MotorCount; ++i)
+            Each([&] {
+                const std::string path = ItemPath("settings.motors", static_cast<size_t>(i));
+                const Json& motor = Object((*motors)[static_cast<size_t>(i)], path);
+                Each([&] { OnlyKnownMembers(motor, path, MotorKeys()); });
+                SettingsReader motorReader(motor, path, current.at("motors").at(static_cast<size_t>(i)),
+                                           compareWithCurrent);
+                VisitMotor(edited.motors[static_cast<size_t>(i)], motorReader);
+                anyEdit = anyEdit || motorReader.edited;
+            });
     }
     return anyEdit;
 }
@@ -299,7 +327,7 @@ bool ReadSettingMembers(const Json& settings, bool compareWithCurrent, const Zol
 void ReadSettings(const Json& doc, ComposedFile& out) {
     const size_t runLength = static_cast<size_t>(ZoltConfig::SettingsRecordLength(out.version));
     const Json& settings = Object(Required(doc, "", "settings"), "settings");
-    OnlyKnownMembers(settings, "settings", SettingKeys());
+    Each([&] { OnlyKnownMembers(settings, "settings", SettingKeys()); });
 
     // What the recorded bytes say, when there are any.
     auto decoded = std::make_unique<ZoltConfig>();
@@ -354,7 +382,7 @@ bool EditSettings(const Json& settings, ZoltConfig& config, std::string& error) 
     } catch (const Refusal& refusal) {
         error = refusal.what();
     } catch (const std::exception& e) {
-        error = std::string("the settings are not understood: ") + e.what();
+        error = std::string("the settings are not understood: ") + PlainMessage(e.what());
     }
     return false;
 }
@@ -381,11 +409,18 @@ void ReadName(const Json& entry, const std::string& path, FileRecord& r) {
     r.setName(given);
 }
 
-std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, const std::string& baseDir) {
+// A file's content, and where it was read from when the document names a
+// file for it (empty for bytes in the document).
+std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, const std::string& baseDir,
+                                 std::string& source) {
     const Json& content = Object(Required(entry, path, "content"), path + ".content");
     OnlyKnownMembers(content, path + ".content", {"base64", "path"});
-    if (const Json* base64 = Optional(content, "base64")) return Base64(*base64, path + ".content.base64");
+    const Json* base64 = Optional(content, "base64");
     const Json* where = Optional(content, "path");
+    // One content, from one place: with both, one of them would be left
+    // unread without a word.
+    if (base64 && where) Refuse(path + ".content", "has both \"base64\" and \"path\"; give one of them");
+    if (base64) return Base64(*base64, path + ".content.base64");
     if (!where) Refuse(path + ".content", "needs \"base64\" or \"path\"");
     std::string resolved, error;
     if (!ResolveContentPath(baseDir, Text(*where, path + ".content.path"), resolved, error))
@@ -393,12 +428,16 @@ std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, con
     std::optional<std::vector<uint8_t>> read = ReadLocalFile(resolved);
     if (!read)
         Refuse(path + ".content.path", "cannot read " + resolved + " (or it is larger than any Zolt holds)");
+    source = resolved;
     return std::move(*read);
 }
 
-// The sample rate and bits per sample of a WAV file's format chunk; false
-// when the bytes are no RIFF WAVE file with one.
-bool WavFormat(const std::vector<uint8_t>& bytes, uint32_t& rate, uint32_t& bits) {
+// The format of a WAV file's format chunk; false when the bytes are no RIFF
+// WAVE file with one.
+struct WavShape {
+    uint32_t rate = 0, bits = 0, channels = 0;
+};
+bool WavFormat(const std::vector<uint8_t>& bytes, WavShape& shape) {
     const auto le = [&](size_t at, int count) {
         uint32_t value = 0;
         for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
@@ -411,8 +450,9 @@ bool WavFormat(const std::vector<uint8_t>& bytes, uint32_t& rate, uint32_t& bits
         const uint32_t size = le(at + 4, 4);
         if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
             if (size < 16 || at + 8 + 16 > bytes.size()) return false;
-            rate = le(at + 8 + 4, 4);
-            bits = le(at + 8 + 14, 2);
+            shape.channels = le(at + 8 + 2, 2);
+            shape.rate = le(at + 8 + 4, 4);
+            shape.bits = le(at + 8 + 14, 2);
             return true;
         }
         at += 8 + static_cast<size_t>(size) + (size & 1);
@@ -420,89 +460,187 @@ bool WavFormat(const std::vector<uint8_t>& bytes, uint32_t& rate, uint32_t& bits
     return false;
 }
 
-uint64_t ReadFiles(const Json& doc, const std::string& baseDir, ComposedFile& out,
-                   std::vector<std::string>* problems) {
+// Whether a file's attributes can say how a WAV of this shape plays: one bit
+// for the rate (11025 or 22050 Hz), one for the width (8 or 16 bits), mono.
+bool Recordable(const WavShape& wav) {
+    return wav.channels == 1 && (wav.rate == 11025 || wav.rate == 22050) && (wav.bits == 8 || wav.bits == 16);
+}
+
+std::string ShapeText(const WavShape& wav) {
+    return std::to_string(wav.rate) + " Hz " + std::to_string(wav.bits) + " bits " +
+           (wav.channels == 1 ? std::string("mono") : std::to_string(wav.channels) + " channels");
+}
+
+// The content converted as the window's Add Audio converts: false with the
+// reason when it cannot be.
+bool ConvertContent(const std::vector<uint8_t>& bytes, const std::string& source, int quality,
+                    std::vector<uint8_t>& converted, std::string& why) {
+    // Bytes of the document are handed to the converter as a file of their own.
+    PrivateFolder scratch("qelctl-");
+    std::string input = source;
+    if (input.empty()) {
+        const std::string& folder = scratch.Create();
+        if (folder.empty()) {
+            why = "no folder for the conversion: " + std::string(std::strerror(errno));
+            return false;
+        }
+        input = folder + "/content.wav";
+        std::string error;
+        if (WriteOutput(input, bytes, &error) != OutputStatus::Written) {
+            why = "cannot keep the content for the conversion: " + error;
+            return false;
+        }
+    }
+    std::wstring output;
+    ConversionProblem problem = ConversionProblem::None;
+    if (!ConvertAudioFile(ToWide(input), quality, output, ConversionCaller::Drop, nullptr,
+                          LargestConvertedFile, &problem)) {
+        why = ToNarrow(ConversionProblemText(problem));
+        return false;
+    }
+    const std::string made = ToNarrow(output);
+    std::optional<std::vector<uint8_t>> read = ReadLocalFile(made);
+    std::remove(made.c_str());
+    if (!read) {
+        why = "the converted file could not be read back";
+        return false;
+    }
+    converted = std::move(*read);
+    return true;
+}
+
+// One file entry of the document into `r`.
+void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const DocumentOptions& options,
+                   ComposedFile& out, FileRecord& r) {
+    const std::string path = ItemPath("files", static_cast<size_t>(i));
+    Object(f, path);
+    OnlyKnownMembers(f, path,
+                     {"index", "id", "size", "sampleRate", "bits", "notAudio", "attributes", "role",
+                      "roleName", "name", "nameHex", "content"});
+    if (const Json* index = Optional(f, "index"); index && Integer(*index, path + ".index") != i)
+        Refuse(path + ".index",
+               Shown(*index) + " is not the entry's place in the list (" + std::to_string(i) + ")");
+    const int64_t id = Integer(Required(f, path, "id"), path + ".id");
+    if (id != EmptyFileId && (id < 0 || id >= MaxFiles))
+        Refuse(path + ".id", ToNarrow(FileRuleDetail({i, FileRule::IdRange, id}, L"")));
+    r.id = static_cast<int>(id);
+    if (r.empty()) return;
+
+    if (const Json* v = Optional(f, "sampleRate"))
+        r.sampleRate = static_cast<int>(Integer(*v, path + ".sampleRate", 0, 0xFFFF));
+    if (const Json* v = Optional(f, "bits")) r.bits = static_cast<int>(Integer(*v, path + ".bits", 0, 0xFF));
+    if (const Json* v = Optional(f, "notAudio")) r.notAudio = Flag(*v, path + ".notAudio");
+    if (const Json* v = Optional(f, "attributes"))
+        r.attributes = static_cast<uint16_t>(Integer(*v, path + ".attributes", 0, 0xFFFF));
+    if (const Json* v = Optional(f, "role")) {
+        // The role lives in the attributes: an edited role changes them.
+        const int64_t role = Integer(*v, path + ".role");
+        if (role != r.role()) r.setRole(static_cast<int>(Integer(*v, path + ".role", 0, RoleCount - 1)));
+    }
+    if (const Json* v = Optional(f, "roleName")) Text(*v, path + ".roleName");
+    // Files of format 1 have no place for attributes, nor so for a role.
+    if (out.formatNumber < 2 && r.attributes != 0)
+        Refuse(path + ".attributes", std::to_string(r.attributes) + " cannot be written: a file of format " +
+                                         std::to_string(out.formatNumber) +
+                                         " carries no attributes (only 0)");
+    ReadName(f, path, r);
+
+    std::string source;
+    std::vector<uint8_t> bytes = ReadContent(f, path, baseDir, source);
+    // The size a document gives is a file's size, from 1 byte to the largest
+    // file a Zolt holds, wherever the content is kept.
+    const Json* size = Optional(f, "size");
+    const int64_t givenSize = size ? Integer(*size, path + ".size") : -1;
+    if (size && (givenSize < 1 || givenSize > MaxFileSize))
+        Refuse(path + ".size",
+               ToNarrow(FileRuleDetail({i, FileRule::SizeRange, givenSize, -1, MaxFileSize}, L"")));
+    // A content kept in a file of its own may have been replaced: its size is
+    // the file's. Bytes in the document must match their size.
+    if (size && givenSize != static_cast<int64_t>(bytes.size())) {
+        if (source.empty())
+            Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
+                                       std::to_string(bytes.size()) + " bytes)");
+        Fail(0, "note: " + path + ": the content file holds " + std::to_string(bytes.size()) +
+                    " bytes, the document says " + Shown(*size) + "; the file's size is taken");
+        out.contentChanged = true;
+    }
+    if (bytes.size() > MaxFileSize)
+        Refuse(path + ".size",
+               ToNarrow(FileRuleDetail(
+                   {i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize}, L"")));
+    // A WAV says itself how it plays, and a Zolt plays it as the attributes
+    // say: a clip they cannot describe would play at the wrong speed. An entry
+    // stored unconverted (rate and bits 0) is kept as it is.
+    WavShape wav;
+    const bool storedUnconverted = r.sampleRate == 0 && r.bits == 0;
+    const std::string named = source.empty() ? path + ".content" : f["content"]["path"].get<std::string>();
+    bool converted = false;
+    if (!r.notAudio && !storedUnconverted && FileAttr::Type(r.attributes) == FileType::Wav &&
+        WavFormat(bytes, wav) && !Recordable(wav)) {
+        if (options.convertQuality < 0)
+            Refuse(
+                path + ".content",
+                named + " is a " + ShapeText(wav) +
+                    " WAV, which a Zolt cannot play as recorded (it plays mono at 11025 or 22050 Hz, 8 or 16 "
+                    "bits): convert it with \"qelctl convert IN OUT --quality N\", or compose with --convert");
+        std::vector<uint8_t> result;
+        std::string why;
+        if (!ConvertContent(bytes, source, options.convertQuality, result, why))
+            Refuse(path + ".content", named + " (" + ShapeText(wav) + ") could not be converted: " + why);
+        const WavShape before = wav;
+        bytes = std::move(result);
+        converted = true;
+        WavFormat(bytes, wav);
+        Fail(0, "note: " + path + ": " + named + " converted from " + ShapeText(before) + " to " +
+                    ShapeText(wav));
+        out.contentChanged = true;
+    }
+    // A clip swapped for one of another rate or depth keeps the document
+    // from describing it wrongly.
+    if (!r.notAudio && !storedUnconverted && WavFormat(bytes, wav) && Recordable(wav) &&
+        (static_cast<int>(wav.rate) != r.sampleRate || static_cast<int>(wav.bits) != r.bits)) {
+        if (!converted)
+            Fail(0, "note: " + path + ": the WAV file is " + std::to_string(wav.rate) + " Hz " +
+                        std::to_string(wav.bits) + " bits, the document says " +
+                        std::to_string(r.sampleRate) + " Hz " + std::to_string(r.bits) +
+                        " bits; the WAV file's are taken");
+        r.sampleRate = static_cast<int>(wav.rate);
+        r.bits = static_cast<int>(wav.bits);
+        // The attributes carry the format too, and must tell the same.
+        r.attributes = static_cast<uint16_t>((r.attributes & ~(FileAttr::Rate11025 | FileAttr::Bits8)) |
+                                             (wav.rate == 11025 ? FileAttr::Rate11025 : 0) |
+                                             (wav.bits == 8 ? FileAttr::Bits8 : 0));
+        out.contentChanged = true;
+    }
+    r.setContent(std::move(bytes));
+}
+
+uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOptions& options,
+                   ComposedFile& out, std::vector<std::string>* problems) {
     const int entryCount = ConfigEntryCount(out.version);
     const Json& files = Required(doc, "", "files");
     if (!files.is_array() || files.size() != static_cast<size_t>(entryCount))
         Refuse("files", "needs " + std::to_string(entryCount) + " entries for version " +
                             ToNarrow(FormatVersion(out.version)));
-    uint64_t used = 0;
     out.records.assign(static_cast<size_t>(entryCount), FileRecord());
-    for (int i = 0; i < entryCount; ++i) {
-        const std::string path = ItemPath("files", static_cast<size_t>(i));
-        const Json& f = Object(files[static_cast<size_t>(i)], path);
-        OnlyKnownMembers(f, path,
-                         {"index", "id", "size", "sampleRate", "bits", "notAudio", "attributes", "role",
-                          "roleName", "name", "nameHex", "content"});
-        if (const Json* index = Optional(f, "index"); index && Integer(*index, path + ".index") != i)
-            Refuse(path + ".index",
-                   Shown(*index) + " is not the entry's place in the list (" + std::to_string(i) + ")");
-        FileRecord& r = out.records[static_cast<size_t>(i)];
-        const int64_t id = Integer(Required(f, path, "id"), path + ".id");
-        if (id != EmptyFileId && (id < 0 || id >= MaxFiles))
-            Refuse(path + ".id", ToNarrow(FileRuleDetail({i, FileRule::IdRange, id}, L"")));
-        r.id = static_cast<int>(id);
-        if (r.empty()) continue;
-
-        if (const Json* v = Optional(f, "sampleRate"))
-            r.sampleRate = static_cast<int>(Integer(*v, path + ".sampleRate", 0, 0xFFFF));
-        if (const Json* v = Optional(f, "bits"))
-            r.bits = static_cast<int>(Integer(*v, path + ".bits", 0, 0xFF));
-        if (const Json* v = Optional(f, "notAudio")) r.notAudio = Flag(*v, path + ".notAudio");
-        if (const Json* v = Optional(f, "attributes"))
-            r.attributes = static_cast<uint16_t>(Integer(*v, path + ".attributes", 0, 0xFFFF));
-        if (const Json* v = Optional(f, "role")) {
-            // The role lives in the attributes: an edited role changes them.
-            const int64_t role = Integer(*v, path + ".role");
-            if (role != r.role()) r.setRole(static_cast<int>(Integer(*v, path + ".role", 0, RoleCount - 1)));
-        }
-        if (const Json* v = Optional(f, "roleName")) Text(*v, path + ".roleName");
-        // Files of format 1 have no place for attributes, nor so for a role.
-        if (out.formatNumber < 2 && r.attributes != 0)
-            Refuse(path + ".attributes",
-                   std::to_string(r.attributes) + " cannot be written: a file of format " +
-                       std::to_string(out.formatNumber) + " carries no attributes (only 0)");
-        ReadName(f, path, r);
-
-        const std::vector<uint8_t> bytes = ReadContent(f, path, baseDir);
-        // A content kept in a file of its own may have been replaced: its
-        // size is the file's. Bytes in the document must match their size.
-        if (const Json* size = Optional(f, "size");
-            size && Integer(*size, path + ".size") != static_cast<int64_t>(bytes.size())) {
-            if (Optional(Required(f, path, "content"), "base64"))
-                Refuse(path + ".size", Shown(*size) + " is not the size of the content (" +
-                                           std::to_string(bytes.size()) + " bytes)");
-            Fail(0, "note: " + path + ": the content file holds " + std::to_string(bytes.size()) +
-                        " bytes, the document says " + Shown(*size) + "; the file's size is taken");
-            out.contentChanged = true;
-        }
-        if (bytes.size() > MaxFileSize)
-            Refuse(path + ".size",
-                   ToNarrow(FileRuleDetail(
-                       {i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize}, L"")));
-        // A WAV says itself how it plays: a clip swapped for one of another
-        // rate or depth keeps the document from describing it wrongly.
-        uint32_t rate = 0, bits = 0;
-        if (!r.notAudio && WavFormat(bytes, rate, bits) && rate <= 0xFFFF && bits <= 0xFF &&
-            (static_cast<int>(rate) != r.sampleRate || static_cast<int>(bits) != r.bits)) {
-            Fail(0, "note: " + path + ": the WAV file is " + std::to_string(rate) + " Hz " +
-                        std::to_string(bits) + " bits, the document says " + std::to_string(r.sampleRate) +
-                        " Hz " + std::to_string(r.bits) + " bits; the WAV file's are taken");
-            r.sampleRate = static_cast<int>(rate);
-            r.bits = static_cast<int>(bits);
-            // The attributes carry the format too, and must tell the same.
-            r.attributes = static_cast<uint16_t>((r.attributes & ~(FileAttr::Rate11025 | FileAttr::Bits8)) |
-                                                 (rate == 11025 ? FileAttr::Rate11025 : 0) |
-                                                 (bits == 8 ? FileAttr::Bits8 : 0));
-            out.contentChanged = true;
-        }
-        r.SetFileData(bytes.data(), bytes.size());
-        used += RoundToBlocks(r.size);
-    }
+    // Each entry on its own: one that is refused does not hide the next, and
+    // is not judged again as a whole below.
+    std::vector<bool> refused(static_cast<size_t>(entryCount), true);
+    for (int i = 0; i < entryCount; ++i)
+        Each([&] {
+            ReadFileEntry(files[static_cast<size_t>(i)], i, baseDir, options, out,
+                          out.records[static_cast<size_t>(i)]);
+            refused[static_cast<size_t>(i)] = false;
+        });
+    uint64_t used = 0;
+    for (const FileRecord& r : out.records)
+        if (!r.empty()) used += RoundToBlocks(r.size);
     // The rules of the files as a whole, as an import checks them.
     // A caller that lists problems gets every record that breaks them.
-    const std::vector<FileProblem> broken = CheckFileRecords(out.records);
+    std::vector<FileProblem> broken = CheckFileRecords(out.records);
+    std::erase_if(broken, [&](const FileProblem& p) {
+        return p.entry >= 0 && p.entry < entryCount && refused[static_cast<size_t>(p.entry)];
+    });
     const auto text = [](const FileProblem& p) {
         return ItemPath("files", static_cast<size_t>(p.entry)) + "." + ToNarrow(FileRuleField(p.rule)) +
                ": " +
@@ -565,12 +703,8 @@ bool SameMembers(const Json& a, const Json& b) {
     return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
 }
 
-bool SoundActionUsesFile(int soundAction) {
-    return (soundAction >= 1 && soundAction <= 7) || soundAction == 9 || soundAction == 10;
-}
-
 // An action written from its decoded parts, as the editor would make it.
-Action ActionFromParts(const Json& parts, const std::string& path, const std::set<int>& fileIds) {
+Action ActionFromParts(const Json& parts, const std::string& path) {
     Object(parts, path);
     OnlyKnownMembers(parts, path, PartKeys());
     auto code = [&](const char* key, int64_t minimum, int64_t maximum) {
@@ -609,12 +743,6 @@ Action ActionFromParts(const Json& parts, const std::string& path, const std::se
     ReadParameters(parts, path, "motorParams", a.motorParams);
     ReadParameters(parts, path, "lightParams", a.lightParams);
     ReadParameters(parts, path, "soundParams", a.soundParams);
-
-    const char* notAFile = " is not the id of a file in this document";
-    if (command == RunScriptCommand && !fileIds.count(scriptFile))
-        Refuse(MemberPath(path, "scriptFile"), std::to_string(scriptFile) + notAFile);
-    if (SoundActionUsesFile(soundAction) && !fileIds.count(soundFile))
-        Refuse(MemberPath(path, "soundFile"), std::to_string(soundFile) + notAFile);
     return a;
 }
 
@@ -626,6 +754,57 @@ int CanonicalPlace(int64_t row, int64_t slot) {
     return -1;
 }
 
+// One action of the document into its place of `records`.
+void ReadAction(const Json& actions, size_t i, std::array<int, UsedActionSlots>& placedBy,
+                std::vector<uint8_t>& records) {
+    const std::string path = ItemPath("actions", i);
+    const Json& a = Object(actions[i], path);
+    OnlyKnownMembers(a, path, {"row", "slot", "channel", "event", "empty", "summary", "parts", "record"});
+
+    int place = static_cast<int>(i);
+    const Json* row = Optional(a, "row");
+    const Json* slot = Optional(a, "slot");
+    if (row || slot) {
+        const int64_t r = Integer(Required(a, path, "row"), path + ".row", 0, ActionRows - 1);
+        const int64_t s = Integer(Required(a, path, "slot"), path + ".slot", 0, ActionSlots - 1);
+        place = CanonicalPlace(r, s);
+        if (place < 0)
+            Refuse(path, "row " + std::to_string(r) + ", slot " + std::to_string(s) +
+                             " is not a place of the action table (slots 0-13 of rows 0-3, 15-22 of row 0)");
+    }
+    if (placedBy[static_cast<size_t>(place)] >= 0) {
+        const SlotAddress& s = CanonicalSlots()[static_cast<size_t>(place)];
+        Refuse(path, "row " + std::to_string(s.row) + ", slot " + std::to_string(s.slot) +
+                         " is already the place of " +
+                         ItemPath("actions", static_cast<size_t>(placedBy[static_cast<size_t>(place)])));
+    }
+
+    std::vector<uint8_t> record;
+    if (const Json* bytes = Optional(a, "record"))
+        record = Hex(*bytes, path + ".record", sizeof(ActionRecord));
+    if (const Json* parts = Optional(a, "parts")) {
+        bool keepRecord = false;
+        if (!record.empty()) {
+            ActionRecord stored;
+            std::copy(record.begin(), record.end(), stored.begin());
+            Action decoded;
+            decoded.decode(stored);
+            keepRecord = SameMembers(PartsJson(decoded), *parts);
+        }
+        if (!keepRecord) {
+            // An edited action drops what the record's unused bytes held.
+            Action edited = ActionFromParts(*parts, path + ".parts");
+            edited.clearUnusedParameters();
+            const ActionRecord encoded = edited.encode();
+            record.assign(encoded.begin(), encoded.end());
+        }
+    } else if (record.empty()) {
+        Refuse(path, "has neither \"parts\" nor \"record\"");
+    }
+    placedBy[static_cast<size_t>(place)] = static_cast<int>(i);
+    std::copy(record.begin(), record.end(), records.begin() + place * static_cast<int>(sizeof(ActionRecord)));
+}
+
 void ReadActions(const Json& doc, ComposedFile& out) {
     const Json& actions = List(Required(doc, "", "actions"), "actions", UsedActionSlots);
     std::set<int> fileIds;
@@ -635,74 +814,49 @@ void ReadActions(const Json& doc, ComposedFile& out) {
     std::array<int, UsedActionSlots> placedBy;
     placedBy.fill(-1);
     out.actionRecords.assign(UsedActionSlots * sizeof(ActionRecord), 0);
-    for (size_t i = 0; i < actions.size(); ++i) {
-        const std::string path = ItemPath("actions", i);
-        const Json& a = Object(actions[i], path);
-        OnlyKnownMembers(a, path, {"row", "slot", "channel", "event", "empty", "summary", "parts", "record"});
+    for (size_t i = 0; i < actions.size(); ++i)
+        Each([&] { ReadAction(actions, i, placedBy, out.actionRecords); });
 
-        int place = static_cast<int>(i);
-        const Json* row = Optional(a, "row");
-        const Json* slot = Optional(a, "slot");
-        if (row || slot) {
-            const int64_t r = Integer(Required(a, path, "row"), path + ".row", 0, ActionRows - 1);
-            const int64_t s = Integer(Required(a, path, "slot"), path + ".slot", 0, ActionSlots - 1);
-            place = CanonicalPlace(r, s);
-            if (place < 0)
-                Refuse(path,
-                       "row " + std::to_string(r) + ", slot " + std::to_string(s) +
-                           " is not a place of the action table (slots 0-13 of rows 0-3, 15-22 of row 0)");
-        }
-        if (placedBy[static_cast<size_t>(place)] >= 0) {
-            const SlotAddress& s = CanonicalSlots()[static_cast<size_t>(place)];
-            Refuse(path, "row " + std::to_string(s.row) + ", slot " + std::to_string(s.slot) +
-                             " is already the place of " +
-                             ItemPath("actions", static_cast<size_t>(placedBy[static_cast<size_t>(place)])));
-        }
-        placedBy[static_cast<size_t>(place)] = static_cast<int>(i);
-
-        std::vector<uint8_t> record;
-        if (const Json* bytes = Optional(a, "record"))
-            record = Hex(*bytes, path + ".record", sizeof(ActionRecord));
-        if (const Json* parts = Optional(a, "parts")) {
-            bool keepRecord = false;
-            if (!record.empty()) {
-                ActionRecord stored;
-                std::copy(record.begin(), record.end(), stored.begin());
-                Action decoded;
-                decoded.decode(stored);
-                keepRecord = SameMembers(PartsJson(decoded), *parts);
-            }
-            if (!keepRecord) {
-                // An edited action drops what the record's unused bytes held.
-                Action edited = ActionFromParts(*parts, path + ".parts", fileIds);
-                edited.clearUnusedParameters();
-                const ActionRecord encoded = edited.encode();
-                record.assign(encoded.begin(), encoded.end());
-            }
-        } else if (record.empty()) {
-            Refuse(path, "has neither \"parts\" nor \"record\"");
-        }
-        std::copy(record.begin(), record.end(), out.actionRecords.begin() + place * sizeof(ActionRecord));
+    // An action that plays or runs a file the document does not hold would
+    // reach the Zolt as an invalid one: the window empties such actions when
+    // it removes a file, a document has to say so itself.
+    for (size_t place = 0; place < placedBy.size(); ++place) {
+        if (placedBy[place] < 0) continue;
+        ActionRecord record;
+        std::copy_n(out.actionRecords.begin() + static_cast<std::ptrdiff_t>(place * sizeof(ActionRecord)),
+                    sizeof(ActionRecord), record.begin());
+        Action action;
+        action.decode(record);
+        const int file = action.fileReference();
+        if (file < 0 || fileIds.count(file)) continue;
+        const SlotAddress& s = CanonicalSlots()[place];
+        const bool startup = s.slot >= FirstStartupSlot;
+        const std::string event = (startup ? std::string() : "channel " + std::to_string(s.row + 1) + " ") +
+                                  ToNarrow(eventName(s.slot));
+        const char* member = action.command == RunScriptCommand ? "scriptFile" : "soundFile";
+        Each([&] {
+            Refuse(ItemPath("actions", static_cast<size_t>(placedBy[place])) + ".parts." + member,
+                   std::to_string(file) + " is not the id of a file in this document (the action of " +
+                       event + " " + (action.command == RunScriptCommand ? "runs" : "plays") +
+                       " it; no entry of \"files\" has this id)");
+        });
     }
 }
 
 }  // namespace
 
 bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFile& out, std::string& error,
-                         std::vector<std::string>* problems) {
-    // Without a list the first refusal ends the reading. With one, each part
-    // that does not depend on another is read on its own, so that one
-    // refusal does not hide the next.
-    bool refused = false;
-    const auto part = [&](auto&& read) {
-        if (!problems) return read();
-        try {
-            read();
-        } catch (const Refusal& refusal) {
-            problems->push_back(refusal.what());
-            refused = true;
-        }
-    };
+                         std::vector<std::string>* problems, const DocumentOptions& options) {
+    // Without a list the first refusal ends the reading. With one, each part,
+    // member, entry and action that does not depend on another is read on its
+    // own, so that one refusal does not hide the next.
+    const size_t listedBefore = problems ? problems->size() : 0;
+    struct Listing {
+        explicit Listing(std::vector<std::string>* list) : previous(Collected) { Collected = list; }
+        ~Listing() { Collected = previous; }
+        std::vector<std::string>* previous;
+    } listing(problems);
+    const auto part = [&](auto&& read) { Each(read); };
     try {
         Object(doc, "the document");
         part([&] {
@@ -724,15 +878,16 @@ bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFi
         part([&] { ReadSettings(doc, out); });
         bool filesRead = false;
         part([&] {
-            const uint64_t used = ReadFiles(doc, baseDir, out, problems);
+            const uint64_t used = ReadFiles(doc, baseDir, options, out, problems);
             // The recorded memory use stands unless a content file changed it.
             out.memoryUsed = memoryUsed && !out.contentChanged
                                  ? *memoryUsed
                                  : static_cast<uint32_t>(std::min<uint64_t>(used, UINT32_MAX));
             filesRead = true;
         });
-        // The actions name files: checked against files that were read whole.
-        if (filesRead) part([&] { ReadActions(doc, out); });
+        // The actions name files: checked against the entries of the list.
+        if (filesRead || out.records.size() == static_cast<size_t>(entryCount))
+            part([&] { ReadActions(doc, out); });
 
         // Bytes after the action table, which the file they came from carried.
         part([&] {
@@ -747,13 +902,13 @@ bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFi
                 Refuse("trailingBytes", Shown(*count) + " is not the size of \"trailing\" (" +
                                             std::to_string(out.trailing.size()) + " bytes)");
         });
-        if (!refused) return true;
-        error = problems->front();
+        if (!problems || problems->size() == listedBefore) return true;
+        error = (*problems)[listedBefore];
         return false;
     } catch (const Refusal& refusal) {
         error = refusal.what();
     } catch (const std::exception& e) {
-        error = std::string("the document is not understood: ") + e.what();
+        error = std::string("the document is not understood: ") + PlainMessage(e.what());
     }
     if (problems) problems->push_back(error);
     return false;

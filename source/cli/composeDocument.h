@@ -28,6 +28,14 @@ struct ComposedFile {
     bool contentChanged = false;
 };
 
+// How a document is taken besides what it says.
+struct DocumentOptions {
+    // A content WAV whose rate, width or channels a file's attributes cannot
+    // describe is refused (-1), or converted with this quality preset (0-3)
+    // as the window's Add Audio converts.
+    int convertQuality = -1;
+};
+
 // Reads the document. False with a message that names the member by its JSON
 // path and says what is wrong, e.g. "settings.startupVolume: 300 is outside
 // 0-255". File contents given by path are read relative to baseDir and must
@@ -44,7 +52,8 @@ struct ComposedFile {
 // one part of the document can be read without another), and `error` holds
 // the first.
 bool ReadComposeDocument(const Json& document, const std::string& baseDir, ComposedFile& out,
-                         std::string& error, std::vector<std::string>* problems = nullptr);
+                         std::string& error, std::vector<std::string>* problems = nullptr,
+                         const DocumentOptions& options = {});
 
 // Takes the members of a settings object (as SettingsJson writes it) into
 // `config`'s settings and motors. Members that differ from what `config`

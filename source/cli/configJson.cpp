@@ -1,5 +1,9 @@
 #include "cli/configJson.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -67,7 +71,45 @@ std::string ExtractName(int index, const FileRecord& record) {
     return prefix + name;
 }
 
+// Whether a file name is one ExtractName gives: two digits, a dash, and no
+// way out of the folder.
+bool ExtractedName(const std::string& name) {
+    return name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+           std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+           name.find('/') == std::string::npos && name[3] != '.';
+}
+
 }  // namespace
+
+void RemoveLeftovers(const ContentOptions& content, const Json& files) {
+    if (content.extractDir.empty() || content.previousPaths.empty()) return;
+    OutputFolder folder;
+    std::string error;
+    const std::string folderPath = content.baseDir.empty()
+                                       ? content.extractDir
+                                       : (fs::path(content.baseDir) / content.extractDir).string();
+    if (!folder.open(folderPath, error)) return;
+    const fs::path dir = fs::path(content.extractDir).lexically_normal();
+    std::vector<std::string> kept;
+    for (const Json& entry : files)
+        if (const auto it = entry.find("content"); it != entry.end() && it->contains("path"))
+            kept.push_back(fs::path((*it)["path"].get<std::string>()).lexically_normal().string());
+    for (const std::string& old : content.previousPaths) {
+        const fs::path path = fs::path(old).lexically_normal();
+        const std::string name = path.filename().string();
+        if (path.parent_path() != dir || !ExtractedName(name) ||
+            std::find(kept.begin(), kept.end(), path.string()) != kept.end())
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0)
+            std::fprintf(stderr,
+                         "qelctl: removed %s, which the replaced document named and this one does not\n",
+                         path.string().c_str());
+    }
+}
 
 // The 52-byte settings run the configuration writes.
 std::vector<uint8_t> EncodeSettingsRun(const ZoltConfig& config) {
@@ -94,6 +136,13 @@ Json PartsJson(const Action& a) {
 // A content path from a document: relative, and inside the document's folder.
 bool ResolveContentPath(const std::string& baseDir, const std::string& path, std::string& resolved,
                         std::string& error) {
+    // A zero byte would end the name the system sees early, and other control
+    // characters are no part of a name inspect writes.
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            error = "the content path " + ShortText(Json(path)) + " holds a control character";
+            return false;
+        }
     fs::path relative = fs::path(path).lexically_normal();
     if (path.empty() || relative.is_absolute() || (!relative.empty() && *relative.begin() == "..")) {
         error = "the content path \"" + path + "\" must be relative and stay inside the document's folder";
@@ -189,6 +238,70 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+bool ParseJson(std::string_view text, Json& out, std::string& problem) {
+    // The nesting is measured on the text first: the parser and everything
+    // after it would otherwise build, walk and print values of any depth.
+    int depth = 0;
+    size_t line = 1, column = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        }
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDocumentDepth) {
+                problem = "lists and objects nest deeper than " + std::to_string(MaxDocumentDepth) +
+                          " levels at line " + std::to_string(line) + ", column " + std::to_string(column);
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    try {
+        out = Json::parse(text.begin(), text.end());
+        return true;
+    } catch (const Json::exception& e) {
+        problem = PlainMessage(e.what());
+    }
+    return false;
+}
+
+std::string PlainMessage(const std::string& what) {
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (const size_t end = what.find("] "); end != std::string::npos) return what.substr(end + 2);
+    return what;
+}
+
+std::string ShortText(const Json& value) {
+    constexpr size_t Longest = 40;
+    if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
+    if (value.is_array()) return "a list of " + std::to_string(value.size()) + " entries";
+    if (value.is_string()) {
+        // Only the first characters are written out, not a text of any length.
+        const std::string& whole = value.get_ref<const std::string&>();
+        const bool cut = whole.size() > Longest;
+        std::string text = Json(whole.substr(0, cut ? Longest - 3 : whole.size()))
+                               .dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (cut) text.insert(text.size() - 1, "...");
+        return text;
+    }
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string JsonText(const Json& json) {
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -234,6 +347,7 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                                        ? content.extractDir
                                        : (fs::path(content.baseDir) / content.extractDir).string();
     if (!content.extractDir.empty() && !folder.open(folderPath, error)) return false;
+    std::vector<std::string> written;
     for (int i = 0; i < entryCount; ++i) {
         const FileRecord& r = config.files[i];
         Json entry = {{"index", i}, {"id", r.id}};
@@ -251,7 +365,14 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                 if (content.extractDir.empty()) {
                     entry["content"] = {{"base64", ToBase64(r.data->data(), r.data->size())}};
                 } else {
-                    const std::string name = ExtractName(i, r);
+                    // Named by the file id, which stays when the Zolt
+                    // compacts its entries.
+                    std::string name = ExtractName(r.id, r);
+                    // Two entries of one id (a damaged file) must not share
+                    // a content file: the later one gets its place too.
+                    if (std::find(written.begin(), written.end(), name) != written.end())
+                        name.insert(3, "entry" + std::to_string(i) + "-");
+                    written.push_back(name);
                     OutputFile out(folder.descriptor(), name);
                     if (!out.open() || !out.write(r.data->data(), r.data->size()) || !out.commit()) {
                         error = "cannot write " + (fs::path(folderPath) / name).string() + ": " + out.error();
@@ -324,9 +445,10 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 }
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vector<uint8_t>& bytes,
-                          std::string& error) {
+                          std::string& error, int convertQuality) {
     ComposedFile file;
-    if (!ReadComposeDocument(doc, baseDir, file, error)) return false;
+    if (!ReadComposeDocument(doc, baseDir, file, error, nullptr, DocumentOptions{convertQuality}))
+        return false;
 
     uint64_t size =
         file.magic.size() + 8 + file.settingsRun.size() + file.actionRecords.size() + file.trailing.size();
@@ -358,9 +480,9 @@ bool ComposeConfiguration(const Json& doc, const std::string& baseDir, std::vect
 }
 
 bool ComposeConfiguration(const Json& doc, const std::string& baseDir, const std::string& outPath,
-                          std::string& error, bool* outputFailed) {
+                          std::string& error, bool* outputFailed, int convertQuality) {
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(doc, baseDir, bytes, error)) return false;
+    if (!ComposeConfiguration(doc, baseDir, bytes, error, convertQuality)) return false;
     std::string why;
     const OutputStatus status = WriteOutput(outPath, bytes, &why);
     if (status == OutputStatus::Written) return true;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/fileStore.h"
@@ -25,7 +26,26 @@ struct ContentOptions {
     bool include = false;    // false: no "content" member (a device's files, show)
     std::string extractDir;  // non-empty: write each content there and refer to it by path
     std::string baseDir;     // the folder extractDir is relative to (the document's); empty: the current one
+    // The content paths of the document this one replaces: files of extractDir
+    // named as extracted contents that the new document no longer names are
+    // removed (and named on stderr), since an earlier run wrote them.
+    std::vector<std::string> previousPaths;
 };
+
+// How deeply a document may nest its lists and objects: far more than any
+// document inspect writes (six levels), and little enough that nothing that
+// walks a document runs out of stack.
+constexpr int MaxDocumentDepth = 64;
+
+// Parses JSON text. False with `problem` saying what is wrong and where (line
+// and column), in words of this program: nesting deeper than
+// MaxDocumentDepth is refused before anything is built.
+bool ParseJson(std::string_view text, Json& out, std::string& problem);
+// A library message without its internal tag ("[json.exception...] ").
+std::string PlainMessage(const std::string& what);
+// A value as a message quotes it: at most about 40 characters, and a list or
+// an object only by its kind and size, never serialised whole.
+std::string ShortText(const Json& value);
 
 // The document as text, indented and ending in a line end; text that is not
 // UTF-8 is replaced rather than refused.
@@ -40,6 +60,12 @@ Json ActionsJson(const ZoltConfig& config);
 // entryCount file entries. False with a message when extracting failed.
 bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& content, Json& files,
                std::string& error);
+// Once the new document is written: removes the contents an earlier run
+// extracted for the document it replaced (content.previousPaths) that the new
+// `files` do not name. Only regular files directly in the folder, named as
+// extracted, are removed, each named on stderr; nothing is followed through
+// a link.
+void RemoveLeftovers(const ContentOptions& content, const Json& files);
 Json StatusJson(const ZoltStatus& status, int index);
 
 // The document of a configuration file: header, raw settings run and action
@@ -62,11 +88,13 @@ bool InspectJson(const FileImage& image, const ZoltConfig& config, const Content
 // understood; the target is then left as it was. When the document was
 // understood but the output could not be written, `outputFailed` (if given)
 // is set and the message names the output.
+// `convertQuality` 0-3: content WAVs a Zolt cannot play as recorded are
+// converted with that quality preset instead of refused (-1).
 bool ComposeConfiguration(const Json& document, const std::string& baseDir, const std::string& outPath,
-                          std::string& error, bool* outputFailed = nullptr);
+                          std::string& error, bool* outputFailed = nullptr, int convertQuality = -1);
 // The same into memory: on success `bytes` holds the file's bytes.
 bool ComposeConfiguration(const Json& document, const std::string& baseDir, std::vector<uint8_t>& bytes,
-                          std::string& error);
+                          std::string& error, int convertQuality = -1);
 
 // The pieces compose shares with the document writer.
 // The decoded parts of an action as the document shows them.

@@ -48,7 +48,45 @@ int ConnectedSerials(std::vector<uint32_t>& serials) {
     return 0;
 }
 
+std::string SerialText(uint32_t serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", serial);
+    return text;
+}
+
+// The outcome of a command on one Zolt, for --json.
+Json OutcomeJson(int index, Json serial, int status, const std::string& message) {
+    return {{"index", index},
+            {"serial", std::move(serial)},
+            {"result", status},
+            {"message", message.empty() && status == 0 ? Json(nullptr) : Json(message)}};
+}
+
 }  // namespace
+
+int ReportedAsJson(const Options& options, int (*command)(Session&, const Options&), Session& session) {
+    int status = 0;
+    std::string messages;
+    {
+        MessageCapture capture;
+        status = command(session, options);
+        messages = capture.text();
+    }
+    // The Zolt as it was chosen: by its serial number, or at its index.
+    Json serial = nullptr;
+    int index = options.device;
+    uint32_t given = 0;
+    if (!options.serial.empty() && ParseHexOption(options.serial, 8, given)) {
+        serial = SerialText(given);
+        index = -1;
+        for (int i = 0; i < CommandChannel.deviceCount; ++i)
+            if (static_cast<uint32_t>(CommandChannel.slots[i].serial) == given) index = i;
+    } else if (index < CommandChannel.deviceCount) {
+        serial = SerialText(static_cast<uint32_t>(CommandChannel.slots[index].serial));
+    }
+    PrintJson(Json::array({OutcomeJson(index, serial, status, messages)}));
+    return status;
+}
 
 int ChooseDevice(const Options& options, int& index) {
     index = options.device;
@@ -115,6 +153,7 @@ int Devices(Session&, const Options& options) {
                 for (auto& [key, value] : entry.items())
                     if (key != "index") value = nullptr;
                 entry["serialNumber"] = static_cast<uint32_t>(zolt->usbSerial);
+                entry["serial"] = SerialText(static_cast<uint32_t>(zolt->usbSerial));
                 entry["problem"] = inUse ? "in-use" : "no-access";
                 entry["message"] = blocked;
                 list.push_back(entry);
@@ -133,6 +172,9 @@ int Devices(Session&, const Options& options) {
         const ZoltStatus& s = zolt->status;
         Json entry = StatusJson(s, i);
         entry["name"] = s.ready() ? Json(zolt->workingConfig.nameText()) : Json(nullptr);
+        // The serial number as --serial takes it: the USB serial the Zolt is
+        // chosen by.
+        entry["serial"] = SerialText(static_cast<uint32_t>(zolt->usbSerial));
         entry["problem"] = nullptr;
         entry["message"] = nullptr;
         if (options.json) {
@@ -203,7 +245,7 @@ int Push(Session& session, const Options& options) {
     // The whole file is read, once for every Zolt, and its files checked
     // before a Zolt is touched: a file it could not take leaves it as it was.
     ConfigFileBytes file;
-    if (int status = LoadFile(options.file, file)) return status;
+    if (int status = LoadPushable(options.file, file)) return status;
     {
         auto probe = std::make_unique<Zolt>();
         probe->workingConfig.fileCapacity = std::numeric_limits<uint32_t>::max();
@@ -218,10 +260,12 @@ int Push(Session& session, const Options& options) {
     }
 
     // Every Zolt on its own: one that refuses or fails leaves the others to go
-    // on, and each gets one line.
+    // on. Each gets one line on standard output, and what it was told once on
+    // standard error; with --json one object in a list instead.
     std::vector<uint32_t> serials;
     if (int status = ConnectedSerials(serials)) return status;
     int firstFailure = 0;
+    Json outcomes = Json::array();
     for (size_t i = 0; i < serials.size(); ++i) {
         int status = 0;
         std::string messages;
@@ -230,13 +274,18 @@ int Push(Session& session, const Options& options) {
             status = PushTo(session, options, static_cast<int>(i), file);
             messages = capture.text();
         }
-        const std::string outcome = status != 0        ? "not written: " + messages
-                                    : messages.empty() ? std::string("written")
-                                                       : "written (" + messages + ")";
-        std::printf("Zolt %zu serial %X: %s\n", i, serials[i], outcome.c_str());
-        std::fflush(stdout);
+        const std::string zolt = "Zolt " + std::to_string(i) + " serial " + SerialText(serials[i]);
+        if (options.json) {
+            outcomes.push_back(
+                OutcomeJson(static_cast<int>(i), Json(SerialText(serials[i])), status, messages));
+        } else {
+            std::printf("%s: %s\n", zolt.c_str(), status != 0 ? "not written" : "written");
+            std::fflush(stdout);
+            if (!messages.empty()) Fail(status, zolt + ": " + messages);
+        }
         if (status != 0 && firstFailure == 0) firstFailure = status;
     }
+    if (options.json) PrintJson(outcomes);
     return firstFailure;
 }
 

@@ -186,8 +186,22 @@ int Inspect(const Options& options) {
         // With -o FILE the contents go next to the document, where compose
         // looks for them.
         ContentOptions content{true, options.filesDir};
-        if (!options.output.empty() && options.output != "-")
+        if (!options.output.empty() && options.output != "-") {
             content.baseDir = fs::path(options.output).parent_path().string();
+            // The document replaced tells which contents an earlier run wrote.
+            std::vector<uint8_t> previous;
+            std::string ignored;
+            Json old;
+            if (!options.filesDir.empty() &&
+                ReadRegularFile(options.output, MaxDocumentBytes, previous, ignored) &&
+                ParseJson(std::string_view(reinterpret_cast<const char*>(previous.data()), previous.size()),
+                          old, ignored) &&
+                old.is_object() && old.contains("files") && old["files"].is_array())
+                for (const Json& entry : old["files"])
+                    if (entry.is_object() && entry.contains("content") && entry["content"].is_object() &&
+                        entry["content"].contains("path") && entry["content"]["path"].is_string())
+                        content.previousPaths.push_back(entry["content"]["path"].get<std::string>());
+        }
         if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
         if (model)
             out["fit"] = {{"productCode", model->productCode},
@@ -206,6 +220,7 @@ int Inspect(const Options& options) {
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                     &why) != OutputStatus::Written)
                 return Fail(Result::UnknownError, "cannot write " + options.output + ": " + why);
+            RemoveLeftovers(content, out["files"]);
         }
     } else {
         const ProductInfo* product = FindProduct(h.productCode);
@@ -251,15 +266,15 @@ int Compose(const Options& options) {
     if (!ReadRegularFile(options.file, MaxDocumentBytes, text, error))
         return Fail(Result::UnknownError, "cannot read " + options.file + ": " + error);
     Json document;
-    try {
-        document = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + e.what());
-    }
+    std::string problem;
+    if (!ParseJson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), document,
+                   problem))
+        return Fail(Result::InvalidConfigFile, options.file + " is not a JSON document: " + problem);
     text = {};
     const std::string baseDir = DocumentFolder(options.file);
     bool outputFailed = false;
-    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed))
+    if (!ComposeConfiguration(document, baseDir, options.output, error, &outputFailed,
+                              options.convertQuality))
         return outputFailed ? Fail(Result::UnknownError, error)
                             : Fail(Result::InvalidConfigFile, options.file + ": " + error);
     return 0;

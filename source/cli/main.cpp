@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/completion.h"
 #include "cli/session.h"
+#include "device/commandChannel.h"
 #include "simulator/simOptions.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     // listed in --help and needs no command after it.
     std::string completion;
     bool wantsCompletion = false;
+    bool completeSides = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("--completion=", 0) == 0 && !wantsCompletion) {
             wantsCompletion = true;
             completion = arg.substr(13);
+        } else if (arg == "--complete-sides") {
+            // What a diff side completes to; the completion scripts ask.
+            completeSides = true;
         } else {
             args.push_back(arg);
         }
@@ -115,6 +120,14 @@ int main(int argc, char** argv) {
                    "the Zolt to work on by its serial number (hex, as `devices` lists it)")
         ->type_name("HEX")
         ->excludes(deviceOption);
+    // Flags with a value are read as text: a number flag would take "=0" for
+    // "not given".
+    std::string waitText, convertText;
+    auto* waitOption = app.add_flag("--wait{" + std::to_string(cli::DefaultWaitSeconds) + "}", waitText,
+                                    "wait for a Zolt another program has open, up to SECONDS (" +
+                                        std::to_string(cli::DefaultWaitSeconds) +
+                                        " without a number), instead of refusing it at once (--wait=SECONDS)")
+                           ->check(CLI::Range(0, 86400));
     app.require_subcommand(1, 1);
 
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
@@ -123,14 +136,20 @@ int main(int argc, char** argv) {
     pull->add_option("FILE", o.file, "the .qelconfig file to write ('-': standard output)")->required();
     auto* push = app.add_subcommand(
         "push", "write the configuration in FILE onto the Zolt (its files are erased and replaced)");
-    push->add_option("FILE", o.file, "the .qelconfig file to read")->required();
+    push->add_option(
+            "FILE", o.file,
+            "the .qelconfig file or JSON document to read (a document is checked and written as `compose` writes it)")
+        ->required();
     auto* dryRun = push->add_flag(
         "--dry-run", o.dryRun,
         "send nothing that changes the Zolt: list how it differs from FILE (as `diff zolt FILE`), then the files push would erase and upload");
     push->add_flag(
             "--all", o.all,
-            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\" and why; exit status 0 only when every Zolt was written, else that of the first that was not")
+            "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\", and the reasons on standard error; exit status 0 only when every Zolt was written, else that of the first that was not")
         ->excludes(dryRun);
+    push->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message");
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -153,6 +172,12 @@ int main(int argc, char** argv) {
     auto* compose = app.add_subcommand("compose", "write a configuration file from its JSON document");
     compose->add_option("JSON", o.file, "the document, as `inspect --json` prints it")->required();
     compose->add_option("OUT", o.output, "the .qelconfig file to write ('-': standard output)")->required();
+    auto* convertOption =
+        compose
+            ->add_flag(
+                "--convert{3}", convertText,
+                "convert content WAVs a Zolt cannot play as recorded (not mono, or not 11025 or 22050 Hz at 8 or 16 bits) as the window's Add Audio does, with this quality (--convert=QUALITY, 0-3 as for convert; 3 without a number), instead of refusing them")
+            ->check(CLI::Range(0, 3));
     auto* validate = app.add_subcommand(
         "validate",
         "check a configuration file or a JSON document (as `inspect --json` prints it) without writing anything: every problem is listed with its place, exit status 8 when there is any");
@@ -163,8 +188,9 @@ int main(int argc, char** argv) {
     diff->add_option(
             "A", o.file,
             "the first: a .qelconfig file, a JSON document, or a Zolt: 'zolt' (the one --device or --serial choose), 'zolt:N' (one digit: its index), 'zolt:SERIAL' (hex); write ./zolt for a file of that name")
+        ->type_name("SIDE")
         ->required();
-    diff->add_option("B", o.output, "the second, in the same forms")->required();
+    diff->add_option("B", o.output, "the second, in the same forms")->type_name("SIDE")->required();
     auto* quickref =
         app.add_subcommand("quickref", "write the quick reference (XML) of a configuration file");
     quickref->add_option("FILE", o.file, "the .qelconfig file")->required();
@@ -187,6 +213,7 @@ int main(int argc, char** argv) {
     auto* get = app.add_subcommand(
         "get", "print settings of the Zolt, one JSON value a line, by their names in `show --json`");
     get->add_option("KEY", o.items, "a setting: e.g. bassLevel, startupBrightness[2], motors[1].acceleration")
+        ->type_name("KEY")
         ->required();
     auto* set = app.add_subcommand(
         "set",
@@ -194,17 +221,47 @@ int main(int argc, char** argv) {
     set->add_option(
            "KEY=VALUE", o.items,
            "a setting and its value: a number, true or false, or a JSON list (e.g. bassLevel=-3, statusLedOn=false, motors[0].maxSpeed=200)")
+        ->type_name("KEY=VALUE")
         ->required();
+    set->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
     auto* rename = app.add_subcommand("rename", "give the Zolt a new name (up to 24 bytes)");
-    rename->add_option("NAME", o.name, "the new name")->required();
+    rename->add_option("NAME", o.name, "the new name")->type_name("NAME")->required();
+    rename->add_flag(
+        "--json", o.json,
+        "print a JSON list with one object for the Zolt: index, serial, result (the exit status) and message");
+
+    if (completeSides) {
+        // The Zolt forms of a diff side, with the connected Zolts' indices and
+        // serial numbers; the completion then adds file names.
+        cli::Session session;
+        std::string error;
+        if (simulate && !session.Simulate(simulateText, error)) return cli::UsageFail("", error);
+        std::printf("zolt\n");
+        const int count = DiscoverDevices(ListOnly);
+        for (int i = 0; i < count; ++i) std::printf("zolt:%d\n", i);
+        for (int i = 0; i < count; ++i)
+            std::printf("zolt:%X\n", static_cast<uint32_t>(CommandChannel.slots[i].serial));
+        CloseAllDevices();
+        session.Close(error);
+        return 0;
+    }
 
     if (wantsCompletion) {
         cli::Shell shell;
         if (!cli::ParseShell(completion, shell))
             return cli::UsageFail("", "--completion takes bash, zsh or fish");
+        // get and set complete the setting names; a diff side the Zolts.
+        std::vector<std::string> keys, assignments;
+        for (const std::string& key : cli::SettingNames()) {
+            keys.push_back(key);
+            assignments.push_back(key + "=");
+        }
         const std::string script = cli::CompletionScript(
             app, "qelctl", shell,
-            {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}});
+            {{"--simulate", "work on simulated Zolts instead of USB devices (--simulate=DEVICES)", true}},
+            {{"KEY", keys, ""}, {"KEY=VALUE", assignments, ""}, {"SIDE", {}, "--complete-sides", true}});
         if (std::fputs(script.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
             return cli::Fail(1, std::string("cannot write standard output: ") + std::strerror(errno));
         return 0;
@@ -240,6 +297,9 @@ int main(int argc, char** argv) {
         return cli::UsageError;
     }
 
+    // A flag with a value stands at its value only when it was given.
+    o.waitSeconds = waitOption->count() ? std::stoi(waitText) : -1;
+    o.convertQuality = convertOption->count() ? std::stoi(convertText) : -1;
     if (push->parsed() && o.all && (deviceOption->count() > 0 || !o.serial.empty()))
         return cli::UsageFail("push",
                               "--all works on every connected Zolt and takes no --device or --serial");
@@ -270,10 +330,17 @@ int main(int argc, char** argv) {
         } else {
             if (devices->parsed()) status = cli::Devices(session, o);
             if (pull->parsed()) status = cli::Pull(session, o);
-            if (push->parsed()) status = cli::Push(session, o);
+            session.setWait(o.waitSeconds);
+            // With --json the outcome is a document on standard output, and
+            // push --all makes one object per Zolt itself.
+            const bool reported = o.json && !o.all;
+            if (push->parsed())
+                status = reported ? cli::ReportedAsJson(o, cli::Push, session) : cli::Push(session, o);
             if (get->parsed()) status = cli::Get(session, o);
-            if (set->parsed()) status = cli::Set(session, o);
-            if (rename->parsed()) status = cli::Rename(session, o);
+            if (set->parsed())
+                status = reported ? cli::ReportedAsJson(o, cli::Set, session) : cli::Set(session, o);
+            if (rename->parsed())
+                status = reported ? cli::ReportedAsJson(o, cli::Rename, session) : cli::Rename(session, o);
             if (show->parsed()) status = cli::Show(session, o);
             if (firmware->parsed()) status = cli::Firmware(session, o);
             if (checkFirmware->parsed()) status = cli::CheckFirmware(session, o);

@@ -5,19 +5,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "base/localFile.h"
 #include "base/privateFolder.h"
 #include "base/progress.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/configJson.h"
 #include "device/commandChannel.h"
 #include "device/operations.h"
 #include "device/zolt.h"
+#include "model/configFile.h"
+#include "model/icd.h"
 
 namespace cli {
 
@@ -53,6 +58,17 @@ int CheckReadable(const std::string& path) {
     return Fail(Result::UnknownError, "cannot read " + path + ": " + error);
 }
 
+namespace {
+// The largest file qelctl reads from standard input: a configuration file of
+// the largest form with a kept tail (audio and firmware files are smaller).
+uint64_t LargestInput() {
+    ConfigFileHeader header;
+    header.formatNumber = CurrentConfigFormat;
+    header.version = Icd::Application;
+    return std::max(LargestConfigurationFile(header) + MaxTrailingBytes, MaxDocumentBytes);
+}
+}  // namespace
+
 int CopyStandardInput(std::string& path) {
     if (!InputCopy.empty()) return Fail(UsageError, "standard input (\"-\") can be read only once");
     InputCopyFolder.emplace("qelctl-");
@@ -66,6 +82,10 @@ int CopyStandardInput(std::string& path) {
     std::vector<char> buffer(1 << 16);
     uint64_t total = 0;
     bool ok = true;
+    // A JSON document is told by its first character; anything else may be a
+    // configuration file, which can be larger.
+    uint64_t limit = 0;
+    bool sniffed = false;
     while (ok) {
         const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
@@ -75,10 +95,17 @@ int CopyStandardInput(std::string& path) {
             break;
         }
         if (n == 0) break;
+        for (ssize_t i = 0; !sniffed && i < n; ++i) {
+            const char c = buffer[static_cast<size_t>(i)];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+            sniffed = true;
+            limit = c == '{' ? MaxDocumentBytes : LargestInput();
+        }
         total += static_cast<uint64_t>(n);
-        // Nothing qelctl reads is larger than the largest document.
-        if (total > MaxDocumentBytes) {
-            error = "standard input is larger than any file qelctl reads";
+        if (total > (sniffed ? limit : MaxDocumentBytes)) {
+            error = "standard input is larger than the largest " +
+                    std::string(sniffed && limit != MaxDocumentBytes ? "file" : "JSON document") +
+                    " qelctl reads (" + std::to_string(sniffed ? limit : MaxDocumentBytes) + " bytes)";
             ok = false;
             break;
         }
@@ -129,6 +156,7 @@ std::string MessageCapture::text() const {
     std::string joined;
     for (const std::string& message : messages_) joined += (joined.empty() ? "" : "; ") + message;
     // One line: a message of several lines is joined too.
+    for (size_t at = 0; (at = joined.find("\nsee '", at)) != std::string::npos;) joined.replace(at, 1, "; ");
     for (char& c : joined)
         if (c == '\n') c = ' ';
     return joined;
@@ -184,6 +212,15 @@ int Session::Open(int index, Zolt& zolt, bool needReady) {
     if (index >= count)
         return Fail(Result::CommunicationError, "there is no Qel Zolt with index " + std::to_string(index) +
                                                     " (" + std::to_string(count) + " connected)");
+    // A Zolt in use is tried again until it is free or the wait is over. The
+    // wait is real time, whoever holds the Zolt, so it does not go through
+    // the device link's sleeper (which only moves simulated clocks).
+    if (waitSeconds_ >= 0 && AccessProblem(index) == SlotProblem::InUse) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds_);
+        while (!ReopenDevice(index) && AccessProblem(index) == SlotProblem::InUse &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     zolt.placeAt(index);
     if (const std::string blocked = AccessProblemMessage(index); !blocked.empty())
         return Fail(Result::CommunicationError, blocked);

@@ -76,6 +76,10 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A Zolt another program has open is waited for up to this many seconds
+    // (as flock -w waits) before it is refused; -1: refused at once.
+    void setWait(int seconds) { waitSeconds_ = seconds; }
+
     // Brings up the simulated devices described by the text after --simulate.
     bool Simulate(const std::string& text, std::string& error);
 
@@ -87,6 +91,7 @@ class Session {
 
   private:
     sim::Simulation simulation_;
+    int waitSeconds_ = -1;
 };
 
 // Shows long device operations as a bar on stderr while it lives, when

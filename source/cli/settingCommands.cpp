@@ -72,6 +72,25 @@ struct Assignment {
 
 }  // namespace
 
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> names;
+    auto defaults = std::make_unique<ZoltConfig>();
+    const Json settings = SettingsJson(*defaults);
+    for (const auto& [key, value] : settings.items()) {
+        if (key == "motors") {
+            for (size_t i = 0; i < value.size(); ++i)
+                for (const auto& [member, ignored] : value[i].items())
+                    names.push_back("motors[" + std::to_string(i) + "]." + member);
+        } else if (value.is_array()) {
+            names.push_back(key);
+            for (size_t i = 0; i < value.size(); ++i) names.push_back(key + "[" + std::to_string(i) + "]");
+        } else {
+            names.push_back(key);
+        }
+    }
+    return names;
+}
+
 int Get(Session& session, const Options& options) {
     std::vector<Json::json_pointer> pointers;
     for (const std::string& key : options.items) {
@@ -98,12 +117,10 @@ int Set(Session& session, const Options& options) {
         a.key = item.substr(0, equals);
         if (!SettingPointer(a.key, a.pointer)) return UnknownSetting("set", a.key);
         const std::string text = item.substr(equals + 1);
-        try {
-            a.value = Json::parse(text);
-        } catch (const Json::exception&) {
-            return UsageFail(
-                "set", a.key + ": \"" + Printable(text) + "\" is not a number, true, false or a JSON list");
-        }
+        std::string problem;
+        if (!ParseJson(text, a.value, problem))
+            return UsageFail("set", a.key + ": " + Printable(ShortText(Json(text))) +
+                                        " is not a number, true, false or a JSON list (" + problem + ")");
         assignments.push_back(std::move(a));
     }
     auto zolt = std::make_unique<Zolt>();

@@ -510,6 +510,13 @@ bool ActionTable::equals(const ActionTable& other) const {
     return true;
 }
 
+int Action::fileReference() const {
+    if (command == RunScriptCommand) return scriptFile;
+    if (command != 0) return -1;
+    const bool playsFile = (soundAction >= 1 && soundAction <= 7) || soundAction == 9 || soundAction == 10;
+    return playsFile ? soundFile : -1;
+}
+
 void ActionTable::clearFileReferences(int fileId) {
     for (const SlotAddress& slot : CanonicalSlots()) {
         Action& a = at(slot.row, slot.slot);

@@ -125,6 +125,9 @@ struct Action {
         return record;
     }
     bool isEmpty() const;
+    // The id of the file this action plays (a sound action that names one)
+    // or runs as a script; -1 when it names none.
+    int fileReference() const;
 
     // A parameter without a kind holds the raw record byte it was decoded
     // from, which encoding writes back unchanged. An action someone edited

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "device/configFileStorage.h"
 #include "device/protocol.h"
+#include "model/products.h"
 #include "model/zoltConfig.h"
 #include "qelctlRun.h"
 
@@ -213,10 +214,10 @@ TEST_F(QelctlCompare, DiffOfASideThatCannotBeReadIsNeverSameOrDifferent) {
         {"missing.qelconfig", "base.json", 66,
          "qelctl: cannot read missing.qelconfig: No such file or directory\n"},
         {".", "base.json", 66, "qelctl: cannot read .: "},
-        {"tag.qelconfig", "base.json", Result::InvalidConfigFile, Message(Result::InvalidConfigFile)},
-        {"base.json", "cut.json", Result::InvalidConfigFile, "cut.json: not a JSON document"},
-        {"base.json", "refused.json", Result::InvalidConfigFile,
-         "refused.json: settings.bassLevel: 99 is outside"},
+        // One status whatever the reason: the message says which.
+        {"tag.qelconfig", "base.json", 66, Message(Result::InvalidConfigFile)},
+        {"base.json", "cut.json", 66, "cut.json: not a JSON document"},
+        {"base.json", "refused.json", 66, "refused.json: settings.bassLevel: 99 is outside"},
     };
     for (const Case& c : cases) {
         const RunResult result = run({"diff", c.a, c.b});

@@ -137,7 +137,21 @@ TEST_P(QelctlCompletion, OffersCommandsTheirOptionsAndFiles) {
         {"qelctl compose mine.qelconfig cl", {"clipboard.txt", "clips"}, true, {}},
         {"qelctl inspect --files cl", {"clips"}, true, {}},
         {"qelctl --", {"--device", "--simulate", "--help", "--version"}, false, {"--completion", "--json"}},
+        // Settings by name, no file names for get, set or rename.
+        {"qelctl get bass", {"bassLevel"}, true, {}},
+        {"qelctl get motors[1].acc", {"motors[1].acceleration"}, true, {}},
+        {"qelctl set bassLevel=3 treb", {"trebleLevel="}, true, {}},
+        {"qelctl get mi", {}, false, {"mine.qelconfig"}},
+        {"qelctl set cl", {}, false, {"clipboard.txt", "clips"}},
+        {"qelctl rename cl", {}, true, {}},
+        // A diff side: the Zolts connected (here simulated) and files.
+        {"qelctl --simulate diff zolt", {"zolt", "zolt:0", "zolt:1A2B3C4D"}, true, {}},
+        {"qelctl --simulate diff mine.qelconfig mi", {"mine.qelconfig"}, true, {}},
     };
+    // The scripts ask qelctl for the connected Zolts.
+    const std::string path = std::filesystem::path(QELCTL_PROGRAM).parent_path().string() + ":" +
+                             (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    ::setenv("PATH", path.c_str(), 1);
     for (const CompletionCase& c : cases) {
         SCOPED_TRACE(c.line);
         const Words words = offered(c.line);

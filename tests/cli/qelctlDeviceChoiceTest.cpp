@@ -101,11 +101,9 @@ TEST_F(QelctlDeviceChoice, AZoltIsChosenByIndexOrSerialNumber) {
         {{"--serial", "99", "diff", "zolt", "zolt:1"}, 0, "", ""},
         {{"--serial", "99", "push", "--all", "x.qelconfig"}, 64, "", "--all works on every connected Zolt"},
         {{"push", "--all", "--dry-run", "x.qelconfig"}, 64, "", "--dry-run excludes --all"},
-        {{"diff", "zolt:7", "zolt:0"}, Result::CommunicationError, "", "no Qel Zolt with index 7"},
-        {{"diff", "zolt:FFFF", "zolt:0"},
-         Result::CommunicationError,
-         "",
-         "no Qel Zolt with serial number FFFF"},
+        // diff gives one status for a side it cannot read; the message says why.
+        {{"diff", "zolt:7", "zolt:0"}, 66, "", "no Qel Zolt with index 7"},
+        {{"diff", "zolt:FFFF", "zolt:0"}, 66, "", "no Qel Zolt with serial number FFFF"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.arguments);
@@ -134,8 +132,11 @@ TEST_F(QelctlDeviceChoice, PushAllWritesEachZoltOnItsOwnWithOneLineEach) {
     EXPECT_EQ(mixed.status, Result::UnknownError) << mixed.err;
     EXPECT_EQ(Lines(mixed.out), 3) << mixed.out;
     EXPECT_TRUE(Contains(mixed.out, "Zolt 0 serial 1: written\n")) << mixed.out;
-    EXPECT_TRUE(Contains(mixed.out, "Zolt 1 serial 2: not written: the Qel Zolt is in service mode"))
-        << mixed.out;
+    EXPECT_TRUE(Contains(mixed.out, "Zolt 1 serial 2: not written\n")) << mixed.out;
+    // The reason once, on standard error.
+    EXPECT_EQ(mixed.err,
+              "qelctl: Zolt 1 serial 2: the Qel Zolt is in service mode; install firmware with "
+              "\"qelctl firmware IMAGE\"\n");
     EXPECT_TRUE(Contains(mixed.out, "Zolt 2 serial 3: written\n")) << mixed.out;
     EXPECT_EQ(
         RunQelctl({three, "--device", "2", "diff", "zolt", dir.file("one.qelconfig")}, other.path()).status,

@@ -98,6 +98,20 @@ TEST_F(QelctlRoundTrip, EditedDocumentGoesOntoTheZoltAndComesBackTheSame) {
     EXPECT_EQ(onZolt({"diff", "zolt", "cfg/mine.json"}).status, 0);
     // The records keep their order: the pulled file is the pushed one.
     EXPECT_EQ(read("back.qelconfig"), read("new.qelconfig"));
+
+    // The document itself, pushed without a compose step: the Zolt then holds
+    // what it says.
+    doc["settings"]["bassLevel"] = 4;
+    test::WriteBytes(dir.file("cfg/mine.json"), [&] {
+        const std::string text = doc.dump(2);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    const RunResult pushedDocument = onZolt({"push", "cfg/mine.json"});
+    ASSERT_EQ(pushedDocument.status, 0) << pushedDocument.err;
+    const RunResult after = onZolt({"diff", "zolt", "cfg/mine.json"});
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(onZolt({"get", "bassLevel"}).out, "4\n");
 }
 
 TEST_F(QelctlRoundTrip, StandardInputStandsForAFileThatIsRead) {

@@ -208,4 +208,41 @@ TEST_F(QelctlSchema, DocumentsComposeRefusesForTheirShapeFailIt) {
     }
 }
 
+// A content kept in a file of its own: what compose refuses there, the
+// schema refuses too, and the other way round.
+TEST_F(QelctlSchema, ContentRulesAreTheSameInTheSchemaAndInCompose) {
+    ASSERT_EQ(RunQelctl({"--simulate", "pull", "base.qelconfig"}, dir.path()).status, 0);
+    const Json base = inspect("base.qelconfig", {"--files", "clips"});
+    ASSERT_FALSE(base.is_null());
+    {
+        const Validation v = Validate(keep(base, "base.json"));
+        ASSERT_EQ(v.status, 0) << v.errors;
+        ASSERT_EQ(RunQelctl({"compose", "base.json", "out.qelconfig"}, dir.path()).status, 0);
+    }
+    const ShapeRefusal refusals[] = {
+        {"a size of 0 beside a content path", "/files/0/size", 0},
+        {"a size beyond any Zolt beside a content path", "/files/0/size", 16773121},
+        {"a content with both base64 and a path", "/files/0/content/base64", "AAAA"},
+        {"a content with neither", "/files/0/content/path", nullptr},
+        {"a zero character in a content path", "/files/0/content/path",
+         std::string("clips/00-Horn.wav\0.txt", 21)},
+        {"a line end in a content path", "/files/0/content/path", "clips/00-Horn.wav\n"},
+        {"a delete character in a content path", "/files/0/content/path", "clips/00-Horn.wav\x7f"},
+    };
+    for (const ShapeRefusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        Json changed = base;
+        const Json::json_pointer pointer(r.pointer);
+        if (r.value.is_null())
+            changed[pointer.parent_pointer()].erase(pointer.back());
+        else
+            changed[pointer] = r.value;
+        keep(changed, "changed.json");
+        const RunResult composed = RunQelctl({"compose", "changed.json", "out.qelconfig"}, dir.path());
+        EXPECT_EQ(composed.status, 8) << composed.err;
+        const Validation v = Validate(dir.file("changed.json"));
+        EXPECT_EQ(v.status, 1) << v.errors;
+    }
+}
+
 }  // namespace

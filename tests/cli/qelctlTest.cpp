@@ -345,7 +345,8 @@ TEST_P(GenerationTest, InspectReadsItAndComposeWritesItBack) {
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     test::WriteBytes(dir.file("beside.json"),
                      std::vector<uint8_t>(extracted.out.begin(), extracted.out.end()));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("clips/01-gen-clip.wav")));
+    // Named by the file id (4), not by the entry's place.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("clips/04-gen-clip.wav")));
     ASSERT_EQ(run({"compose", "beside.json", "beside.qelconfig"}).status, 0);
     EXPECT_EQ(test::ReadBytes(dir.file("beside.qelconfig")), original);
 }

@@ -988,3 +988,24 @@ TEST(ActionRoundTrip, UneditedRecordsKeepTheBytesTheirParametersCarry) {
 }
 
 }  // namespace
+
+// The file an action plays or runs: the sound actions that name a file
+// (Random Playback included), a script command; nothing for the others.
+TEST(ActionFileReference, NamesTheFileAnActionPlaysOrRuns) {
+    for (int sound = 0; sound <= 13; ++sound) {
+        Action a;
+        a.setSoundAction(sound);
+        a.soundFile = 5;
+        const bool plays = (sound >= 1 && sound <= 7) || sound == 9 || sound == 10;
+        EXPECT_EQ(a.fileReference(), plays ? 5 : -1) << sound;
+    }
+    Action script;
+    script.command = RunScriptCommand;
+    script.scriptFile = 12;
+    script.soundFile = 5;
+    EXPECT_EQ(script.fileReference(), 12);
+    Action other;
+    other.command = 1;
+    other.soundFile = 5;
+    EXPECT_EQ(other.fileReference(), -1);
+}

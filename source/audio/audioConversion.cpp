@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,7 +115,8 @@ bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
 // open and that holds something. A FIFO or device would block or never end.
 // Opened without blocking, so even a FIFO does not hold the caller. False
 // with the reason as a sentence for the user.
-bool SourceFileUsable(const std::string& path, uint64_t& size, ConversionProblem& problem, std::wstring& reason) {
+bool SourceFileUsable(const std::string& path, uint64_t& size, ConversionProblem& problem,
+                      std::wstring& reason) {
     problem = ConversionProblem::CannotOpen;
     if (path.empty()) {
         reason = L"No file is chosen.";
@@ -314,15 +315,17 @@ bool OggStreamUnfinished(const std::string& path) {
         const long size = std::ftell(file);
         const long start = std::max(0L, size - 65536);
         std::vector<unsigned char> tail(static_cast<size_t>(size - start));
-        if (std::fseek(file, start, SEEK_SET) == 0 && std::fread(tail.data(), 1, tail.size(), file) == tail.size()) {
-            for (size_t i = tail.size() >= 6 ? tail.size() - 6 : 0; ; --i) {
+        if (std::fseek(file, start, SEEK_SET) == 0 &&
+            std::fread(tail.data(), 1, tail.size(), file) == tail.size()) {
+            for (size_t i = tail.size() >= 6 ? tail.size() - 6 : 0;; --i) {
                 if (tail.size() >= 6 && std::memcmp(tail.data() + i, "OggS", 4) == 0 && tail[i + 4] == 0) {
                     // Not the stream's end (header type), or the page is cut.
                     size_t end = i + 27;
                     if (end <= tail.size()) {
                         const size_t segments = tail[i + 26];
                         end += segments;
-                        for (size_t k = 0; k < segments && i + 27 + k < tail.size(); ++k) end += tail[i + 27 + k];
+                        for (size_t k = 0; k < segments && i + 27 + k < tail.size(); ++k)
+                            end += tail[i + 27 + k];
                     }
                     unfinished = (tail[i + 5] & 0x04) == 0 || end > tail.size();
                     break;

@@ -12,8 +12,8 @@
 #include "audio/audioConversion.h"
 #include "audioFiles.h"
 #include "base/log.h"
-#include "base/text.h"
 #include "base/sleep.h"
+#include "base/text.h"
 #include "support/ordinaryUser.h"
 #include "support/recorders.h"
 
@@ -369,7 +369,7 @@ TEST_F(AudioConversion, EachFormatCutInTheMiddle) {
     const struct {
         const char* type;
         const char* extension;
-        bool converts;        // the part that is there converts
+        bool converts;  // the part that is there converts
         bool saysItEndsEarly;
         ConversionProblem problem;
     } table[] = {
@@ -391,7 +391,8 @@ TEST_F(AudioConversion, EachFormatCutInTheMiddle) {
         for (int percent : {100, 90}) {
             SCOPED_TRACE(percent);
             const std::string path = sources.file(std::string("cut.") + row.extension);
-            test::WriteBytes(path, {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * percent / 100)});
+            test::WriteBytes(
+                path, {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * percent / 100)});
             std::wstring output;
             ConversionControl control;
             const bool converted = ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Drop, nullptr,
@@ -427,20 +428,22 @@ TEST_F(AudioConversion, HugeSourceIsRefusedBeforeConverting) {
     Log::CurrentLogger = &logger;
     std::wstring output;
     ConversionControl control;
-    EXPECT_FALSE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Dialog, nullptr, LargestConvertedFile,
-                                  nullptr, &control));
+    EXPECT_FALSE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Dialog, nullptr,
+                                  LargestConvertedFile, nullptr, &control));
     EXPECT_EQ(control.problem, ConversionProblem::TooLarge);
-    EXPECT_EQ(control.reason, L"Converted, it would take more than 16.8 MB, more than the zolt has room for.");
+    EXPECT_EQ(control.reason,
+              L"Converted, it would take more than 16.8 MB, more than the zolt has room for.");
     EXPECT_EQ(control.done.load(), 0);
     EXPECT_EQ(control.logLines.back(), "ERROR: The converted file would be larger than the zolt can hold.");
-    for (const std::string& line : control.logLines) EXPECT_EQ(line.rfind("Output File:", 0), std::string::npos);
+    for (const std::string& line : control.logLines)
+        EXPECT_EQ(line.rfind("Output File:", 0), std::string::npos);
     EXPECT_TRUE(temp.entries().empty());
 
     // A header that claims more than the file holds is taken at the file's size.
     test::WriteBytes(path, test::WavHeader(22050, 1, 16, 3000000000u));
     std::filesystem::resize_file(path, 44 + 22050 * 2);
-    EXPECT_TRUE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Drop, nullptr, LargestConvertedFile,
-                                 nullptr, &control));
+    EXPECT_TRUE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Drop, nullptr,
+                                 LargestConvertedFile, nullptr, &control));
     std::filesystem::remove(ToNarrow(output));
 }
 
@@ -455,8 +458,8 @@ TEST_F(AudioConversion, CancelStopsAConversionMidway) {
     std::wstring output;
     bool converted = true;
     std::thread worker([&] {
-        converted = ConvertAudioFile(ToWide(path), 0, output, ConversionCaller::Drop, nullptr, LargestConvertedFile,
-                                     nullptr, &control);
+        converted = ConvertAudioFile(ToWide(path), 0, output, ConversionCaller::Drop, nullptr,
+                                     LargestConvertedFile, nullptr, &control);
     });
     while (control.done.load() == 0) SleepMs(1);
     const double cancelledAt = control.done.load();
@@ -653,4 +656,3 @@ TEST_F(AudioConversion, IsWavFileNeedsRiffAndDataWithinTheFirst128Bytes) {
 }
 
 }  // namespace
-

@@ -41,7 +41,7 @@ TEST(SizeText, AvailableAndUsage) {
     EXPECT_EQ(FormatUsage(100000, 120000), L"Used: 120 kB     20 kB more than the Zolt has room for");
     EXPECT_EQ(FormatUsage(16773120, 16773120 + 3204575000LL),
               L"Used: 3.22 GB     3.2 GB more than the Zolt has room for");
-    EXPECT_EQ(FormatLargeSize(999999999), L"1000 MB");
+    EXPECT_EQ(FormatLargeSize(999999999), L"999 MB");
     EXPECT_EQ(FormatLargeSize(1000000000), L"1 GB");
 }
 

@@ -353,10 +353,22 @@ TEST_F(AddFileDialog, AwkwardFilesAreRefusedWithTheirReason) {
          "It cannot be opened: Permission denied.", true},
         {"empty", empty, "empty", "It is empty.", "It is empty."},
     };
-    for (FileKind kind : {FileKind::Script, FileKind::Audio}) {
+    // Adding a script or a sound, and replacing a script: the same refusals.
+    const int replaced = addFile("old", 100, FileAttr::Script);
+    const struct {
+        FileKind kind;
+        int replaceId;
+        const char* command;
+    } commands[] = {
+        {FileKind::Script, EmptyFileId, " adding a script"},
+        {FileKind::Audio, EmptyFileId, " adding audio"},
+        {FileKind::Script, replaced, " replacing a script"},
+    };
+    for (const auto& command : commands) {
+        const FileKind kind = command.kind;
         for (const auto& row : table) {
-            SCOPED_TRACE(std::string(row.what) + (kind == FileKind::Script ? " as a script" : " as audio"));
-            AddAudioFileDialog d(nullptr, zolt, kind, EmptyFileId);
+            SCOPED_TRACE(std::string(row.what) + command.command);
+            AddAudioFileDialog d(nullptr, zolt, kind, command.replaceId);
             RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
                 browse(dialog, good);
                 ASSERT_TRUE(dialog.m_okButton->IsEnabled());

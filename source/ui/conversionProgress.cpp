@@ -2,6 +2,7 @@
 
 #include <wx/progdlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -28,9 +29,11 @@ bool RunConversion(wxWindow* parent, const wxString& what, ConversionControl& co
         finished.store(true);
     });
 
-    // A short conversion ends before anything is shown.
-    for (unsigned waited = 0; !finished.load() && waited < ConversionProgressDelayMs; waited += WaitStepMs)
-        SleepMs(WaitStepMs);
+    // A short conversion ends before anything is shown. The first waits are
+    // short, so that a drop of many small files does not wait for each.
+    for (unsigned waited = 0, step = 1; !finished.load() && waited < ConversionProgressDelayMs;
+         waited += step, step = std::min(step * 2, WaitStepMs))
+        SleepMs(step);
 
     if (!finished.load()) {
         wxProgressDialog progress("Converting Audio File", what, ProgressRange, parent,

@@ -22,6 +22,8 @@
 #include "application/fileListRows.h"
 #include "application/qelUIApp.h"
 #include "audio/audioConversion.h"
+#include "base/deviceName.h"
+#include "base/localFile.h"
 #include "base/progress.h"
 #include "base/sizeText.h"
 #include "base/text.h"
@@ -30,6 +32,7 @@
 #include "model/actionTable.h"
 #include "model/zoltConfig.h"
 #include "ui/addAudioFileDialog.h"
+#include "ui/conversionProgress.h"
 #include "ui/fileAttributesDialog.h"
 #include "ui/memoryGauge.h"
 
@@ -74,16 +77,19 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 // The regular files a drop names: files as they are, folders with every file
 // below them (hidden ones too, each folder's files in name order). Links to
-// folders are not followed, so a loop cannot make the list endless.
-std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths) {
+// folders are not followed, so a loop cannot make the list endless. A named
+// path that is neither (a pipe, a device, one that cannot be looked at) goes
+// into `refused` with the reason.
+std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths, wxString& refused) {
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const wxString& dropped : paths) {
         const fs::path path(ToNarrow(dropped.ToStdWstring()));
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
-        if (error) continue;
-        if (fs::is_regular_file(status)) {
+        if (error) {
+            refused += "\n" + dropped + ": " + wxString::FromUTF8(error.message());
+        } else if (fs::is_regular_file(status)) {
             files.push_back(path.string());
         } else if (fs::is_directory(status)) {
             std::vector<std::string> below;
@@ -96,40 +102,50 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths) {
             }
             std::sort(below.begin(), below.end());
             files.insert(files.end(), below.begin(), below.end());
+        } else {
+            refused += "\n" + dropped + ": it is not a regular file";
         }
     }
     return files;
 }
 
 // A file's name without folder and extension, cut to what a record holds:
-// 32 characters, and of those the whole characters within 32 bytes.
+// 32 characters, and of those the whole characters within 32 bytes; control
+// characters become '_'.
 std::string RecordNameOf(const wxString& path) {
-    return CutUtf8(ToNarrow(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring()), FileNameLength);
+    return CutUtf8(
+        ToNarrow(WithoutControlCharacters(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring())),
+        FileNameLength);
 }
+
+enum class DropOutcome { Ready, Refused, TooLarge, Cancelled };
 
 // The record a dropped file becomes: converted to the device format when the
 // converter takes it, byte for byte otherwise. Audio whose conversion would
-// not fit into `room` bytes is not added (tooLarge). False when the file
-// cannot be read completely (half a file would reach the device as if it
-// were whole) or does not fit.
-bool PrepareDroppedFile(const wxString& path, uint64_t room, FileRecord& record, bool& tooLarge) {
+// not fit into `room` bytes is not added (TooLarge). A file that cannot be
+// read completely (half a file would reach the device as if it were whole) or
+// is empty is Refused with the reason in `why`. `note` tells of a sound that
+// ends early.
+DropOutcome PrepareDroppedFile(wxWindow* parent, const wxString& path, uint64_t room, FileRecord& record,
+                               wxString& why, wxString& note) {
     const std::wstring source = path.ToStdWstring();
     std::string chosen = ToNarrow(source);
     std::wstring converted;
-    ConversionProblem problem = ConversionProblem::None;
-    tooLarge = false;
-    const bool wasConverted = ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop,
-                                               nullptr, room, &problem);
-    if (problem == ConversionProblem::TooLarge) {
-        tooLarge = true;
-        return false;
-    }
+    ConversionControl control;
+    const bool wasConverted =
+        RunConversion(parent, wxFileName(path).GetFullName(), control, [&](ConversionControl& running) {
+            return ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop, nullptr,
+                                    room, nullptr, &running);
+        });
+    if (control.problem == ConversionProblem::Cancelled) return DropOutcome::Cancelled;
+    if (control.problem == ConversionProblem::TooLarge) return DropOutcome::TooLarge;
     if (wasConverted && IsWavFile(converted)) {
         const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
         chosen = ToNarrow(converted);
         record.sampleRate = static_cast<int>(preset.sampleRate);
         record.bits = static_cast<int>(preset.bitsPerSample);
         record.attributes = 0;
+        if (control.endedEarly) note = wxString(EndedEarlyText(control.secondsConverted));
     } else {
         const uint8_t type = FileTypeFromExtension(ToNarrow(wxFileName(path).GetExt().ToStdWstring()));
         record.attributes = type == FileType::TextScript
@@ -138,11 +154,18 @@ bool PrepareDroppedFile(const wxString& path, uint64_t room, FileRecord& record,
     }
     record.setName(RecordNameOf(path));
 
-    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(chosen);
-    if (bytes) record.SetFileData(bytes->data(), bytes->size());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    bool read = ReadRegularFile(chosen, MaxFileSize, bytes, error);
+    if (read && bytes.empty()) {
+        read = false;
+        error = "it is empty";
+    }
+    if (read) record.SetFileData(bytes.data(), bytes.size());
     // The converted copy is not needed once its bytes are in the record.
     if (!converted.empty()) std::remove(ToNarrow(converted).c_str());
-    return bytes.has_value();
+    why = wxString::FromUTF8(error);
+    return read ? DropOutcome::Ready : DropOutcome::Refused;
 }
 
 }  // namespace
@@ -415,7 +438,8 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     std::optional<wxBusyInfo> notice(std::in_place, noticeText, &window_);
     std::optional<wxWindowDisabler> disabler(std::in_place);
 
-    const std::vector<std::string> files = CollectDroppedFiles(paths);
+    wxString unread;
+    const std::vector<std::string> files = CollectDroppedFiles(paths, unread);
     uint64_t needed = 0;
     for (const std::string& file : files) {
         std::error_code ignored;
@@ -432,7 +456,7 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     }
 
     bool replaced = false, tooLarge = false;
-    wxString unread;
+    wxString notes;
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString path = wxString::FromUTF8(files[i]);
         const std::string recordName = RecordNameOf(path);
@@ -452,14 +476,19 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
         if (const FileRecord* old = existing >= 0 ? config.findRecord(existing) : nullptr)
             room += RoundToBlocks(old->size);
         FileRecord record;
-        bool grewTooLarge = false;
-        if (!PrepareDroppedFile(path, room, record, grewTooLarge)) {
-            if (grewTooLarge)
-                tooLarge = true;
-            else
-                unread += "\n" + path;
+        wxString why, note;
+        const DropOutcome outcome = PrepareDroppedFile(&window_, path, room, record, why, note);
+        // Cancel stops the drop: the files added so far stay.
+        if (outcome == DropOutcome::Cancelled) break;
+        if (outcome == DropOutcome::TooLarge) {
+            tooLarge = true;
             continue;
         }
+        if (outcome == DropOutcome::Refused) {
+            unread += "\n" + path + ": " + why;
+            continue;
+        }
+        if (!note.empty()) notes += "\n" + path + ": " + note;
         if (RoundToBlocks(record.size) > room) {
             tooLarge = true;
             continue;
@@ -478,6 +507,7 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     notice.reset();
     if (tooLarge) window_.ShowMessage(QELUIApp::UiMessage(UiMessageCode::NotEnoughSpace));
     if (!unread.empty()) window_.ShowMessage("These files could not be read and were not added:" + unread);
+    if (!notes.empty()) window_.ShowMessage("These sounds are shorter than their files say:" + notes);
 }
 
 void FilesPage::AddDroppedFile(const wxString& path) {

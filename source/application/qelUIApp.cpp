@@ -406,9 +406,17 @@ bool QELUIApp::SaveChanges(const char* title, int row) {
     DeviceOperation operation(*this);
     ResultCode result = Result::Success;
     if (zoltCount_ != 0) {
-        Progress::Begin(title);
         StoreMotor();
         StoreSettings();
+        // Files the Zolt's file table cannot take are refused before anything
+        // is sent, naming the file and the rule; nothing needs rediscovering.
+        const std::wstring problem = FileProblemBeforeSave(CurrentZolt());
+        if (!problem.empty()) {
+            ShowMessage(wxS("The changes were not saved.\nFile ") + wxString(problem) + wxS("."));
+            RefreshFileList(row);
+            return false;
+        }
+        Progress::Begin(title);
         result = SaveConfiguration(CurrentZolt());
         if (Progress::Current) Progress::Current->End();
         if (result != Result::Success)

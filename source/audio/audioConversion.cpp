@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,13 +111,82 @@ bool AuHeaderFits(const std::string& path, uint64_t fileSize) {
     return headerSize <= fileSize;
 }
 
-// Opens the source and lets SoX detect its format. Only regular files are
-// handed over: a FIFO or device would block or never end.
-sox_format_t* OpenSource(const SoxLibrary& sox, const std::string& path) {
+// Whether the source is a file SoX may be given: a regular file the user can
+// open and that holds something. A FIFO or device would block or never end.
+// Opened without blocking, so even a FIFO does not hold the caller. False
+// with the reason as a sentence for the user.
+bool SourceFileUsable(const std::string& path, uint64_t& size, ConversionProblem& problem,
+                      std::wstring& reason) {
+    problem = ConversionProblem::CannotOpen;
+    if (path.empty()) {
+        reason = L"No file is chosen.";
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = L"It cannot be opened: " + ToWide(std::strerror(errno)) + L".";
+        return false;
+    }
     struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    if (!AuHeaderFits(path, static_cast<uint64_t>(info.st_size))) return nullptr;
+    const bool known = fstat(fd, &info) == 0;
+    const int error = errno;
+    close(fd);
+    if (!known) {
+        reason = L"It cannot be opened: " + ToWide(std::strerror(error)) + L".";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = L"It is a folder.";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = L"It is not a regular file (a pipe or a device never ends).";
+        return false;
+    }
+    if (info.st_size == 0) {
+        problem = ConversionProblem::NoSamples;
+        reason = L"It is empty.";
+        return false;
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+// Opens the source and lets SoX detect its format.
+sox_format_t* OpenSource(const SoxLibrary& sox, const std::string& path, uint64_t size) {
+    if (!AuHeaderFits(path, size)) return nullptr;
     return sox.openRead(path.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Whether the encoding stores every sample in its stated width, so that the
+// file's size bounds the number of samples it holds.
+bool Uncompressed(sox_encoding_t encoding) {
+    switch (encoding) {
+        case SOX_ENCODING_SIGN2:
+        case SOX_ENCODING_UNSIGNED:
+        case SOX_ENCODING_FLOAT:
+        case SOX_ENCODING_ULAW:
+        case SOX_ENCODING_ALAW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The least a conversion of the source could write: its frames, as far as
+// the header and the file's size tell them, at the lowest preset. 0 when the
+// source does not tell its length.
+uint64_t SmallestOutput(const sox_format_t* source, uint64_t fileSize) {
+    const sox_signalinfo_t& signal = source->signal;
+    if (signal.length == 0 || signal.length == SOX_UNKNOWN_LEN || signal.channels == 0 || signal.rate <= 0)
+        return 0;
+    uint64_t samples = signal.length;
+    const unsigned bits = source->encoding.bits_per_sample;
+    if (Uncompressed(source->encoding.encoding) && bits > 0)
+        samples = std::min<uint64_t>(samples, fileSize * 8 / bits);
+    const double frames = static_cast<double>(samples / signal.channels);
+    const AudioQualityPreset lowest = QualityPreset(0);
+    return 44 + static_cast<uint64_t>(frames * lowest.sampleRate / signal.rate) * (lowest.bitsPerSample / 8);
 }
 
 sox_format_t* OpenOutput(const SoxLibrary& sox, const std::string& path, const sox_format_t* source,
@@ -160,17 +230,31 @@ constexpr uint64_t WavHeaderBytes = 44;
 
 // How large the converted file has grown, checked after every buffer the
 // chain writes: the flow stops once the file passes its limit.
+// The same callback stops the flow when the caller cancels, and reports how
+// much of the source has been read.
 struct OutputLimit {
     const sox_format_t* output;
     uint64_t bytesPerSample;
     uint64_t maxBytes;
+    const sox_format_t* source = nullptr;
+    ConversionControl* control = nullptr;
     bool passed = false;
+    bool cancelled = false;
 
     bool holds() const { return WavHeaderBytes + output->olength * bytesPerSample <= maxBytes; }
 };
 
 int StopAtTheLimit(sox_bool, void* data) {
     auto* limit = static_cast<OutputLimit*>(data);
+    if (ConversionControl* control = limit->control) {
+        if (control->cancel.load()) {
+            limit->cancelled = true;
+            return SOX_EOF;
+        }
+        const uint64_t length = limit->source->signal.length;
+        if (length != 0 && length != SOX_UNKNOWN_LEN)
+            control->done.store(std::min(1.0, static_cast<double>(limit->source->olength) / length));
+    }
     if (limit->holds()) return SOX_SUCCESS;
     limit->passed = true;
     return SOX_EOF;
@@ -207,6 +291,51 @@ bool RunEffects(const SoxLibrary& sox, sox_format_t* source, sox_format_t* outpu
 // fails.
 bool SourceReadUsably(const sox_format_t* source) {
     return source->sox_errno == SOX_SUCCESS && source->olength > 0;
+}
+
+// Whether the length the source's header states is the number of samples
+// it holds when whole. An MP3 reader only estimates it from the file's size
+// and bit rate, so a whole MP3 may give a few samples less.
+bool LengthIsExact(const sox_format_t* source) {
+    const char* type = source->filetype ? source->filetype : "";
+    return std::strcmp(type, "mp3") != 0 && std::strcmp(type, "mp2") != 0 && std::strcmp(type, "mpeg") != 0;
+}
+
+// Whether an Ogg file stops before its stream's end: the last page of a
+// whole stream carries the end-of-stream flag. The length an Ogg reader
+// states comes from the last page there is, so it cannot tell.
+bool OggStreamUnfinished(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[4];
+    bool unfinished = false;
+    if (std::fread(head, 1, 4, file) == 4 && std::memcmp(head, "OggS", 4) == 0 &&
+        std::fseek(file, 0, SEEK_END) == 0) {
+        // A page is at most 65307 bytes: the last one starts within that of the end.
+        const long size = std::ftell(file);
+        const long start = std::max(0L, size - 65536);
+        std::vector<unsigned char> tail(static_cast<size_t>(size - start));
+        if (std::fseek(file, start, SEEK_SET) == 0 &&
+            std::fread(tail.data(), 1, tail.size(), file) == tail.size()) {
+            for (size_t i = tail.size() >= 6 ? tail.size() - 6 : 0;; --i) {
+                if (tail.size() >= 6 && std::memcmp(tail.data() + i, "OggS", 4) == 0 && tail[i + 4] == 0) {
+                    // Not the stream's end (header type), or the page is cut.
+                    size_t end = i + 27;
+                    if (end <= tail.size()) {
+                        const size_t segments = tail[i + 26];
+                        end += segments;
+                        for (size_t k = 0; k < segments && i + 27 + k < tail.size(); ++k)
+                            end += tail[i + 27 + k];
+                    }
+                    unfinished = (tail[i + 5] & 0x04) == 0 || end > tail.size();
+                    break;
+                }
+                if (i == 0) break;
+            }
+        }
+    }
+    std::fclose(file);
+    return unfinished;
 }
 
 // Whether the written file carries a data chunk of exactly dataBytes and the
@@ -273,81 +402,128 @@ std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit) {
             return L"It holds no sound to convert.";
         case ConversionProblem::Failed:
             return L"It could not be read and converted to its end.";
+        case ConversionProblem::CannotOpen:
+            return L"It cannot be opened.";
+        case ConversionProblem::Cancelled:
+            return L"The conversion was cancelled.";
     }
     return {};
 }
 
+std::wstring EndedEarlyText(double secondsConverted) {
+    return L"The file ends early: " + FormatSignificant(secondsConverted, 2) + L" s of it were converted.";
+}
+
 bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
                       ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
-                      ConversionProblem* problem) {
+                      ConversionProblem* problem, ConversionControl* control) {
     const bool logSteps = caller == ConversionCaller::Dialog;
     const AudioQualityPreset format = QualityPreset(preset);
     if (effectsUsed) effectsUsed->clear();
-    ConversionProblem ignored;
-    ConversionProblem& why = problem ? *problem : ignored;
-    why = ConversionProblem::None;
+    ConversionControl ownControl;
+    ConversionControl& state = control ? *control : ownControl;
+    state.problem = ConversionProblem::None;
+    state.reason.clear();
+    state.endedEarly = false;
+    state.secondsConverted = 0;
+    state.done.store(0);
     maxOutputBytes = std::min(maxOutputBytes, LargestConvertedFile);
 
-    if (logSteps) Log::LogHeading("Converting Audio File");
+    auto log = [&](const std::string& line, bool heading = false) {
+        if (!logSteps) return;
+        if (control)
+            control->logLines.push_back(line);
+        else if (heading)
+            Log::LogHeading(line);
+        else
+            Log::LogMessage(line);
+    };
+    auto fail = [&](ConversionProblem why, std::wstring reason = {}) {
+        state.problem = why;
+        state.reason = reason.empty() ? ConversionProblemText(why, maxOutputBytes) : std::move(reason);
+        if (problem) *problem = why;
+        return false;
+    };
+    if (problem) *problem = ConversionProblem::None;
+
+    log("Converting Audio File", true);
     SoxSession session;
 
-    sox_format_t* source =
-        session.ready() ? OpenSource(session.sox(), SoxPath(NarrowPath(sourcePath))) : nullptr;
-    if (logSteps) Log::LogMessage("Source File: " + DisplayPath(sourcePath));
+    const std::string path = SoxPath(NarrowPath(sourcePath));
+    uint64_t fileSize = 0;
+    std::wstring unusable;
+    ConversionProblem unusableProblem = ConversionProblem::None;
+    const bool usable = SourceFileUsable(path, fileSize, unusableProblem, unusable);
+    sox_format_t* source = session.ready() && usable ? OpenSource(session.sox(), path, fileSize) : nullptr;
+    log("Source File: " + DisplayPath(sourcePath));
     if (!session.loadProblem().empty()) {
-        if (logSteps)
-            Log::LogMessage("ERROR: Failed to load the audio library (" + session.loadProblem() + ").");
-        why = ConversionProblem::NoAudioLibrary;
-        return false;
+        log("ERROR: Failed to load the audio library (" + session.loadProblem() + ").");
+        return fail(ConversionProblem::NoAudioLibrary);
     }
     const SoxLibrary& sox = session.sox();
     if (!source) {
-        if (logSteps) Log::LogMessage("ERROR: Failed to open source file.");
-        why = ConversionProblem::SourceUnreadable;
-        return false;
+        log("ERROR: Failed to open source file.");
+        return usable ? fail(ConversionProblem::SourceUnreadable) : fail(unusableProblem, unusable);
     }
     // A header with thousands of channels or a rate of a few samples a
     // second would make the chain hold, or write, far more than a Zolt takes.
     if (!UsableSource(source->signal)) {
-        if (logSteps)
-            Log::LogMessage("ERROR: The source's channels or sample rate are not those of an audio file.");
+        log("ERROR: The source's channels or sample rate are not those of an audio file.");
         sox.close(source);
-        why = ConversionProblem::UnusableSource;
-        return false;
+        return fail(ConversionProblem::UnusableSource);
+    }
+    // A source longer than the room even at the lowest quality is refused
+    // before hours go into converting it.
+    if (SmallestOutput(source, fileSize) > maxOutputBytes) {
+        log("ERROR: The converted file would be larger than the zolt can hold.");
+        sox.close(source);
+        return fail(ConversionProblem::TooLarge);
     }
 
     const std::string temporary = CreateTemporaryFile();
     sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(sox, temporary, source, format);
     if (!output) {
-        if (logSteps) Log::LogMessage("ERROR: Failed to open output file.");
+        log("ERROR: Failed to open output file.");
         sox.close(source);
         if (!temporary.empty()) unlink(temporary.c_str());
-        why = ConversionProblem::OutputUnwritable;
-        return false;
+        return fail(ConversionProblem::OutputUnwritable);
     }
-    if (logSteps) Log::LogMessage("Output File: " + temporary);
+    log("Output File: " + temporary);
 
-    OutputLimit limit{output, format.bitsPerSample / 8, maxOutputBytes};
+    OutputLimit limit{output, format.bitsPerSample / 8, maxOutputBytes, source, &state};
     bool converted = RunEffects(sox, source, output, effectsUsed, limit) && SourceReadUsably(source) &&
                      output->sox_errno == SOX_SUCCESS;
-    const bool passed = limit.passed || !limit.holds();
+    const bool cancelled = limit.cancelled;
+    const bool passed = !cancelled && (limit.passed || !limit.holds());
     const bool someSamples = output->olength > 0 && source->olength > 0;
     const uint64_t dataBytes = output->olength * (format.bitsPerSample / 8);
+    // A source read to its end gives the samples its header promised; fewer
+    // means it was cut off (an interrupted copy or recording).
+    const uint64_t promised = source->signal.length;
+    const bool short_ = (LengthIsExact(source) && promised != 0 && promised != SOX_UNKNOWN_LEN &&
+                         source->olength < promised) ||
+                        OggStreamUnfinished(path);
+    const double secondsRead =
+        static_cast<double>(source->olength) / source->signal.channels / source->signal.rate;
     const bool closed = sox.close(output) == SOX_SUCCESS;
-    converted = closed && converted && !passed && someSamples;
+    converted = closed && converted && !passed && !cancelled && someSamples;
     sox.close(source);
     converted = converted && WavDataComplete(temporary, dataBytes);
 
     if (!converted) {
         unlink(temporary.c_str());
-        why = passed         ? ConversionProblem::TooLarge
-              : !someSamples ? ConversionProblem::NoSamples
-              : !closed      ? ConversionProblem::OutputUnwritable
-                             : ConversionProblem::Failed;
-        if (logSteps && passed)
-            Log::LogMessage("ERROR: The converted file would be larger than the zolt can hold.");
-        return false;
+        if (passed) log("ERROR: The converted file would be larger than the zolt can hold.");
+        return fail(cancelled      ? ConversionProblem::Cancelled
+                    : passed       ? ConversionProblem::TooLarge
+                    : !someSamples ? ConversionProblem::NoSamples
+                    : !closed      ? ConversionProblem::OutputUnwritable
+                                   : ConversionProblem::Failed);
     }
+    if (short_) {
+        state.endedEarly = true;
+        state.secondsConverted = secondsRead;
+    }
+    state.done.store(1);
     outputFileName = ToWide(temporary);
     return true;
 }

@@ -3,6 +3,7 @@
 // 16-bit signed samples.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,30 @@ enum class ConversionProblem {
     TooLarge,          // the converted file would pass the limit
     NoSamples,         // there is nothing to convert, or it converts to nothing
     Failed,            // reading, converting or writing failed on the way
+    CannotOpen,        // the system refused to open it, or it is no regular file, or empty
+    Cancelled,         // the caller asked the conversion to stop
+};
+
+// What a conversion running on another thread shares with the thread that
+// waits for it: the wish to stop, how far it got, and what it found.
+struct ConversionControl {
+    // Set by the waiting thread; the conversion stops after the buffer it
+    // is working on and fails with Cancelled.
+    std::atomic<bool> cancel{false};
+    // Share of the source read so far, 0 to 1 (stays 0 when the source does
+    // not tell its length).
+    std::atomic<double> done{0};
+
+    // Written by the conversion, read once it has ended.
+    ConversionProblem problem = ConversionProblem::None;
+    // Why it failed, as a sentence for the user; empty on success.
+    std::wstring reason;
+    // The source ended before its header said: only this much was converted.
+    bool endedEarly = false;
+    double secondsConverted = 0;
+    // The lines a logging caller's conversion would have written to the
+    // command log; the waiting thread writes them (the log is a window).
+    std::vector<std::string> logLines;
 };
 
 // A sentence for the user, the limit given in bytes for TooLarge; empty for None.
@@ -74,10 +99,23 @@ std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit = L
 // header promises more. Sources with a channel count or rate outside the
 // limits above are not converted, and a conversion that gives no sample
 // fails. `problem`, when given, says why a conversion failed.
+//
+// Before converting, a source whose stated length could not fit into
+// maxOutputBytes even at the lowest quality is refused (TooLarge). The
+// source must be a non-empty regular file the user can open; otherwise the
+// conversion fails with CannotOpen and the system's reason.
+//
+// With a control, the conversion can be cancelled from another thread,
+// reports its progress there, and keeps its command log lines in the control
+// instead of writing them.
 bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
                       ConversionCaller caller = ConversionCaller::Drop,
                       std::vector<std::string>* effectsUsed = nullptr,
-                      uint64_t maxOutputBytes = LargestConvertedFile, ConversionProblem* problem = nullptr);
+                      uint64_t maxOutputBytes = LargestConvertedFile, ConversionProblem* problem = nullptr,
+                      ConversionControl* control = nullptr);
+
+// "The file ends early: 2.3 s of it were converted."
+std::wstring EndedEarlyText(double secondsConverted);
 
 // True when the file exists, is at least 128 bytes long, starts with "RIFF"
 // and holds "data" somewhere within its first 128 bytes.

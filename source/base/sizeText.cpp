@@ -47,6 +47,17 @@ std::wstring FormatAvailable(int64_t total, int64_t available) {
     return FormatSize(available) + L" " + FormatWide(L"(%lld%%)", static_cast<long long>(percent));
 }
 
+std::wstring FormatLargeSize(int64_t bytes) {
+    if (bytes / 1000000 >= 1000) return FormatSignificant(static_cast<double>(bytes) / 1e9, 3) + L" GB";
+    return FormatSize(bytes);
+}
+
+std::wstring FormatShortfall(int64_t bytes) {
+    return FormatLargeSize(bytes) + L" more than the Zolt has room for";
+}
+
 std::wstring FormatUsage(int64_t total, int64_t used) {
+    // More than the memory holds: what is missing, never a negative amount left.
+    if (used > total) return L"Used: " + FormatLargeSize(used) + L"     " + FormatShortfall(used - total);
     return L"Used: " + FormatSize(used) + L"     Available: " + FormatAvailable(total, total - used);
 }

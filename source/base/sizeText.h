@@ -16,5 +16,13 @@ std::wstring FormatSignificant(double value, int digits);
 // FormatSize(available) followed by " (p%)", p = available * 100 / total (0 when total is 0).
 std::wstring FormatAvailable(int64_t total, int64_t available);
 
-// "Used: <size>     Available: <available>" for a memory of `total` bytes.
+// FormatSize, with sizes from 1000 MB on as "... GB" to three significant
+// digits (3204575000 gives "3.2 GB"): for amounts no Zolt holds.
+std::wstring FormatLargeSize(int64_t bytes);
+
+// "<size> more than the Zolt has room for", the size as FormatLargeSize gives it.
+std::wstring FormatShortfall(int64_t bytes);
+
+// "Used: <size>     Available: <available>" for a memory of `total` bytes;
+// when `used` passes `total`, "Used: <size>     <shortfall>" instead.
 std::wstring FormatUsage(int64_t total, int64_t used);

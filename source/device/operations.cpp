@@ -108,25 +108,51 @@ ResultCode LoadConfiguration(Zolt& zolt) {
 
 namespace {
 
-// Whether the working records can go to the device as they are: ids a Zolt
-// takes, each once, and every file to upload at a size it takes, with its
-// content at hand. Nothing is sent before this holds.
-ResultCode CheckFilesToSave(const Zolt& zolt) {
+// Whether a working record goes to the device with the next save.
+bool Uploads(const Zolt& zolt, const FileRecord& record) {
+    return !record.empty() && (zolt.filesChanged || !record.onDevice);
+}
+
+// The first rule of the file table the working records break, if any: ids a
+// Zolt takes, each once, and every file to upload at a size it takes.
+std::optional<FileProblem> FirstFileProblem(const Zolt& zolt) {
     const ZoltConfig& working = zolt.workingConfig;
-    if (!CheckFileIds(working.files).empty()) return Result::InvalidConfigFile;
+    const std::vector<FileProblem> ids = CheckFileIds(working.files);
+    if (!ids.empty()) return ids.front();
     for (int i = 0; i < MaxFiles; ++i) {
-        const FileRecord& record = working.files[i];
-        const bool uploads = !record.empty() && (zolt.filesChanged || !record.onDevice);
-        if (!uploads) continue;
-        if (CheckFileSize(record, i)) return Result::InvalidConfigFile;
+        if (!Uploads(zolt, working.files[i])) continue;
+        if (auto problem = CheckFileSize(working.files[i], i)) return problem;
+    }
+    return std::nullopt;
+}
+
+// Whether the working records can go to the device as they are: the rules
+// above, and the content of every file to upload at hand. Nothing is sent
+// before this holds.
+ResultCode CheckFilesToSave(const Zolt& zolt) {
+    if (FirstFileProblem(zolt)) return Result::InvalidConfigFile;
+    for (const FileRecord& record : zolt.workingConfig.files) {
         // A record still on the device is fetched before the erase.
-        if (!record.onDevice && (!record.hasData() || record.data->size() < record.size))
+        if (Uploads(zolt, record) && !record.onDevice &&
+            (!record.hasData() || record.data->size() < record.size))
             return Result::UnknownError;
     }
     return Result::Success;
 }
 
 }  // namespace
+
+std::wstring FileProblemBeforeSave(const Zolt& zolt) {
+    const std::optional<FileProblem> problem = FirstFileProblem(zolt);
+    if (!problem) return {};
+    const FileRecord& record = zolt.workingConfig.files[static_cast<size_t>(problem->entry)];
+    std::wstring otherName;
+    if (problem->otherEntry >= 0)
+        otherName =
+            L"\"" + zolt.workingConfig.files[static_cast<size_t>(problem->otherEntry)].displayName() + L"\"";
+    return L"\"" + record.displayName() + L"\": " + FileRuleField(problem->rule) + L" " +
+           FileRuleDetail(*problem, otherName);
+}
 
 ResultCode SaveConfiguration(Zolt& zolt) {
     ResultCode result = CheckFilesToSave(zolt);

@@ -22,7 +22,15 @@ ResultCode LoadStatus(Zolt& zolt);
 ResultCode LoadConfiguration(Zolt& zolt);
 // Writes workingConfig to the device (name, settings, file deletions and
 // uploads, attributes, actions); ends with deviceConfig equal to it.
+// Refuses with InvalidConfigFile, before anything is sent, a working
+// configuration whose files break the rules of the Zolt's file table
+// (FileProblemBeforeSave says which).
 ResultCode SaveConfiguration(Zolt& zolt);
+
+// Why SaveConfiguration would refuse the working configuration's files: the
+// name of the first file that breaks a rule, and the rule with its value
+// ("size 0 is outside 1-16773120 bytes"). Empty when the files are fine.
+std::wstring FileProblemBeforeSave(const Zolt& zolt);
 // Downloads every workingConfig file that is on the device but not in memory.
 ResultCode RetrieveFiles(Zolt& zolt);
 // The same for the record at one index (0..59).

@@ -10,9 +10,12 @@
 #include <limits>
 
 #include "audio/audioConversion.h"
+#include "base/deviceName.h"
+#include "base/localFile.h"
 #include "base/sizeText.h"
 #include "base/text.h"
 #include "device/zolt.h"
+#include "ui/conversionProgress.h"
 #include "ui/memoryGauge.h"
 #include "ui/messageBox.h"
 #include "ui/tabOrder.h"
@@ -39,6 +42,7 @@ AddAudioFileDialog::AddAudioFileDialog(wxWindow* parent, Zolt& zolt, FileKind ki
     int remembered = LastQualityPreset;
     m_qualityChoice->SetSelection(
         remembered >= 0 && remembered < AudioQualityPresetCount ? remembered : DropQualityPreset);
+    convertedPreset_ = m_qualityChoice->GetSelection();
 
     wxString title = replaceId == EmptyFileId ? wxS("Add ") : wxS("Replace ");
     if (kind == FileKind::Audio) title += wxS("Audio File");
@@ -79,76 +83,118 @@ void AddAudioFileDialog::OnBrowse(wxCommandEvent&) {
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() == wxID_CANCEL) return;
 
+    const wxString previousPath = m_pathText->GetValue();
+    const wxString previousName = m_nameText->GetValue();
     wxString path = chooser.GetPath();
     m_pathText->ChangeValue(path);
-    m_nameText->ChangeValue(wxFileName(path).GetName().Left(FileNameLength));
-    if (kind_ == FileKind::Audio)
-        ConvertSelectedFile();
-    else
-        LoadFileData(path);
+    m_nameText->ChangeValue(
+        wxString(WithoutControlCharacters(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring())));
+    if (kind_ != FileKind::Audio) {
+        LoadFileData(path, true);
+    } else if (!ConvertSelectedFile()) {
+        // A cancelled choice leaves the dialog as it was before it.
+        m_pathText->ChangeValue(previousPath);
+        m_nameText->ChangeValue(previousName);
+    }
 }
 
 void AddAudioFileDialog::OnQualityChanged(wxCommandEvent&) {
-    ConvertSelectedFile();
+    if (!ConvertSelectedFile()) m_qualityChoice->SetSelection(convertedPreset_);
 }
 
-void AddAudioFileDialog::ConvertSelectedFile() {
-    AudioQualityPreset preset = QualityPreset(m_qualityChoice->GetSelection());
+bool AddAudioFileDialog::ConvertSelectedFile() {
+    const int presetIndex = m_qualityChoice->GetSelection();
+    AudioQualityPreset preset = QualityPreset(presetIndex);
+    const int previousRate = record_.sampleRate, previousBits = record_.bits;
     record_.sampleRate = static_cast<int>(preset.sampleRate);
     record_.bits = static_cast<int>(preset.bitsPerSample);
 
     // The converted file may take no more than the room the Zolt has left.
     const uint64_t capacity = zolt_.workingConfig.fileCapacity;
     const uint64_t room = capacity > used_ ? capacity - used_ : 0;
+    const std::wstring source = m_pathText->GetValue().ToStdWstring();
     std::wstring converted;
-    ConversionProblem problem = ConversionProblem::None;
-    if (ConvertAudioFile(m_pathText->GetValue().ToStdWstring(), m_qualityChoice->GetSelection(), converted,
-                         ConversionCaller::Dialog, nullptr, room, &problem)) {
-        LoadFileData(wxString(converted));
+    const bool done = RunConversion(
+        this, wxFileName(m_pathText->GetValue()).GetFullName(), control_, [&](ConversionControl& control) {
+            return ConvertAudioFile(source, presetIndex, converted, ConversionCaller::Dialog, nullptr, room,
+                                    nullptr, &control);
+        });
+    if (done) {
+        convertedPreset_ = presetIndex;
+        if (LoadFileData(wxString(converted), false) && control_.endedEarly)
+            ShowMessageBox(wxString(EndedEarlyText(control_.secondsConverted)), wxS("Message"),
+                           wxOK | wxCENTRE, this);
+    } else if (control_.problem == ConversionProblem::Cancelled) {
+        record_.sampleRate = previousRate;
+        record_.bits = previousBits;
+        return false;
     } else {
-        // Sources the audio library reads but no Zolt could take say why.
-        wxString message = wxS("Could not process audio file.");
-        if (problem == ConversionProblem::TooLarge || problem == ConversionProblem::UnusableSource ||
-            problem == ConversionProblem::NoSamples)
-            message +=
-                wxS("\n\n") + wxString(ConversionProblemText(problem, std::min(room, LargestConvertedFile)));
-        ShowMessageBox(message, wxS("Message"), wxOK | wxCENTRE, this);
+        convertedPreset_ = presetIndex;
+        // The first line says what failed, the second why.
+        ShowMessageBox(wxS("Could not process audio file.\n") + wxString(control_.reason), wxS("Message"),
+                       wxOK | wxCENTRE, this);
+        // What an earlier choice loaded must not go under this one's name.
+        record_.releaseData();
+        record_.size = 0;
         SetMemoryRequired(0);
         m_okButton->Disable();
     }
     // The converted copy is not needed once its bytes are in the record.
     if (!converted.empty()) std::remove(ToNarrow(converted).c_str());
+    return true;
 }
 
-void AddAudioFileDialog::LoadFileData(const wxString& path) {
+bool AddAudioFileDialog::LoadFileData(const wxString& path, bool chosenByUser) {
     const std::string narrow = ToNarrow(path.ToStdWstring());
-    // Only regular files: a FIFO or device would block the dialog or never end.
-    struct stat info;
-    if (stat(narrow.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    const uint64_t length = static_cast<uint64_t>(info.st_size);
-
-    if (length > MaxFileSize) {
-        // No Zolt holds it: show what it needs, but read nothing.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    // Only a regular file, opened without blocking: a FIFO or device would
+    // block the dialog or never end. No Zolt holds a file larger than the
+    // largest file; such a file is measured, never read.
+    InputFile file;
+    bool read = file.open(narrow, error);
+    if (read && file.size() > MaxFileSize) {
         record_.releaseData();
         record_.size = 0;
-        SetMemoryRequired(BlocksFor(length));
+        SetMemoryRequired(file.size());
         m_okButton->Disable();
-        return;
+        return true;
     }
-
-    std::optional<std::vector<uint8_t>> bytes = ReadLocalFile(narrow);
-    if (!bytes) return;
-    record_.setContent(std::move(*bytes));
-    uint32_t required = BlocksFor(record_.size);
-    SetMemoryRequired(required);
-    m_okButton->Enable(static_cast<uint64_t>(used_) + required <= zolt_.workingConfig.fileCapacity);
+    if (read) read = ReadRegularFile(narrow, MaxFileSize, bytes, error);
+    if (read && bytes.empty()) {
+        read = false;
+        error = "it is empty";
+    }
+    if (!read) {
+        // What an earlier choice loaded must not go under this one's name.
+        record_.releaseData();
+        record_.size = 0;
+        SetMemoryRequired(0);
+        m_okButton->Disable();
+        wxString message = chosenByUser ? wxString::Format("Could not read %s.", path)
+                                        : wxString(wxS("Could not process audio file."));
+        wxString reason = wxString::FromUTF8(error);
+        if (!reason.empty()) reason[0] = wxToupper(reason[0]);
+        ShowMessageBox(message + "\n" + reason + ".", wxS("Message"), wxOK | wxCENTRE, this);
+        return false;
+    }
+    record_.setContent(std::move(bytes));
+    SetMemoryRequired(record_.size);
+    m_okButton->Enable(static_cast<uint64_t>(used_) + RoundToBlocks(record_.size) <=
+                       zolt_.workingConfig.fileCapacity);
+    return true;
 }
 
-void AddAudioFileDialog::SetMemoryRequired(uint32_t bytes) {
-    gauge_->SetRequired(bytes);
+void AddAudioFileDialog::SetMemoryRequired(uint64_t length) {
+    const uint64_t required = (length + FlashBlockSize - 1) / FlashBlockSize * FlashBlockSize;
+    gauge_->SetRequired(BlocksFor(length));
     gauge_->Redraw();
-    m_memoryRequiredLabel->SetLabel(wxS("Memory Needed: ") + wxString(FormatSize(bytes)));
-    m_usageLabel->SetLabel(gauge_->GetUsageText());
+    m_memoryRequiredLabel->SetLabel(wxS("Memory Needed: ") +
+                                    wxString(FormatLargeSize(static_cast<int64_t>(required))));
+    // Counted in 64 bits: a file of gigabytes shows what is missing, not an
+    // amount the gauge's 32-bit count wrapped or cut.
+    m_usageLabel->SetLabel(
+        wxString(FormatUsage(zolt_.workingConfig.fileCapacity, static_cast<int64_t>(used_ + required))));
 }
 
 void AddAudioFileDialog::OnOk(wxCommandEvent&) {
@@ -156,7 +202,8 @@ void AddAudioFileDialog::OnOk(wxCommandEvent&) {
     // At most 32 bytes, cut at a whole character: half a character would read
     // back garbled.
     SetField(record_.name.data(), record_.name.size(),
-             CutUtf8(ToNarrow(m_nameText->GetValue().ToStdWstring()), record_.name.size()));
+             CutUtf8(ToNarrow(WithoutControlCharacters(m_nameText->GetValue().ToStdWstring())),
+                     record_.name.size()));
     if (kind_ == FileKind::Script) record_.attributes = FileAttr::Script;
     LastQualityPreset = m_qualityChoice->GetSelection();
     SetReturnCode(wxID_OK);

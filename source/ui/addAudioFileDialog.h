@@ -5,6 +5,7 @@
 // only when it fits. The caller takes Record() after an OK.
 #pragma once
 
+#include "audio/audioConversion.h"
 #include "device/fileStore.h"
 #include "ui/addAudioFileTemplate.h"
 
@@ -33,10 +34,21 @@ class AddAudioFileDialog : public AddAudioFileTemplate {
     void OnQualityChanged(wxCommandEvent& event) override;
     void OnOk(wxCommandEvent& event) override;
 
+  public:
+    // The conversion's shared state: tests cancel through it as the
+    // progress display's Cancel does.
+    ConversionControl& Conversion() { return control_; }
+
   private:
-    void ConvertSelectedFile();
-    void LoadFileData(const wxString& path);
-    void SetMemoryRequired(uint32_t bytes);
+    // False when the user cancelled the conversion; nothing has changed then.
+    bool ConvertSelectedFile();
+    // Loads the file whole into the record. A file that cannot be opened, is
+    // not a regular file, is empty or cannot be read completely is refused
+    // with a message naming the file (chosenByUser) and the system's reason;
+    // OK stays disabled until a file has been read whole. False then.
+    bool LoadFileData(const wxString& path, bool chosenByUser);
+    // The memory the file of `length` bytes needs, in whole blocks.
+    void SetMemoryRequired(uint64_t length);
 
     Zolt& zolt_;
     FileKind kind_;
@@ -44,4 +56,6 @@ class AddAudioFileDialog : public AddAudioFileTemplate {
     FileRecord record_;
     uint32_t used_ = 0;
     MemoryGauge* gauge_ = nullptr;
+    ConversionControl control_;
+    int convertedPreset_ = 0;  // the preset of the last conversion that was not cancelled
 };

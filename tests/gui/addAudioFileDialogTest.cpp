@@ -3,17 +3,23 @@
 // failures, and the quality preset remembered between dialogs.
 #include <sys/stat.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
 #include "base/sizeText.h"
+#include "base/sleep.h"
 #include "base/text.h"
 #include "device/zolt.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
+#include "support/ordinaryUser.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/memoryGauge.h"
 
@@ -258,20 +264,21 @@ TEST_F(AddFileDialog, UnreadableAudioShowsTheMessageAndBlocksOk) {
                 dialog.m_qualityChoice->HandleWindowEvent(change);
             },
             ExpectMessage(wxID_OK, &seen));
-        EXPECT_EQ(seen.message, "Could not process audio file.");
+        EXPECT_EQ(seen.message, "Could not process audio file.\nNo file is chosen.");
         EXPECT_EQ(seen.caption, "Message");
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
 
         browse(dialog, good);
         ASSERT_TRUE(dialog.m_okButton->IsEnabled());
-        const std::vector<uint8_t> loaded = *dialog.Record().data;
 
         wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(text), ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(seen.shown, 2);
+        EXPECT_EQ(seen.message,
+                  "Could not process audio file.\nThe file is not an audio file this program can read.");
         EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 0 kB");
         EXPECT_EQ(dialog.Gauge()->GetRequired(), 0u);
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
-        EXPECT_EQ(*dialog.Record().data, loaded);  // kept, but not confirmable
+        EXPECT_FALSE(dialog.Record().hasData());  // nothing to put under the new name
         EXPECT_EQ(dialog.m_nameText->GetValue(), "notes");
         Click(dialog.m_cancelButton);
     });
@@ -294,7 +301,7 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
         wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(clip), ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(
             seen.message,
-            "Could not process audio file.\n\nConverted, it would take more than 8 kB, more than the zolt has room for.");
+            "Could not process audio file.\nConverted, it would take more than 8 kB, more than the zolt has room for.");
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
         EXPECT_TRUE(temp.entries().empty());
 
@@ -311,46 +318,261 @@ TEST_F(AddFileDialog, AudioThatCannotFitOrIsNoAudioSaysWhy) {
                       ExpectMessage(wxID_OK, &seen));
         EXPECT_EQ(
             seen.message,
-            "Could not process audio file.\n\nIts header gives a channel count or sample rate no audio file has (1 to 64 channels, 1000 to 768000 samples per second).");
+            "Could not process audio file.\nIts header gives a channel count or sample rate no audio file has (1 to 64 channels, 1000 to 768000 samples per second).");
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
         Click(dialog.m_cancelButton);
     });
     EXPECT_TRUE(temp.entries().empty());
 }
 
-TEST_F(AddFileDialog, UnreadableScriptChangesNothing) {
-    std::string path = bytesFile("first.txt", 5000);
+// Files that cannot be read whole are refused with a message naming them and
+// the system's reason. What an earlier choice loaded goes: nothing can put it
+// under the new name, and OK waits for a file that has been read whole.
+TEST_F(AddFileDialog, AwkwardFilesAreRefusedWithTheirReason) {
+    const std::string good = sources.file("good.wav");
+    ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
+    ASSERT_EQ(mkfifo(sources.file("pipe.wav").c_str(), 0600), 0);
+    const std::string locked = bytesFile("locked.wav", 100);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    std::filesystem::create_symlink(locked, sources.file("link.wav"));
+    const std::string empty = bytesFile("empty.wav", 0);
+
+    const wxString notRegular = "It is not a regular file (a pipe or a device never ends).";
+    const struct {
+        const char* what;
+        std::string path;
+        wxString name;
+        wxString scriptReason;  // the second line for a script
+        wxString audioReason;   // the second line for audio
+        bool asOrdinaryUser = false;
+    } table[] = {
+        {"FIFO", sources.file("pipe.wav"), "pipe", "It is not a regular file.", notRegular},
+        {"device node", "/dev/zero", "zero", "It is not a regular file.", notRegular},
+        {"mode 000", locked, "locked", "Permission denied.", "It cannot be opened: Permission denied.", true},
+        {"link to an unreadable file", sources.file("link.wav"), "link", "Permission denied.",
+         "It cannot be opened: Permission denied.", true},
+        {"empty", empty, "empty", "It is empty.", "It is empty."},
+    };
+    // Adding a script or a sound, and replacing a script: the same refusals.
+    const int replaced = addFile("old", 100, FileAttr::Script);
+    const struct {
+        FileKind kind;
+        int replaceId;
+        const char* command;
+    } commands[] = {
+        {FileKind::Script, EmptyFileId, " adding a script"},
+        {FileKind::Audio, EmptyFileId, " adding audio"},
+        {FileKind::Script, replaced, " replacing a script"},
+    };
+    for (const auto& command : commands) {
+        const FileKind kind = command.kind;
+        for (const auto& row : table) {
+            SCOPED_TRACE(std::string(row.what) + command.command);
+            AddAudioFileDialog d(nullptr, zolt, kind, command.replaceId);
+            RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+                browse(dialog, good);
+                ASSERT_TRUE(dialog.m_okButton->IsEnabled());
+                ASSERT_TRUE(dialog.Record().hasData());
+
+                SeenMessage seen;
+                // The file is read as an ordinary user once it is chosen (the
+                // chooser itself lists the folder as the user running the test).
+                std::optional<test::AsOrdinaryUser> user;
+                wxTEST_DIALOG(Click(dialog.m_browseButton),
+                              test::ExpectFile(row.path, nullptr, wxID_OK,
+                                               [&] {
+                                                   if (row.asOrdinaryUser) user.emplace();
+                                               }),
+                              ExpectMessage(wxID_OK, &seen));
+                user.reset();
+                const wxString first = kind == FileKind::Script
+                                           ? "Could not read " + wxString::FromUTF8(row.path) + "."
+                                           : wxString("Could not process audio file.");
+                EXPECT_EQ(seen.message,
+                          first + "\n" + (kind == FileKind::Script ? row.scriptReason : row.audioReason));
+                EXPECT_EQ(seen.caption, "Message");
+                EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(row.path));
+                EXPECT_EQ(dialog.m_nameText->GetValue(), row.name);
+                EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+                EXPECT_FALSE(dialog.Record().hasData());
+                EXPECT_EQ(dialog.Record().size, 0u);
+                EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 0 kB");
+                Click(dialog.m_cancelButton);
+            });
+        }
+    }
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+// A source cut off in the middle converts as far as it goes, and the user
+// hears that the clip is short; a FLAC stream cut mid-frame is refused.
+TEST_F(AddFileDialog, TruncatedAudioSaysHowMuchArrived) {
+    const struct {
+        const char* type;
+        const char* file;
+        wxString message;  // "" when the cut file converts without a word
+        bool converts;
+    } table[] = {
+        {"wav", "cut.wav", "The file ends early: 0.5 s of it were converted.", true},
+        {"flac", "cut.flac", "Could not process audio file.\nIt could not be read and converted to its end.",
+         false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const std::string whole = sources.file(std::string("whole.") + row.type);
+        ASSERT_TRUE(
+            test::WriteSound(whole, {.type = row.type, .rate = 22050, .channels = 1, .frames = 22050}));
+        std::vector<uint8_t> bytes = test::ReadBytes(whole);
+        bytes.resize(bytes.size() / 2);
+        test::WriteBytes(sources.file(row.file), bytes);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
+        RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+            SeenMessage seen;
+            wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(sources.file(row.file)),
+                          ExpectMessage(wxID_OK, &seen));
+            EXPECT_EQ(seen.message, row.message);
+            EXPECT_EQ(dialog.m_okButton->IsEnabled(), row.converts);
+            EXPECT_EQ(dialog.Record().hasData(), row.converts);
+            if (row.converts) {
+                // Half a second at 22050 Hz, 16 bits, after the 44-byte header.
+                EXPECT_NEAR(dialog.Record().size, 44 + 22050, 64);
+            }
+            Click(dialog.m_cancelButton);
+        });
+    }
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+// Control characters of a chosen file's name or a typed one never reach the
+// Zolt's file table: each becomes '_'.
+TEST_F(AddFileDialog, ControlCharactersInNamesBecomeUnderscores) {
+    const std::string path = bytesFile("new\nline\x1b.txt", 10);
     AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
         browse(dialog, path);
-        ASSERT_TRUE(dialog.m_okButton->IsEnabled());
-        // A named pipe would block a reader that waits for its end.
-        ASSERT_EQ(mkfifo(sources.file("pipe.txt").c_str(), 0600), 0);
-        EXPECT_NO_DIALOG(browse(dialog, sources.file("pipe.txt")));
-        EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(sources.file("pipe.txt")));
-        EXPECT_EQ(dialog.m_nameText->GetValue(), "pipe");
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "new_line_");
+        dialog.m_nameText->ChangeValue(wxString::FromUTF8("tab\there\x7f\xc2\x85"));
+        Click(dialog.m_okButton);
+    });
+    EXPECT_EQ(d.Record().nameText(), "tab_here__");
+}
+
+// A long conversion runs on a thread of its own: the dialog's thread keeps
+// turning (the progress display appears and repaints) while it converts,
+// and Cancel stops it midway, leaving the dialog as before the choice.
+TEST_F(AddFileDialog, LongConversionShowsProgressAndCancelRestoresTheDialog) {
+    const std::string good = sources.file("good.wav");
+    ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
+    // A sparse Sun audio file of 1 GB: 64 channels at 768 kHz, 10 seconds
+    // that take seconds to convert, of which no byte is on the disk.
+    const std::string slow = sources.file("slow.au");
+    test::WriteBytes(slow, test::AuHeader(768000, 64, (uint64_t{1} << 30) - 24));
+    std::filesystem::resize_file(slow, uint64_t{1} << 30);
+
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
+    int waits = 0;
+    double seenDone = 0;
+    bool shown = false, cancelled = false;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    auto previous = SetSleeper([&](unsigned) {
+        // Every wait of the conversion's caller happens on the dialog's thread.
+        EXPECT_EQ(std::this_thread::get_id(), uiThread);
+        ++waits;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* progress = dynamic_cast<wxGenericProgressDialog*>(w);
+            if (!progress || !progress->IsShown()) continue;
+            shown = true;
+            const double done = d.Conversion().done.load();
+            if (done > 0 && seenDone == 0) seenDone = done;
+            // Cancel once the conversion has visibly moved on.
+            if (!cancelled && seenDone > 0 && done > seenDone) {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(progress);
+                progress->GetEventHandler()->ProcessEvent(click);
+                cancelled = true;
+            }
+        }
+    });
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, good);
+        const std::vector<uint8_t> loaded = *dialog.Record().data;
+        const wxString needed = dialog.m_memoryRequiredLabel->GetLabel();
+        dialog.m_nameText->ChangeValue("Typed");
+
+        EXPECT_NO_DIALOG(browse(dialog, slow));
+        EXPECT_TRUE(shown) << "no progress display";
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(dialog.Conversion().problem, ConversionProblem::Cancelled);
+        EXPECT_GT(seenDone, 0);
+        EXPECT_LT(dialog.Conversion().done.load(), 0.5) << "not stopped midway";
+        // As before the choice.
+        EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(good));
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "Typed");
         EXPECT_TRUE(dialog.m_okButton->IsEnabled());
-        EXPECT_EQ(dialog.Record().size, 5000u);
-        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), "Memory Needed: 8 kB");
+        EXPECT_EQ(*dialog.Record().data, loaded);
+        EXPECT_EQ(dialog.Record().sampleRate, 22050);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), needed);
         Click(dialog.m_cancelButton);
     });
+    SetSleeper(previous);
+    EXPECT_GT(waits, 0);
+    EXPECT_TRUE(temp.entries().empty());
 }
 
 // A file larger than any Zolt's memory is measured, never read into memory.
+// The memory display then tells what would be missing, never a negative
+// amount left.
 TEST_F(AddFileDialog, FileLargerThanAnyZoltIsNotRead) {
-    const std::string path = sources.file("huge.txt");
-    test::WriteBytes(path, {'x'});
-    std::filesystem::resize_file(path, uint64_t{1} << 30);  // sparse: takes no disk space
-    AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
+    zolt.workingConfig.fileCapacity = 16773120;  // the largest Zolt
+    const struct {
+        uint64_t size;
+        uint32_t gauge;  // what the gauge's 32-bit count holds
+        const char* needed;
+        const char* usage;
+    } table[] = {
+        {uint64_t{1} << 30, uint32_t{1} << 30, "Memory Needed: 1.07 GB",
+         "Used: 1.07 GB     1.06 GB more than the Zolt has room for"},
+        {3221225472, 3221225472u, "Memory Needed: 3.22 GB",
+         "Used: 3.22 GB     3.2 GB more than the Zolt has room for"},
+        // Beyond what 32 bits count, the texts still tell the truth.
+        {uint64_t{5} << 30, 4294963200u, "Memory Needed: 5.37 GB",
+         "Used: 5.37 GB     5.35 GB more than the Zolt has room for"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.size);
+        const std::string path = sources.file("huge.txt");
+        test::WriteBytes(path, {'x'});
+        std::filesystem::resize_file(path, row.size);  // sparse: takes no disk space
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
+        RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+            EXPECT_NO_DIALOG(browse(dialog, path));
+            EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+            EXPECT_FALSE(dialog.Record().hasData());
+            EXPECT_EQ(dialog.Gauge()->GetRequired(), row.gauge);
+            EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), row.needed);
+            EXPECT_EQ(dialog.m_usageLabel->GetLabel(), row.usage);
+            Click(dialog.m_cancelButton);
+        });
+    }
+
+    // A sound that could not fit even at the lowest quality is refused before
+    // it is converted: a WAV of 3 GB, sparse.
+    const std::string wav = sources.file("huge.wav");
+    test::WriteBytes(wav, test::WavHeader(44100, 2, 16, 3000000000u));
+    std::filesystem::resize_file(wav, 44 + uint64_t{3000000000});
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
     RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
-        browse(dialog, path);
+        SeenMessage seen;
+        wxTEST_DIALOG(Click(dialog.m_browseButton), test::ExpectFile(wav), ExpectMessage(wxID_OK, &seen));
+        EXPECT_EQ(
+            seen.message,
+            "Could not process audio file.\nConverted, it would take more than 16.8 MB, more than the zolt has room for.");
+        EXPECT_EQ(dialog.Conversion().done.load(), 0) << "it was converted";
         EXPECT_FALSE(dialog.m_okButton->IsEnabled());
-        EXPECT_FALSE(dialog.Record().hasData());
-        EXPECT_EQ(dialog.Gauge()->GetRequired(), uint32_t{1} << 30);
-        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(),
-                  "Memory Needed: " + wxString(FormatSize(1 << 30)));
         Click(dialog.m_cancelButton);
     });
+    EXPECT_TRUE(temp.entries().empty());
 }
 
 TEST_F(AddFileDialog, OtherKindIsLoadedWithoutConversion) {

@@ -17,6 +17,7 @@
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "simulator/simPersistence.h"
+#include "support/ordinaryUser.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/fileAttributesDialog.h"
 #include "ui/memoryGauge.h"
@@ -592,7 +593,11 @@ TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
     bytes.resize(bytes.size() / 2);
     test::WriteBytes(sources.file("Interrupted.wav"), bytes);
 
-    EXPECT_NO_DIALOG(drop({sources.file("Interrupted.wav")}));
+    SeenMessage seen;
+    wxTEST_DIALOG(drop({sources.file("Interrupted.wav")}), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.message.utf8_string(), "These sounds are shorter than their files say:\n" +
+                                              sources.file("Interrupted.wav") +
+                                              ": The file ends early: 0.5 s of it were converted.");
     ASSERT_EQ(rows(), 1);
     const FileRecord* r = working().findRecord(working().FindFileByName(L"Interrupted"));
     ASSERT_NE(r, nullptr);
@@ -688,7 +693,8 @@ TEST_F(FilesPage, DroppedFileThatCannotBeReadKeepsTheFileItWouldReplace) {
                   ExpectMessage(wxID_OK, &told));
     EXPECT_EQ(asked.caption, "Replace Existing File");
     EXPECT_EQ(told.caption, "Message");
-    EXPECT_EQ(told.message.utf8_string(), "These files could not be read and were not added:\n" + horn);
+    EXPECT_EQ(told.message.utf8_string(),
+              "These files could not be read and were not added:\n" + horn + ": No such file or directory");
 
     const FileRecord* kept = working().findRecord(hornId);
     ASSERT_NE(kept, nullptr);
@@ -700,6 +706,79 @@ TEST_F(FilesPage, DroppedFileThatCannotBeReadKeepsTheFileItWouldReplace) {
     EXPECT_GE(working().FindFileByName(L"Whistle"), 0);
     EXPECT_EQ(selected(), rowOf("Whistle"));
     expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
+}
+
+// Awkward files dropped onto the list get what the Add File dialog gives
+// them: no empty file, pipe, device or unreadable file is added, the user
+// reads each one's reason, control characters leave the names, and a clip
+// cut short arrives with a word about it.
+TEST_F(FilesPage, DroppedAwkwardFilesAreRefusedWithTheirReason) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    ASSERT_EQ(mkfifo(sources.file("pipe.txt").c_str(), 0600), 0);
+    test::WriteBytes(sources.file("empty.txt"), {});
+    test::WriteBytes(sources.file("new\nline.txt"), {'g', 'o'});
+    const std::string whole = writeSound("whole.wav", {.rate = 22050, .channels = 1, .frames = 22050});
+    std::vector<uint8_t> bytes = test::ReadBytes(whole);
+    bytes.resize(bytes.size() / 2);
+    test::WriteBytes(sources.file("Cut.wav"), bytes);
+
+    SeenMessage refused, shortened;
+    wxTEST_DIALOG(drop({sources.file("pipe.txt"), "/dev/zero", sources.file("empty.txt"),
+                        sources.file("new\nline.txt"), sources.file("Cut.wav")}),
+                  ExpectMessage(wxID_OK, &refused), ExpectMessage(wxID_OK, &shortened));
+    EXPECT_EQ(refused.message.utf8_string(), "These files could not be read and were not added:\n" +
+                                                 sources.file("pipe.txt") + ": it is not a regular file\n" +
+                                                 "/dev/zero: it is not a regular file\n" +
+                                                 sources.file("empty.txt") + ": it is empty");
+    EXPECT_EQ(shortened.message.utf8_string(), "These sounds are shorter than their files say:\n" +
+                                                   sources.file("Cut.wav") +
+                                                   ": The file ends early: 0.5 s of it were converted.");
+
+    EXPECT_EQ(rows(), 2);
+    EXPECT_LT(working().FindFileByName(L"pipe"), 0);
+    EXPECT_LT(working().FindFileByName(L"empty"), 0);
+    const FileRecord* script = working().findRecord(working().FindFileByName(L"new_line"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(*script->data, (std::vector<uint8_t>{'g', 'o'}));
+    const FileRecord* cut = working().findRecord(working().FindFileByName(L"Cut"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_NEAR(cut->size, 44 + 22050, 64);  // the half second that is there
+
+    // A file the user may not read (the test runs as an ordinary user for it).
+    const std::string locked = sources.file("locked.txt");
+    test::WriteBytes(locked, {'x'});
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    std::filesystem::create_symlink(locked, sources.file("link.txt"));
+    SeenMessage unreadable;
+    {
+        test::AsOrdinaryUser user;
+        wxTEST_DIALOG(drop({locked, sources.file("link.txt")}), ExpectMessage(wxID_OK, &unreadable));
+    }
+    EXPECT_EQ(unreadable.message.utf8_string(), "These files could not be read and were not added:\n" +
+                                                    locked + ": Permission denied\n" +
+                                                    sources.file("link.txt") + ": Permission denied");
+    EXPECT_EQ(rows(), 2);
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
+}
+
+// A save the Zolt's file rules refuse names the file and the rule, and sends
+// nothing; the edits stay.
+TEST_F(FilesPage, SaveRefusedByTheFileRulesNamesTheFile) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    addRecord("Silence", 0, 22050, 16);
+    f.RefreshFileList(-1);
+    SeenMessage seen;
+    bool saved = true;
+    wxTEST_DIALOG(saved = f.SaveChanges(), ExpectMessage(wxID_OK, &seen));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(seen.caption, "Message");
+    EXPECT_EQ(seen.message,
+              "The changes were not saved.\nFile \"Silence\": size 0 is outside 1-16773120 bytes.");
+    EXPECT_GE(working().FindFileByName(L"Silence"), 0);
     EXPECT_TRUE(f.IsEnabled());
 }
 

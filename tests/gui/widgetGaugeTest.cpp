@@ -100,7 +100,7 @@ TEST_F(GaugeTest, MultiGaugeSegmentsFillTheWidthWhenTheyExceedTheTotal) {
     gauge.InsertSegment({60, wxColour(), "first"}, 0);
     gauge.InsertSegment({60, wxColour(), "second"}, 1);
     // Before drawing, the usage text shows the overflow.
-    EXPECT_EQ(gauge.GetUsageText(), "Used: 0 kB     Available: 0 kB (-20%)");
+    EXPECT_EQ(gauge.GetUsageText(), "Used: 0 kB     0 kB more than the Zolt has room for");
     const wxImage image = Render(gauge, 122, 20);
     EXPECT_EQ(gauge.GetTotal(), 120);
     EXPECT_EQ(Pixel(image, 1, 2), MultiMemoryGauge::SegmentColour(0));

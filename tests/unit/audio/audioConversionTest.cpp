@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "audio/audioConversion.h"
 #include "audioFiles.h"
 #include "base/log.h"
+#include "base/sleep.h"
 #include "base/text.h"
+#include "support/ordinaryUser.h"
 #include "support/recorders.h"
 
 namespace {
@@ -249,30 +252,61 @@ TEST_F(AudioConversion, BadSourcesFailCleanly) {
         test::ReadBytes(sound("good.flac", {.type = "flac", .rate = 11025, .channels = 1, .frames = 11025}));
     std::vector<uint8_t> cutFlac(flacBytes.begin(), flacBytes.begin() + flacBytes.size() * 2 / 3);
     mkfifo(sources.file("fifo.wav").c_str(), 0600);
+    // Unreadable for an ordinary user; the rows marked below run as one.
+    const std::string locked = write("locked.wav", goodBytes);
+    chmod(locked.c_str(), 0);
+    std::filesystem::create_symlink(locked, sources.file("link.wav"));
 
+    const wchar_t* const notAudio = L"The file is not an audio file this program can read.";
+    const wchar_t* const notRegular = L"It is not a regular file (a pipe or a device never ends).";
     const struct {
         const char* what;
         std::string path;
         bool opens;  // the failure comes after the output was opened
+        ConversionProblem problem;
+        std::wstring reason;
+        bool asOrdinaryUser = false;
     } table[] = {
-        {"text named .wav", write("text.wav", text), false},
-        {"empty path", "", false},
-        {"missing file", sources.file("missing.wav"), false},
-        {"zero-length file", write("empty.wav", {}), false},
-        {"garbage after the RIFF header", write("garbage.wav", garbage), false},
-        {"directory", sources.path(), false},
-        {"FIFO", sources.file("fifo.wav"), false},
-        {"no sample after the header", write("header.wav", headerOnly), true},
-        {"decoder error", write("cut.flac", cutFlac), true},
+        {"text named .wav", write("text.wav", text), false, ConversionProblem::SourceUnreadable, notAudio},
+        {"empty path", "", false, ConversionProblem::CannotOpen, L"No file is chosen."},
+        {"missing file", sources.file("missing.wav"), false, ConversionProblem::CannotOpen,
+         L"It cannot be opened: No such file or directory."},
+        {"zero-length file", write("empty.wav", {}), false, ConversionProblem::NoSamples, L"It is empty."},
+        {"garbage after the RIFF header", write("garbage.wav", garbage), false,
+         ConversionProblem::SourceUnreadable, notAudio},
+        {"directory", sources.path(), false, ConversionProblem::CannotOpen, L"It is a folder."},
+        {"FIFO", sources.file("fifo.wav"), false, ConversionProblem::CannotOpen, notRegular},
+        {"device node", "/dev/zero", false, ConversionProblem::CannotOpen, notRegular},
+        {"mode 000", locked, false, ConversionProblem::CannotOpen, L"It cannot be opened: Permission denied.",
+         true},
+        {"link to an unreadable file", sources.file("link.wav"), false, ConversionProblem::CannotOpen,
+         L"It cannot be opened: Permission denied.", true},
+        {"no sample after the header", write("header.wav", headerOnly), true, ConversionProblem::NoSamples,
+         L"It holds no sound to convert."},
+        {"decoder error", write("cut.flac", cutFlac), true, ConversionProblem::Failed,
+         L"It could not be read and converted to its end."},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
         test::RecordingLogger logger;
         Log::CurrentLogger = &logger;
         std::wstring output = L"untouched";
+        ConversionControl control;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ConvertAudioFile(ToWide(row.path), 1, output, ConversionCaller::Dialog));
+        {
+            std::optional<test::AsOrdinaryUser> user;
+            if (row.asOrdinaryUser) user.emplace();
+            EXPECT_FALSE(ConvertAudioFile(ToWide(row.path), 1, output, ConversionCaller::Dialog, nullptr,
+                                          LargestConvertedFile, nullptr, &control));
+        }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(control.problem, row.problem);
+        EXPECT_EQ(control.reason, row.reason);
+        // The log lines wait in the control for the thread that shows them.
+        EXPECT_TRUE(logger.messages.empty());
+        ASSERT_FALSE(control.logLines.empty());
+        EXPECT_EQ(control.logLines.front(), "Converting Audio File");
+        logger.messages.assign(control.logLines.begin() + 1, control.logLines.end());
         EXPECT_EQ(output, L"untouched");
         EXPECT_TRUE(temp.entries().empty()) << "a temporary file was left behind";
         ASSERT_GE(logger.messages.size(), 2u);
@@ -310,8 +344,15 @@ TEST_F(AudioConversion, TruncatedSourcesConvertWhatTheyHold) {
         SCOPED_TRACE(row.what);
         std::string path = sources.file(std::string("cut.") + row.extension);
         test::WriteBytes(path, row.bytes);
-        auto output = convert(path, 2);  // 11025 Hz, 16 bits: the samples pass unchanged
-        ASSERT_TRUE(output);
+        std::wstring converted;
+        ConversionControl control;
+        // 11025 Hz, 16 bits: the samples pass unchanged.
+        ASSERT_TRUE(ConvertAudioFile(ToWide(path), 2, converted, ConversionCaller::Drop, nullptr,
+                                     LargestConvertedFile, nullptr, &control));
+        const std::optional<std::string> output = ToNarrow(converted);
+        // The caller learns how much arrived.
+        EXPECT_TRUE(control.endedEarly);
+        EXPECT_NEAR(control.secondsConverted, row.frames / 11025.0, 1e-6);
         test::WavInfo wav = test::ReadWav(*output);
         EXPECT_EQ(wav.rate, 11025u);
         EXPECT_EQ(wav.bits, 16);
@@ -319,6 +360,116 @@ TEST_F(AudioConversion, TruncatedSourcesConvertWhatTheyHold) {
         EXPECT_TRUE(std::equal(wav.data.begin(), wav.data.end(), goodBytes.begin() + 44));
         std::filesystem::remove(*output);
     }
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+// Each format cut in the middle: what arrives, and whether the caller can
+// tell the user that the clip is short. A whole file never says so.
+TEST_F(AudioConversion, EachFormatCutInTheMiddle) {
+    const struct {
+        const char* type;
+        const char* extension;
+        bool converts;  // the part that is there converts
+        bool saysItEndsEarly;
+        ConversionProblem problem;
+    } table[] = {
+        {"wav", "wav", true, true, ConversionProblem::None},
+        // The Ogg reader states the length of the pages there are; the
+        // missing end-of-stream page tells.
+        {"vorbis", "ogg", true, true, ConversionProblem::None},
+        // An MP3's length is estimated from its size: nothing tells.
+        {"mp3", "mp3", true, false, ConversionProblem::None},
+        // The FLAC decoder reports the cut as an error.
+        {"flac", "flac", false, false, ConversionProblem::Failed},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.type);
+        // Ten seconds at 22050 Hz, mono.
+        const std::string whole = sound(std::string("whole.") + row.extension,
+                                        {.type = row.type, .rate = 22050, .channels = 1, .frames = 220500});
+        std::vector<uint8_t> bytes = test::ReadBytes(whole);
+        for (int percent : {100, 90}) {
+            SCOPED_TRACE(percent);
+            const std::string path = sources.file(std::string("cut.") + row.extension);
+            test::WriteBytes(
+                path, {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * percent / 100)});
+            std::wstring output;
+            ConversionControl control;
+            const bool converted = ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Drop, nullptr,
+                                                    LargestConvertedFile, nullptr, &control);
+            if (percent == 100) {
+                EXPECT_TRUE(converted);
+                EXPECT_FALSE(control.endedEarly);
+            } else {
+                EXPECT_EQ(converted, row.converts);
+                EXPECT_EQ(control.problem, row.problem);
+                EXPECT_EQ(control.endedEarly, row.saysItEndsEarly);
+                if (row.saysItEndsEarly) {
+                    EXPECT_GT(control.secondsConverted, 5.0);
+                    EXPECT_LT(control.secondsConverted, 9.5);
+                    EXPECT_NEAR(test::ReadWav(ToNarrow(output)).data.size() / 2 / 22050.0,
+                                control.secondsConverted, 0.05);
+                }
+            }
+            if (converted) std::filesystem::remove(ToNarrow(output));
+        }
+    }
+    EXPECT_EQ(EndedEarlyText(2.3), L"The file ends early: 2.3 s of it were converted.");
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+// A source the Zolt could not hold even at the lowest quality is refused
+// before any of it is converted: its header and size tell its length.
+TEST_F(AudioConversion, HugeSourceIsRefusedBeforeConverting) {
+    const std::string path = sources.file("huge.wav");
+    test::WriteBytes(path, test::WavHeader(44100, 2, 16, 3000000000u));
+    std::filesystem::resize_file(path, 44 + uint64_t{3000000000});  // sparse
+    test::RecordingLogger logger;
+    Log::CurrentLogger = &logger;
+    std::wstring output;
+    ConversionControl control;
+    EXPECT_FALSE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Dialog, nullptr,
+                                  LargestConvertedFile, nullptr, &control));
+    EXPECT_EQ(control.problem, ConversionProblem::TooLarge);
+    EXPECT_EQ(control.reason,
+              L"Converted, it would take more than 16.8 MB, more than the zolt has room for.");
+    EXPECT_EQ(control.done.load(), 0);
+    EXPECT_EQ(control.logLines.back(), "ERROR: The converted file would be larger than the zolt can hold.");
+    for (const std::string& line : control.logLines)
+        EXPECT_EQ(line.rfind("Output File:", 0), std::string::npos);
+    EXPECT_TRUE(temp.entries().empty());
+
+    // A header that claims more than the file holds is taken at the file's size.
+    test::WriteBytes(path, test::WavHeader(22050, 1, 16, 3000000000u));
+    std::filesystem::resize_file(path, 44 + 22050 * 2);
+    EXPECT_TRUE(ConvertAudioFile(ToWide(path), 3, output, ConversionCaller::Drop, nullptr,
+                                 LargestConvertedFile, nullptr, &control));
+    std::filesystem::remove(ToNarrow(output));
+}
+
+// A conversion runs on its own thread; setting cancel stops it after the
+// buffer it is on, with nothing left behind.
+TEST_F(AudioConversion, CancelStopsAConversionMidway) {
+    // 1 GB, sparse: ten seconds of 64 channels at 768 kHz, seconds of work.
+    const std::string path = sources.file("slow.au");
+    test::WriteBytes(path, test::AuHeader(768000, 64, (uint64_t{1} << 30) - 24));
+    std::filesystem::resize_file(path, uint64_t{1} << 30);
+    ConversionControl control;
+    std::wstring output;
+    bool converted = true;
+    std::thread worker([&] {
+        converted = ConvertAudioFile(ToWide(path), 0, output, ConversionCaller::Drop, nullptr,
+                                     LargestConvertedFile, nullptr, &control);
+    });
+    while (control.done.load() == 0) SleepMs(1);
+    const double cancelledAt = control.done.load();
+    control.cancel.store(true);
+    worker.join();
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(control.problem, ConversionProblem::Cancelled);
+    EXPECT_TRUE(output.empty());
+    EXPECT_LT(control.done.load(), cancelledAt + 0.1) << "it went on after the cancel";
+    EXPECT_LT(control.done.load(), 1.0);
     EXPECT_TRUE(temp.entries().empty());
 }
 

@@ -137,3 +137,24 @@ size_t OpenFileDescriptors() {
 }
 
 }  // namespace test
+
+namespace test {
+
+std::vector<uint8_t> WavHeader(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes) {
+    std::vector<uint8_t> header = PcmWav(rate, channels, bits, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<uint8_t>((36 + dataBytes) >> (8 * i));
+        header[40 + i] = static_cast<uint8_t>(dataBytes >> (8 * i));
+    }
+    return header;
+}
+
+std::vector<uint8_t> AuHeader(uint32_t rate, uint32_t channels, uint64_t dataBytes) {
+    std::vector<uint8_t> header = {'.', 's', 'n', 'd'};
+    const uint32_t size = dataBytes > 0xFFFFFFFEu ? 0xFFFFFFFFu : static_cast<uint32_t>(dataBytes);
+    for (uint32_t value : {24u, size, 3u /* 16-bit linear */, rate, channels})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(value >> shift));
+    return header;
+}
+
+}  // namespace test

@@ -42,6 +42,14 @@ WavInfo ReadWav(const std::string& path);
 // count in its header, followed by `dataBytes` bytes of samples.
 std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes);
 
+// The 44-byte header of that WAV alone, stating `dataBytes` bytes of samples
+// that do not follow: for a sparse file, or one that ends early.
+std::vector<uint8_t> WavHeader(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes);
+
+// The 24-byte header of a Sun audio (.au) file of 16-bit linear samples,
+// stating `dataBytes` bytes of them.
+std::vector<uint8_t> AuHeader(uint32_t rate, uint32_t channels, uint64_t dataBytes);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

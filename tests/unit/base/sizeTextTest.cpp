@@ -37,7 +37,12 @@ TEST(SizeText, AvailableAndUsage) {
     // Large capacities: the percentage does not overflow.
     EXPECT_EQ(FormatAvailable(4000000000LL, 3000000000LL), L"3000 MB (75%)");
     EXPECT_EQ(FormatUsage(16773120, 16000000), L"Used: 16 MB     Available: 773 kB (4%)");
-    EXPECT_EQ(FormatUsage(100000, 120000), L"Used: 120 kB     Available: -20 kB (-20%)");
+    // Past the total: what is missing, never a negative amount left.
+    EXPECT_EQ(FormatUsage(100000, 120000), L"Used: 120 kB     20 kB more than the Zolt has room for");
+    EXPECT_EQ(FormatUsage(16773120, 16773120 + 3204575000LL),
+              L"Used: 3.22 GB     3.2 GB more than the Zolt has room for");
+    EXPECT_EQ(FormatLargeSize(999999999), L"999 MB");
+    EXPECT_EQ(FormatLargeSize(1000000000), L"1 GB");
 }
 
 }  // namespace

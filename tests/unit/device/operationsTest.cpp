@@ -224,24 +224,39 @@ TEST_F(OperationsTest, FilesTheZoltCannotTakeStopTheSaveBeforeAnythingIsSent) {
         const char* label;
         std::function<void(Zolt&)> change;
         ResultCode result;
+        // What the window tells the user: the file and the rule it breaks.
+        std::function<std::wstring(const Zolt&)> problem;
     } cases[] = {
-        {"id 60", [](Zolt& z) { z.workingConfig.files[1].id = 60; }, Result::InvalidConfigFile},
-        {"the same id twice", [](Zolt& z) { z.workingConfig.files[2].id = 0; }, Result::InvalidConfigFile},
+        {"id 60", [](Zolt& z) { z.workingConfig.files[1].id = 60; }, Result::InvalidConfigFile,
+         [](const Zolt& z) {
+             return L"\"" + z.workingConfig.files[1].displayName() +
+                    L"\": id 60 is outside 0-59 (255 marks an empty entry)";
+         }},
+        {"the same id twice", [](Zolt& z) { z.workingConfig.files[2].id = 0; }, Result::InvalidConfigFile,
+         [](const Zolt& z) {
+             return L"\"" + z.workingConfig.files[2].displayName() + L"\": id 0 is already the id of \"" +
+                    z.workingConfig.files[0].displayName() + L"\"";
+         }},
         {"a new file of 0 bytes", [](Zolt& z) { z.workingConfig.AddFile(test::MakeRecord("none.bin", {})); },
-         Result::InvalidConfigFile},
+         Result::InvalidConfigFile,
+         [](const Zolt&) { return std::wstring(L"\"none.bin\": size 0 is outside 1-16773120 bytes"); }},
         {"a new file without its content",
          [](Zolt& z) {
              FileRecord record = test::MakeRecord("gone.bin", test::Pattern(300));
              record.releaseData();
              z.workingConfig.AddFile(record);
          },
-         Result::UnknownError},
+         Result::UnknownError, [](const Zolt&) { return std::wstring(); }},
         {"an erase owed with a file of 0 bytes",
          [](Zolt& z) {
              z.filesChanged = true;
              z.workingConfig.files[0].size = 0;
          },
-         Result::InvalidConfigFile},
+         Result::InvalidConfigFile,
+         [](const Zolt& z) {
+             return L"\"" + z.workingConfig.files[0].displayName() +
+                    L"\": size 0 is outside 1-16773120 bytes";
+         }},
     };
     for (const Case& c : cases) {
         World w;
@@ -249,6 +264,7 @@ TEST_F(OperationsTest, FilesTheZoltCannotTakeStopTheSaveBeforeAnythingIsSent) {
         w.zolt.workingConfig.bassLevel = 7;
         c.change(w.zolt);
         w.device.requests.clear();
+        EXPECT_EQ(FileProblemBeforeSave(w.zolt), c.problem(w.zolt)) << c.label;
         EXPECT_EQ(SaveConfiguration(w.zolt), c.result) << c.label;
         EXPECT_TRUE(w.device.requests.empty()) << c.label;
         EXPECT_EQ(w.deviceFiles(), w.files) << c.label;

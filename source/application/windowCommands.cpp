@@ -18,6 +18,7 @@
 #include "model/configFile.h"
 #include "model/quickReference.h"
 #include "model/zoltConfig.h"
+#include "ui/keepFocus.h"
 #include "ui/logDialog.h"
 #include "ui/messageBox.h"
 #include "ui/rawCommandDialog.h"
@@ -203,6 +204,7 @@ std::string QELUIApp::FileSystemPath(const wxString& path) {
 }
 
 void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
+    KeepFocus focus([this] { return FocusFallback(); });
     StoreMotor();
     StoreSettings();
     wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
@@ -226,6 +228,8 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
+    // Given back once the pages show the imported configuration.
+    KeepFocus focus([this] { return FocusFallback(); });
     // The pages show the imported settings before the step ends.
     EditHistory::Step step(*this, L"Import Configuration");
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,

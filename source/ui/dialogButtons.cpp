@@ -7,5 +7,7 @@ void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, wxButton** ok, wxButton** 
     buttons->AddButton(*ok);
     buttons->AddButton(*cancel);
     buttons->Realize();
+    // Return in a field presses OK.
+    (*ok)->SetDefault();
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
 }

@@ -6,5 +6,5 @@
 #include <wx/sizer.h>
 
 // Creates OK and Cancel with the toolkit's identifiers, in the platform's order,
-// and adds the row to `sizer`.
+// and adds the row to `sizer`. OK is the default button.
 void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, wxButton** ok, wxButton** cancel);

@@ -18,6 +18,7 @@
 #include "model/configFile.h"
 #include "model/quickReference.h"
 #include "model/zoltConfig.h"
+#include "ui/accessible.h"
 #include "ui/keepFocus.h"
 #include "ui/logDialog.h"
 #include "ui/messageBox.h"
@@ -124,9 +125,11 @@ void QELUIApp::ToggleOfflineMode() {
         currentZolt_ = 0;
         m_deviceList->SetSelection(0);
         m_deviceListLabel->SetLabel("Offline Zolts:");
+        Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
         UpdateView();
     } else {
         m_deviceListLabel->SetLabel("Connected Zolts:");
+        Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
         RefreshDevices();
     }
     m_offlineModeItem->Check(OfflineMode);

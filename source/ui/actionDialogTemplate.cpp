@@ -1,6 +1,7 @@
 #include "ui/actionDialogTemplate.h"
 
 #include "ui/accessible.h"
+#include "ui/dialogButtons.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ void ActionDialogTemplate::CreateButtons(wxSizer* top) {
     row->AddStretchSpacer(1);
     m_okButton = new wxButton(this, wxID_OK, wxS("OK"));
     m_okButton->SetDefault();
+    PressDefaultOnReturn(this);
     row->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, wxS("Cancel"));
     row->Add(m_cancelButton, 0, wxALL, 5);

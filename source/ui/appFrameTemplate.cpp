@@ -59,7 +59,11 @@ const wxBitmap& EmptyBitmap() {
 // itself).
 class TextPanel : public wxPanel {
   public:
-    using wxPanel::wxPanel;
+    TextPanel(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
+        // Nor for the toolkit (and a screen reader): it would mark the panel
+        // focusable for want of focusable children.
+        m_container.DisableSelfFocus();
+    }
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
@@ -161,6 +165,7 @@ void AppFrameTemplate::CreateDeviceColumn() {
     // The column's width less the list's borders: a long name is cut to it.
     m_deviceList = new NameListBox(this, wxID_ANY, wxSize(175 - 2 * 5, 75), wxLB_SINGLE);
     m_deviceColumn->Add(m_deviceList, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
 
     m_refreshButton = new wxButton(this, wxID_ANY, wxS("Refresh"));
     m_deviceColumn->Add(m_refreshButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -233,6 +238,7 @@ void AppFrameTemplate::CreateContentColumn() {
     // first time it is shown (BuildPage): the window comes up sooner and holds
     // less while the user looks at one page.
     m_notebook = new wxNotebook(this, wxID_ANY);
+    Accessible::SetName(m_notebook, wxS("Pages"));
     auto addPage = [this](const wxString& title) {
         auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
         m_notebook->AddPage(page, title, m_notebook->GetPageCount() == 0);

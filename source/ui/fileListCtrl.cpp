@@ -2,11 +2,14 @@
 
 #include <wx/dataobj.h>
 
+#include "ui/accessible.h"
+
 #include <algorithm>
 
 FileListCtrl::FileListCtrl(wxWindow* parent, wxWindowID id)
     : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE) {
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &FileListCtrl::OnSelectionChanged, this);
+    Accessible::SetName(this, wxS("Files"));
     // A row dragged out: the toolkit asks for the data when the drag starts.
     // The list event lets the page prepare the file (it may have to fetch it
     // from the device, with a question first) and run the drag itself.

@@ -137,7 +137,45 @@ def press(root, role, name, only_showing=True):
     return control
 
 
+def key_press(keysym):
+    Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+
+
+def point_at(window):
+    """Without a window manager the keyboard goes to the window under the pointer."""
+    box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    Atspi.generate_mouse_event(box.x + 5, box.y + 5, "abs")
+
+
+def press_by_keyboard(window, role, name):
+    """Focuses a control and presses Space on it, as a keyboard user does.
+
+    A button that opens a modal dialog is pressed this way, not by its action:
+    the program would run the dialog inside its answer to the bus, and answer
+    nothing else meanwhile."""
+    control = wait_for("%s '%s'" % (role, name), lambda: find(window, by_name(role, name)))
+    point_at(window)
+    control.queryComponent().grabFocus()
+    wait_for("'%s' focused" % name, lambda: control.getState().contains(pyatspi.STATE_FOCUSED))
+    key_press(0x20)  # space
+
+
+def menu_keys(frame, letters):
+    """Alt and the menu's letter, then the item's letter."""
+    point_at(frame)
+    alt = 1 << 3  # Mod1
+    Atspi.generate_keyboard_event(alt, None, Atspi.KeySynthType.LOCKMODIFIERS)
+    key_press(ord(letters[0]))
+    Atspi.generate_keyboard_event(alt, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+    time.sleep(0.3)  # the menu opens
+    for letter in letters[1:]:
+        key_press(ord(letter))
+
+
 def windows(app):
+    # The list of windows is kept by the bus library; a new dialog shows in it
+    # once it is read again.
+    Atspi.Accessible.clear_cache(app)
     return [w for w in children(app) if w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_ALERT, pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_WINDOW) and showing(w)]
 
 
@@ -148,7 +186,11 @@ def new_window(app, before):
                 return w
         return None
 
-    return wait_for("a new window", probe)
+    try:
+        return wait_for("a new window", probe)
+    except RuntimeError:
+        print("windows now: %s" % [(c.getRoleName(), c.name, showing(c)) for c in children(app)])
+        raise
 
 
 def gone(app, window):
@@ -159,6 +201,7 @@ def check_window(label, window):
     missing = unnamed_focusable(window)
     for m in missing:
         fail("%s: focusable without a name: %s" % (label, m))
+    print("%s: %d focusable without a name" % (label, len(missing)), flush=True)
     return len(missing)
 
 
@@ -176,12 +219,19 @@ def open_dialog(app, frame, label, open_it, close_button="Cancel", check=None):
     gone(app, dialog)
 
 
+# What the toolkit calls a message box by its kind.
+GENERIC_NAMES = {"Question", "Information", "Warning", "Error", "Alert", ""}
+
+
 def message_box(app, label, open_it, title, answer):
     before = windows(app)
     open_it()
     box = new_window(app, before)
-    wait_for(label + " title", lambda: box.name == title, timeout=5)
-    if box.name != title:
+    try:
+        wait_for(label + " title", lambda: box.name == title, timeout=5)
+    except RuntimeError:
+        pass
+    if box.name != title or box.name in GENERIC_NAMES:
         fail("%s: the message box is read as '%s', not by its title '%s'" % (label, box.name, title))
     check_window(label, box)
     press(box, pyatspi.ROLE_PUSH_BUTTON, answer)
@@ -196,7 +246,10 @@ def select_page(frame, tabs, index):
 
 
 def file_list(frame):
-    return wait_for("the file list", lambda: find(frame, lambda o: o.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE)))
+    return wait_for(
+        "the file list",
+        lambda: find(frame, lambda o: o.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) and o.name == "Files"),
+    )
 
 
 def first_column(table):
@@ -206,8 +259,6 @@ def first_column(table):
 
 def check_files_page(app, frame):
     table = file_list(frame)
-    if not (table.name or "").strip():
-        fail("the file list has no name")
     names = wait_for("the file rows", lambda: first_column(table) or None)
     if names != PRELOADED_FILES:
         fail("the file list shows %s, the Zolt holds %s" % (names, PRELOADED_FILES))
@@ -229,9 +280,10 @@ def check_remote_picture(frame):
         lambda: find(frame, lambda o: (o.name or "").startswith("Speed remote, channel")),
     )
     first = picture.name
+    point_at(frame)
     picture.queryComponent().grabFocus()
     wait_for("the picture focused", lambda: picture.getState().contains(pyatspi.STATE_FOCUSED), timeout=5)
-    Atspi.generate_keyboard_event(0xFF53, None, Atspi.KeySynthType.PRESSRELEASE | Atspi.KeySynthType.SYM)  # Right
+    key_press(0xFF53)  # Right
     try:
         wait_for("the picture's new name", lambda: picture.name != first, timeout=5)
     except RuntimeError:
@@ -248,7 +300,6 @@ def main():
     state = tempfile.mkdtemp(prefix="qel-a11y-")
     env = dict(os.environ)
     env.pop("NO_AT_BRIDGE", None)
-    env["GTK_A11Y"] = "atk"
     env["XDG_CONFIG_HOME"] = state
     env["XDG_STATE_HOME"] = os.path.join(state, "state")
     # Under the sanitizers: the accessibility bridge keeps what it set up
@@ -272,11 +323,11 @@ def main():
         for index, page in enumerate(pages):
             select_page(frame, tabs, index)
             total += check_window("page " + page, frame)
-            push = lambda name: (lambda: press(frame, pyatspi.ROLE_PUSH_BUTTON, name))  # noqa: E731
+            push = lambda name: (lambda: press_by_keyboard(frame, pyatspi.ROLE_PUSH_BUTTON, name))  # noqa: E731
             if page == "Speed Remote":
                 check_remote_picture(frame)
                 open_dialog(app, frame, "Edit Action", push("Edit Left Wheel Increment"))
-                message_box(app, "Clear Actions", push("Clear Actions..."), "Clear Actions", "No")
+                message_box(app, "Clear Actions", push("Clear Actions..."), "Clear Speed Remote Actions", "No")
             elif page == "Files":
                 open_dialog(app, frame, "Add Audio File", push("Add Audio..."))
                 open_dialog(app, frame, "File Attributes", push("Attributes..."))
@@ -288,10 +339,10 @@ def main():
                 open_dialog(app, frame, "Startup Brightness", push("Startup Brightness..."))
         print("main window: %d focusable controls without a name" % total)
 
-        # A menu item works without its menu open.
-        menu = lambda item: (lambda: press(frame, pyatspi.ROLE_MENU_ITEM, item, only_showing=False))  # noqa: E731
-        open_dialog(app, frame, "Raw Command", menu("Raw Command..."), close_button="Close")
-        message_box(app, "Clear All Actions", menu("Clear All Actions..."), "Clear All Actions", "No")
+        # Menus by their mnemonics, as from the keyboard.
+        menu = lambda *letters: (lambda: menu_keys(frame, letters))  # noqa: E731
+        open_dialog(app, frame, "Raw Command", menu("d", "c"), close_button="Close")
+        message_box(app, "Clear All Actions", menu("t", "c"), "Clear All Actions", "No")
     except RuntimeError as error:
         fail(str(error))
     finally:

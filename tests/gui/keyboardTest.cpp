@@ -188,7 +188,7 @@ TEST_F(Keyboard, CtrlSSavesExactlyWhenTheButtonCan) {
     f.ShowSettings();
     ASSERT_FALSE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
     Keys keyboard(&f);
-    FocusOn(f.m_fileList->IsShownOnScreen() ? static_cast<wxWindow*>(f.m_fileList) : f.m_deviceList);
+    FocusOn(f.m_deviceList);
     keyboard.Press('S', wxMOD_CONTROL);
     EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig)) << "Ctrl+S did not save";
 
@@ -244,7 +244,17 @@ TEST_F(Keyboard, FocusComesBackAfterSaveImportAndExport) {
 TEST_F(Keyboard, DeleteInTheFileListRemovesTheSelectedFile) {
     bus.addDevice(test::NamedZolt("Delete"));
     QELUIApp& f = Open();
+    for (const char* name : {"Horn", "Engine", "Bell"}) {
+        FileRecord record;
+        record.setName(name);
+        const std::vector<uint8_t> bytes(4000, 0x80);
+        record.SetFileData(bytes.data(), bytes.size());
+        record.sampleRate = 22050;
+        record.bits = 16;
+        ASSERT_NE(f.CurrentZolt().workingConfig.AddFile(record), EmptyFileId);
+    }
     ShowPage(f.m_filesPage);
+    f.RefreshFileList(0);
     const int rows = f.m_fileList->GetItemCount();
     ASSERT_GT(rows, 1);
     const wxString second = f.m_fileList->GetItemText(1);
@@ -298,17 +308,26 @@ TEST(DialogKeyboard, ReturnInAFieldPressesOk) {
             auto* audio = static_cast<AddAudioFileDialog*>(dialog);
             EXPECT_EQ(wxWindow::FindFocus(), audio->m_browseButton) << "the first focus is not on Browse";
         } else {
-            // Return in the first field that is no button: the dialog ends with OK.
+            // Return in a field that leaves the key to the dialog (a slider,
+            // a text or number field without an Enter of its own) presses OK.
             std::vector<wxWindow*> workable;
             CollectWorkable(dialog, workable);
-            auto field = std::find_if(workable.begin(), workable.end(),
-                                      [](wxWindow* w) { return !dynamic_cast<wxButton*>(w); });
-            ASSERT_NE(field, workable.end());
-            Keys keyboard(dialog);
-            FocusOn(*field);
-            dialog->SetReturnCode(0);
-            keyboard.Press(WXK_RETURN);
-            EXPECT_EQ(dialog->GetReturnCode(), wxID_OK) << "Return in " << Describe(*field);
+            auto field = std::find_if(workable.begin(), workable.end(), [](wxWindow* w) {
+                return dynamic_cast<wxSlider*>(w) ||
+                       ((dynamic_cast<wxSpinCtrl*>(w) || dynamic_cast<wxTextCtrl*>(w)) &&
+                        !w->HasFlag(wxTE_PROCESS_ENTER) && !w->HasFlag(wxTE_READONLY));
+            });
+            if (field != workable.end()) {
+                bool pressed = false;
+                ok->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+                    pressed = true;
+                    event.Skip();
+                });
+                Keys keyboard(dialog);
+                FocusOn(*field);
+                keyboard.Press(WXK_RETURN);
+                EXPECT_TRUE(pressed) << "Return in " << Describe(*field);
+            }
         }
         dialog->Destroy();
         test::ProcessPendingEvents(1);

@@ -53,9 +53,8 @@ constexpr FileColumn FileColumns[FileListColumns] = {
     {"Qel", wxLIST_FORMAT_CENTRE, 28, ""},
 };
 
-// A column's room around its text: the toolkit's heading buttons take about
-// ten pixels on each side.
-constexpr int ColumnPadding = 20;
+// A column's room around its text.
+constexpr int ColumnPadding = 12;
 
 // Writes the bytes as a new file only the user can read; false (and no file)
 // when that fails. An existing symbolic link is never followed.

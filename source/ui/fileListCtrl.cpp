@@ -2,14 +2,57 @@
 
 #include <wx/dataobj.h>
 
+#include "base/sharedLibrary.h"
 #include "ui/accessible.h"
 
+namespace {
+
+// GTK's heading buttons keep wide margins around their texts; at the window's
+// smallest size the eight headings would lose their last letters. The list's
+// headings get narrower margins through a style of their own. (The toolkit's
+// functions are looked up in its libraries, loaded with wx already.)
+void NarrowHeadings(GtkWidget* tree) {
+    using Provider = void*;
+    static Provider provider = nullptr;
+    static void* (*styleContext)(GtkWidget*) = nullptr;
+    static void (*addClass)(void*, const char*) = nullptr;
+    static const bool ready = [] {
+        std::string error;
+        void* gtk = SharedLibrary::Open("libgtk-3.so.0", error);
+        void* gdk = SharedLibrary::Open("libgdk-3.so.0", error);
+        Provider (*newProvider)() = nullptr;
+        int (*load)(Provider, const char*, long, void**) = nullptr;
+        void* (*screen)() = nullptr;
+        void (*addForScreen)(void*, Provider, unsigned) = nullptr;
+        if (!gtk || !gdk || !SharedLibrary::Resolve(gtk, "gtk", "gtk_css_provider_new", newProvider, error) ||
+            !SharedLibrary::Resolve(gtk, "gtk", "gtk_css_provider_load_from_data", load, error) ||
+            !SharedLibrary::Resolve(gtk, "gtk", "gtk_style_context_add_provider_for_screen", addForScreen, error) ||
+            !SharedLibrary::Resolve(gtk, "gtk", "gtk_widget_get_style_context", styleContext, error) ||
+            !SharedLibrary::Resolve(gtk, "gtk", "gtk_style_context_add_class", addClass, error) ||
+            !SharedLibrary::Resolve(gdk, "gdk", "gdk_screen_get_default", screen, error))
+            return false;
+        void* display = screen();
+        provider = newProvider();
+        if (!display || !provider) return false;
+        static const char style[] = ".qel-file-list header button { padding-left: 2px; padding-right: 2px; }";
+        if (!load(provider, style, -1, nullptr)) return false;
+        addForScreen(display, provider, 600);  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
+        return true;
+    }();
+    if (ready && tree)
+        if (void* context = styleContext(tree)) addClass(context, "qel-file-list");
+}
+
+}  // namespace
+
 #include <algorithm>
+#include <string>
 
 FileListCtrl::FileListCtrl(wxWindow* parent, wxWindowID id)
     : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE) {
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &FileListCtrl::OnSelectionChanged, this);
     Accessible::SetName(this, wxS("Files"));
+    NarrowHeadings(GtkGetTreeView());
     // A row dragged out: the toolkit asks for the data when the drag starts.
     // The list event lets the page prepare the file (it may have to fetch it
     // from the device, with a question first) and run the drag itself.
@@ -22,6 +65,7 @@ void FileListCtrl::AppendColumn(const wxString& heading, wxListColumnFormat form
                               : format == wxLIST_FORMAT_RIGHT ? wxALIGN_RIGHT
                                                               : wxALIGN_LEFT;
     AppendTextColumn(heading, wxDATAVIEW_CELL_INERT, width, align, wxDATAVIEW_COL_RESIZABLE);
+    widths_.push_back(width);
 }
 
 bool FileListCtrl::GetColumn(int column, wxListItem& item) const {
@@ -29,17 +73,18 @@ bool FileListCtrl::GetColumn(int column, wxListItem& item) const {
     const wxDataViewColumn* c = wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column));
     item.SetColumn(column);
     item.SetText(c->GetTitle());
-    item.SetWidth(c->GetWidth());
+    item.SetWidth(GetColumnWidth(column));
     return true;
 }
 
 int FileListCtrl::GetColumnWidth(int column) const {
-    if (column < 0 || column >= static_cast<int>(GetColumnCount())) return 0;
-    return wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column))->GetWidth();
+    if (column < 0 || column >= static_cast<int>(widths_.size())) return 0;
+    return widths_[static_cast<size_t>(column)];
 }
 
 void FileListCtrl::SetColumnWidth(int column, int width) {
-    if (column < 0 || column >= static_cast<int>(GetColumnCount())) return;
+    if (column < 0 || column >= static_cast<int>(widths_.size())) return;
+    widths_[static_cast<size_t>(column)] = width;
     wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column))->SetWidth(width);
 }
 

@@ -7,6 +7,8 @@
 #include <wx/dataview.h>
 #include <wx/listbase.h>
 
+#include <vector>
+
 class FileListCtrl : public wxDataViewListCtrl {
   public:
     FileListCtrl(wxWindow* parent, wxWindowID id);
@@ -20,6 +22,8 @@ class FileListCtrl : public wxDataViewListCtrl {
     // A column with a heading, its alignment and width.
     void AppendColumn(const wxString& heading, wxListColumnFormat format, int width);
     bool GetColumn(int column, wxListItem& item) const;
+    // The width the list gave the column. (The toolkit draws the last column
+    // over whatever room the others leave.)
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
 
@@ -50,4 +54,5 @@ class FileListCtrl : public wxDataViewListCtrl {
     void OnBeginDrag(wxDataViewEvent& event);
 
     long selected_ = -1;  // the row the last list event told of
+    std::vector<int> widths_;
 };

@@ -107,10 +107,12 @@ void ForEachAccessible(wxWindow* window, Visit visit) {
     GtkWidget* outer = static_cast<GtkWidget*>(window->GetHandle());
     if (focus) widgets.push_back(focus);
     if (outer && outer != focus) widgets.push_back(outer);
-    if (outer && atk.instanceIsA(outer, atk.comboBoxType())) atk.containerForall(outer, AddFocusable, &widgets);
+    if (outer && atk.instanceIsA(outer, atk.comboBoxType()))
+        atk.containerForall(outer, AddFocusable, &widgets);
     // A list view: the tree inside its scrolled window.
     if (auto* view = dynamic_cast<wxDataViewCtrl*>(window))
-        if (GtkWidget* tree = view->GtkGetTreeView(); tree && tree != focus && tree != outer) widgets.push_back(tree);
+        if (GtkWidget* tree = view->GtkGetTreeView(); tree && tree != focus && tree != outer)
+            widgets.push_back(tree);
     for (GtkWidget* widget : widgets)
         if (AtkObject* object = atk.widgetAccessible(widget)) visit(atk, object);
 }

@@ -197,7 +197,8 @@ void ActionDialogTemplate::NameControls() {
         {m_activationChoice, m_activationLabel},   {m_durationChoice, m_durationLabel},
         {m_soundActionChoice, m_soundActionLabel}, {m_commandChoice, m_commandLabel},
     };
-    for (const auto& [control, label] : labelled) Accessible::SetName(control, Accessible::NameOfLabel(label->GetLabel()));
+    for (const auto& [control, label] : labelled)
+        Accessible::SetName(control, Accessible::NameOfLabel(label->GetLabel()));
     // Two lists share the label "File:".
     Accessible::SetName(m_audioFileChoice, wxS("Audio file"));
     Accessible::SetName(m_scriptFileChoice, wxS("Script file"));

@@ -710,7 +710,8 @@ void AppFrameTemplate::ConnectEvents() {
         },
         ID_SAVE_CHANGES_ITEM);
     Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(CanSaveChanges()); }, ID_SAVE_CHANGES_ITEM);
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(CanSaveChanges()); },
+        ID_SAVE_CHANGES_ITEM);
     Bind(wxEVT_CHAR_HOOK, &AppFrameTemplate::OnPageKeys, this);
     m_offlineModeButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnOfflineMode, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnOfflineMode, this, ID_OFFLINE_MODE);

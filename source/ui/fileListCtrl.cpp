@@ -26,7 +26,8 @@ void NarrowHeadings(GtkWidget* tree) {
         void (*addForScreen)(void*, Provider, unsigned) = nullptr;
         if (!gtk || !gdk || !SharedLibrary::Resolve(gtk, "gtk", "gtk_css_provider_new", newProvider, error) ||
             !SharedLibrary::Resolve(gtk, "gtk", "gtk_css_provider_load_from_data", load, error) ||
-            !SharedLibrary::Resolve(gtk, "gtk", "gtk_style_context_add_provider_for_screen", addForScreen, error) ||
+            !SharedLibrary::Resolve(gtk, "gtk", "gtk_style_context_add_provider_for_screen", addForScreen,
+                                    error) ||
             !SharedLibrary::Resolve(gtk, "gtk", "gtk_widget_get_style_context", styleContext, error) ||
             !SharedLibrary::Resolve(gtk, "gtk", "gtk_style_context_add_class", addClass, error) ||
             !SharedLibrary::Resolve(gdk, "gdk", "gdk_screen_get_default", screen, error))

@@ -96,5 +96,6 @@ void NameListBox::OnMotion(wxMouseEvent& event) {
 
 void NameListBox::DoSetSelection(int n, bool select) {
     wxListBox::DoSetSelection(n, select);
-    if (select && n >= 0 && n < static_cast<int>(GetCount()) && IsSelected(n)) Accessible::MoveCursor(this, n);
+    if (select && n >= 0 && n < static_cast<int>(GetCount()) && IsSelected(n))
+        Accessible::MoveCursor(this, n);
 }

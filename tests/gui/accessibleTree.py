@@ -310,10 +310,12 @@ def main():
     )
     try:
         desktop = pyatspi.Registry.getDesktop(0)
-        app = wait_for(
-            "the program on the accessibility bus",
-            lambda: next((a for a in children(desktop) if a.get_process_id() == program.pid), None),
-        )
+        def program_on_bus():
+            if program.poll() is not None:
+                raise SystemExit("accessibleTree.py: %s ended with %d before it showed" % (sys.argv[1], program.returncode))
+            return next((a for a in children(desktop) if a.get_process_id() == program.pid), None)
+
+        app = wait_for("the program on the accessibility bus", program_on_bus)
         frame = wait_for("the main window", lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_FRAME), None))
         tabs = wait_for("the notebook", lambda: find(frame, lambda o: o.getRole() == pyatspi.ROLE_PAGE_TAB_LIST))
 

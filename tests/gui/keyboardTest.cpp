@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "appTestSupport.h"
-#include "dialogDriver.h"
 #include "device/zolt.h"
+#include "dialogDriver.h"
 #include "expectFileDialog.h"
 #include "support/scratchDirectory.h"
 #include "ui/accessible.h"
@@ -364,7 +364,8 @@ TEST_F(Keyboard, ControlsWithoutTellingLabelsHaveNames) {
     EXPECT_EQ(Accessible::Name(f.m_settingsNameField), "Zolt name");
     EXPECT_EQ(Accessible::Name(f.m_maxSpeedSpin), "Maximum Speed");
     EXPECT_EQ(Accessible::Name(f.m_bassSlider), "Bass level");
-    EXPECT_EQ(Accessible::Name(f.FindEventBox(ID_EDIT_LEFT_WHEEL_INCREMENT)->edit), "Edit Left Wheel Increment");
+    EXPECT_EQ(Accessible::Name(f.FindEventBox(ID_EDIT_LEFT_WHEEL_INCREMENT)->edit),
+              "Edit Left Wheel Increment");
     EXPECT_EQ(Accessible::Name(f.FindEventBox(ID_EDIT_STARTUP_1 + 7)->edit), "Edit Startup Action 8");
 
     // The remote picture: which remote, which button, what it does; the

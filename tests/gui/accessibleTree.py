@@ -305,17 +305,27 @@ def main():
     # Under the sanitizers: the accessibility bridge keeps what it set up
     # until exit, which the leak check would report as ours.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
-    program = subprocess.Popen(
-        [sys.argv[1], "--simulate", "--debug", "--window-size=900x600"], env=env
-    )
+    command = [sys.argv[1], "--simulate", "--debug", "--window-size=900x600"]
+    program = None
     try:
         desktop = pyatspi.Registry.getDesktop(0)
-        def program_on_bus():
-            if program.poll() is not None:
-                raise SystemExit("accessibleTree.py: %s ended with %d before it showed" % (sys.argv[1], program.returncode))
-            return next((a for a in children(desktop) if a.get_process_id() == program.pid), None)
+        # Now and then the program finds no display in the first moment of a
+        # new virtual X server and ends at once: it gets three tries.
+        for _ in range(3):
+            program = subprocess.Popen(command, env=env)
 
-        app = wait_for("the program on the accessibility bus", program_on_bus)
+            def program_on_bus():
+                if program.poll() is not None:
+                    return "ended"
+                return next((a for a in children(desktop) if a.get_process_id() == program.pid), None)
+
+            app = wait_for("the program on the accessibility bus", program_on_bus)
+            if not isinstance(app, str):
+                break
+            print("%s ended with %d before it showed" % (sys.argv[1], program.returncode), flush=True)
+            time.sleep(0.5)
+        else:
+            raise SystemExit("accessibleTree.py: the program did not start")
         frame = wait_for("the main window", lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_FRAME), None))
         tabs = wait_for("the notebook", lambda: find(frame, lambda o: o.getRole() == pyatspi.ROLE_PAGE_TAB_LIST))
 
@@ -348,11 +358,12 @@ def main():
     except RuntimeError as error:
         fail(str(error))
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
+        if program and program.poll() is None:
+            program.terminate()
+            try:
+                program.wait(10)
+            except subprocess.TimeoutExpired:
+                program.kill()
         shutil.rmtree(state, ignore_errors=True)
     print("walked in %.1f s" % (time.monotonic() - started))
     if failures:

@@ -199,6 +199,18 @@ FilesPage::FilesPage(QELUIApp& window, AppFrameTemplate& frame)
     fileList_->DragAcceptFiles(true);
     fileList_->Bind(wxEVT_DROP_FILES, &FilesPage::OnFilesDropped, this);
     fileList_->Bind(wxEVT_LIST_BEGIN_DRAG, &FilesPage::OnFileBeginDrag, this);
+    // Delete removes the selected file as "Re&move" does, undo step included.
+    fileList_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key != WXK_DELETE && key != WXK_NUMPAD_DELETE) || event.HasAnyModifiers() ||
+            !removeFileButton_->IsEnabled()) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent remove(wxEVT_BUTTON, removeFileButton_->GetId());
+        remove.SetEventObject(removeFileButton_);
+        removeFileButton_->GetEventHandler()->ProcessEvent(remove);
+    });
 }
 
 void FilesPage::FitColumns() {
@@ -345,8 +357,8 @@ void FilesPage::OnFileAttributes(wxCommandEvent&) {
 }
 
 void FilesPage::OnRemoveAllFiles(wxCommandEvent&) {
-    if (wxMessageBox(QELUIApp::UiMessage(UiMessageCode::RemoveAllFiles), "Remove All Files", wxYES_NO,
-                     &window_) != wxYES)
+    if (wxMessageBox(QELUIApp::UiMessage(UiMessageCode::RemoveAllFiles), "Remove All Files",
+                     wxYES_NO | wxNO_DEFAULT, &window_) != wxYES)
         return;
     ::RemoveAllFiles(window_.CurrentZolt());
     window_.RefreshFileList(0);

@@ -57,7 +57,7 @@ class FilesPage {
 
     QELUIApp& window_;
     wxPanel* page_;
-    wxListCtrl* fileList_;
+    FileListCtrl* fileList_;
     wxButton* addAudioButton_;
     wxButton* addScriptButton_;
     wxButton* replaceFileButton_;

@@ -317,6 +317,7 @@ bool MyApp::OnInit() {
     auto* frame = new QELUIApp(WindowTitle(wxEmptyString), wxPoint(50, 50), windowSize_);
     StartSelfUpdate(appcastUrl_);
     frame->Show(true);
+    frame->FocusFirstControl();
     if (!importPath_.empty()) {
         const wxString path = importPath_;
         frame->CallAfter([frame, path] { frame->ImportFileAtStart(path); });

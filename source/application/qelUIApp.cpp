@@ -19,6 +19,7 @@
 #include "model/products.h"
 #include "model/zoltConfig.h"
 #include "ui/addAudioFileDialog.h"
+#include "ui/keepFocus.h"
 #include "ui/memoryGauge.h"
 #include "ui/messageBox.h"
 #include "ui/resources.h"
@@ -357,7 +358,18 @@ void QELUIApp::OnRefresh(wxCommandEvent&) {
 }
 
 void QELUIApp::OnSaveChanges(wxCommandEvent&) {
+    // The progress window disables everything; the button keeps the focus.
+    KeepFocus focus([this] { return FocusFallback(); });
     SaveChanges();
+}
+
+wxWindow* QELUIApp::FocusFallback() {
+    if (m_notebook->IsShown() && m_notebook->GetCurrentPage()) return m_notebook->GetCurrentPage();
+    return this;
+}
+
+void QELUIApp::FocusFirstControl() {
+    FocusOrFirst(nullptr, FocusFallback());
 }
 
 void QELUIApp::OnPageChanged(wxNotebookEvent& event) {
@@ -635,7 +647,7 @@ void QELUIApp::OnPageBuilt(wxWindow* page) {
 void QELUIApp::ClearAllActions() {
     if (wxMessageBox(
             "This will clear all action on all channels, including the startup actions.\nAre you sure you want to continue?",
-            "Clear All Actions", wxYES_NO, this) != wxYES)
+            "Clear All Actions", wxYES_NO | wxNO_DEFAULT, this) != wxYES)  // Return must not clear them
         return;
     ActionTable& actions = CurrentZolt().workingConfig.actions;
     for (int row = 0; row < ActionRows; ++row)

@@ -156,6 +156,12 @@ class QELUIApp : public AppFrameTemplate {
     bool DeviceOperationRunning() const { return deviceOperations_ > 0; }
     ProgressUI& ProgressReporter() { return progress_; }
 
+    // Keyboard focus: where it goes when the control that had it is gone (the
+    // page on show, or the device column while no page is), and putting it
+    // there (at start-up).
+    wxWindow* FocusFallback();
+    void FocusFirstControl();
+
     // --- Window commands (windowCommands.cpp): name, offline mode, factory
     // defaults, About, configuration files, Debug menu.
     void ApplyZoltName(int id);

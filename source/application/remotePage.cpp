@@ -11,6 +11,7 @@
 #include "application/eventBoxes.h"
 #include "application/qelUIApp.h"
 #include "device/immediateCommand.h"
+#include "ui/accessible.h"
 #include "ui/resources.h"
 
 namespace {
@@ -20,12 +21,26 @@ constexpr int PageDualJoystick = 1;
 constexpr int RemotePictureSize = 240;
 constexpr int LastRemoteEvent = 13;
 
+// The "Edit..." button of the event each button zone of the pictures sends.
+constexpr int ZoneEditIds[] = {
+    ID_EDIT_LEFT_BUTTON,
+    ID_EDIT_RIGHT_BUTTON,
+    ID_EDIT_LEFT_WHEEL_INCREMENT,
+    ID_EDIT_LEFT_WHEEL_DECREMENT,
+    ID_EDIT_RIGHT_WHEEL_INCREMENT,
+    ID_EDIT_RIGHT_WHEEL_DECREMENT,
+    ID_EDIT_LEFT_JOYSTICK_FORWARD,
+    ID_EDIT_LEFT_JOYSTICK_REVERSE,
+    ID_EDIT_RIGHT_JOYSTICK_FORWARD,
+    ID_EDIT_RIGHT_JOYSTICK_REVERSE,
+};
+
 // A remote picture that takes the keyboard: one of its zones is current and
 // carries a light frame while the picture has the focus.
 class RemotePicture : public wxGenericStaticBitmap {
   public:
     RemotePicture(wxWindow* parent, const wxBitmap& bitmap, RemoteKind remote)
-        : zones_(KeyboardZones(remote)) {
+        : zones_(KeyboardZones(remote)), kind_(remote) {
         // Made in two steps so that the toolkit window and the panel holding
         // it already see a window that takes the focus.
         Create(parent, wxID_ANY, bitmap, wxDefaultPosition, wxSize(RemotePictureSize, RemotePictureSize));
@@ -38,6 +53,7 @@ class RemotePicture : public wxGenericStaticBitmap {
     bool AcceptsFocusFromKeyboard() const override { return true; }
 
     int Zone() const { return zones_[current_]; }
+    RemoteKind Kind() const { return kind_; }
     // The middle of the current zone, where a key press acts as a click.
     wxPoint ZoneCentre() const {
         const RemoteZoneArea a = ZoneArea(Zone());
@@ -69,6 +85,7 @@ class RemotePicture : public wxGenericStaticBitmap {
     }
 
     std::vector<int> zones_;
+    RemoteKind kind_;
     int current_ = 0;
 };
 
@@ -83,6 +100,7 @@ RemotePage::RemotePage(QELUIApp& window, AppFrameTemplate& frame)
     speedRemotePicture_ = new RemotePicture(frame.m_speedPicturePanel, LoadResourceBitmap("SpeedRemote240px"),
                                             RemoteKind::Speed);
     BindPicture(speedRemotePicture_);
+    NamePicture(speedRemotePicture_);
 }
 
 void RemotePage::AttachJoystickPage(AppFrameTemplate& frame) {
@@ -93,6 +111,7 @@ void RemotePage::AttachJoystickPage(AppFrameTemplate& frame) {
     joystickRemotePicture_ = new RemotePicture(
         frame.m_joystickPicturePanel, LoadResourceBitmap("JoystickRemote240px"), RemoteKind::Joystick);
     BindPicture(joystickRemotePicture_);
+    NamePicture(joystickRemotePicture_);
 }
 
 void RemotePage::BindPicture(wxGenericStaticBitmap* picture) {
@@ -108,6 +127,8 @@ int RemotePage::RowOfEvent(int event) const {
 
 void RemotePage::show(const Zolt& zolt) {
     ShowSummaries(zolt);
+    NamePicture(speedRemotePicture_);
+    NamePicture(joystickRemotePicture_);
     speedRemotePage_->Layout();
     AppFrameTemplate::ArrangeRemoteGrid(speedRemoteGrid_);
     if (joystickPage_) {
@@ -265,12 +286,14 @@ void RemotePage::OnRemoteKey(wxKeyEvent& event) {
         case WXK_NUMPAD_LEFT:
         case WXK_NUMPAD_UP:
             picture->Step(-1);
+            NamePicture(picture);
             return;
         case WXK_RIGHT:
         case WXK_DOWN:
         case WXK_NUMPAD_RIGHT:
         case WXK_NUMPAD_DOWN:
             picture->Step(1);
+            NamePicture(picture);
             return;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
@@ -291,6 +314,27 @@ void RemotePage::OnRemoteKey(wxKeyEvent& event) {
             break;
     }
     event.Skip();
+}
+
+wxString RemotePage::PictureName(wxGenericStaticBitmap* picture) {
+    auto* remote = dynamic_cast<RemotePicture*>(picture);
+    if (!remote) return wxString();
+    const bool speed = remote->Kind() == RemoteKind::Speed;
+    wxString name = wxString::Format("%s remote, channel %d", speed ? "Speed" : "Dual joystick",
+                                     (speed ? speedChannel_ : joystickChannel_) + 1);
+    const int zone = remote->Zone();
+    if (zone < 0 || zone >= static_cast<int>(std::size(ZoneEditIds))) return name;
+    const AppFrameTemplate::EventBox* box = window_.FindEventBox(ZoneEditIds[zone]);
+    if (!box) return name;
+    // The button and what it does, as its box on the page says it.
+    name += ": " + box->box->GetStaticBox()->GetLabel();
+    const wxString action = box->summary->GetLabel();
+    name += ", " + (action.empty() ? wxString("no action") : action);
+    return name;
+}
+
+void RemotePage::NamePicture(wxGenericStaticBitmap* picture) {
+    if (picture) Accessible::SetName(picture, PictureName(picture));
 }
 
 void RemotePage::OnQuickConfigure(wxCommandEvent& event) {

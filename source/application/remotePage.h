@@ -58,11 +58,16 @@ class RemotePage : public ActionBoxPage {
     void OnRemoteKey(wxKeyEvent& event);
     // The zone the keyboard is on in a picture.
     static int KeyboardZone(wxGenericStaticBitmap* picture);
+    // What a screen reader reads for a picture: the remote, its channel, the
+    // current button and the action of that button's event.
+    wxString PictureName(wxGenericStaticBitmap* picture);
     // Draws a picture as it paints itself, with or without the keyboard.
     static void DrawPicture(wxGenericStaticBitmap* picture, wxDC& dc, bool focused);
 
   private:
     void BindPicture(wxGenericStaticBitmap* picture);
+    // Gives the picture its name, after each move and each refresh.
+    void NamePicture(wxGenericStaticBitmap* picture);
     // The remote of the page on show, if a remote page is.
     std::optional<RemoteKind> ShownRemote() const;
     // A click or a right click at a point of the picture.

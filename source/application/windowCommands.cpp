@@ -18,6 +18,8 @@
 #include "model/configFile.h"
 #include "model/quickReference.h"
 #include "model/zoltConfig.h"
+#include "ui/accessible.h"
+#include "ui/keepFocus.h"
 #include "ui/logDialog.h"
 #include "ui/messageBox.h"
 #include "ui/rawCommandDialog.h"
@@ -188,9 +190,11 @@ void QELUIApp::ToggleOfflineMode() {
         m_deviceList->SetSelection(0);
         m_deviceListLabel->SetLabel("Offline Zolts:");
         History().OfflineModeStarted();
+        Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
         UpdateView();
     } else {
         m_deviceListLabel->SetLabel("Connected Zolts:");
+        Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
         RefreshDevices();
     }
     m_offlineModeItem->Check(OfflineMode);
@@ -268,6 +272,7 @@ std::string QELUIApp::FileSystemPath(const wxString& path) {
 }
 
 void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
+    KeepFocus focus([this] { return FocusFallback(); });
     StoreMotor();
     StoreSettings();
     wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
@@ -291,6 +296,8 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
 }
 
 void QELUIApp::OnImportConfiguration(wxCommandEvent&) {
+    // Given back once the pages show the imported configuration.
+    KeepFocus focus([this] { return FocusFallback(); });
     // The pages show the imported settings before the step ends.
     EditHistory::Step step(*this, L"Import Configuration");
     wxFileDialog dialog(this, wxGetTranslation("Import Configuration"), wxEmptyString, wxEmptyString,

@@ -1,5 +1,8 @@
 #include "ui/actionDialogTemplate.h"
 
+#include "ui/accessible.h"
+#include "ui/dialogButtons.h"
+
 namespace {
 
 constexpr int Gap = 3;
@@ -45,6 +48,7 @@ ActionDialogTemplate::ActionDialogTemplate(wxWindow* parent, wxWindowID id, cons
     CreateCommandSection(top);
     top->AddStretchSpacer(1);
     CreateButtons(top);
+    NameControls();
     SetSizer(top);
     Layout();
     Centre(wxBOTH);
@@ -185,6 +189,28 @@ void ActionDialogTemplate::CreateCommandSection(wxSizer* top) {
     top->Add(section, 0, wxEXPAND | wxALL, Gap);
 }
 
+void ActionDialogTemplate::NameControls() {
+    // Lists named by the label in front of them.
+    const std::pair<wxWindow*, wxStaticText*> labelled[] = {
+        {m_motorActionChoice, m_motorActionLabel}, {m_motorOutputChoice, m_applyToLabel},
+        {m_lightActionChoice, m_lightActionLabel}, {m_effectChoice, m_effectLabel},
+        {m_activationChoice, m_activationLabel},   {m_durationChoice, m_durationLabel},
+        {m_soundActionChoice, m_soundActionLabel}, {m_commandChoice, m_commandLabel},
+    };
+    for (const auto& [control, label] : labelled)
+        Accessible::SetName(control, Accessible::NameOfLabel(label->GetLabel()));
+    // Two lists share the label "File:".
+    Accessible::SetName(m_audioFileChoice, wxS("Audio file"));
+    Accessible::SetName(m_scriptFileChoice, wxS("Script file"));
+    Accessible::SetName(m_addAudioButton, wxS("Add audio file"));
+    Accessible::SetName(m_addScriptButton, wxS("Add script file"));
+    // The light check boxes say only "1" to "8", "A" and "B".
+    for (int i = 0; i < 8; ++i) Accessible::SetName(m_lightChecks[i], wxString::Format("Light %d", i + 1));
+    Accessible::SetName(m_allLightsCheck, wxS("All lights"));
+    Accessible::SetName(m_motorLightChecks[0], wxS("Light A"));
+    Accessible::SetName(m_motorLightChecks[1], wxS("Light B"));
+}
+
 void ActionDialogTemplate::CreateButtons(wxSizer* top) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_testButton = new wxButton(this, wxID_ANY, wxS("Test Action"));
@@ -193,6 +219,8 @@ void ActionDialogTemplate::CreateButtons(wxSizer* top) {
     row->Add(m_clearButton, 0, wxALL, 5);
     row->AddStretchSpacer(1);
     m_okButton = new wxButton(this, wxID_OK, wxS("OK"));
+    m_okButton->SetDefault();
+    PressDefaultOnReturn(this);
     row->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, wxS("Cancel"));
     row->Add(m_cancelButton, 0, wxALL, 5);

@@ -122,5 +122,8 @@ class ActionDialogTemplate : public wxDialog {
     void CreateAudioSection(wxSizer* top);
     void CreateCommandSection(wxSizer* top);
     void CreateButtons(wxSizer* top);
+    // Names for assistive technologies where the label is elsewhere or says
+    // too little.
+    void NameControls();
     void ConnectEvents();
 };

@@ -48,6 +48,8 @@ AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, cons
     SetSizer(top);
     Layout();
     Centre(wxBOTH);
+    // The file field only shows the path: the keyboard starts on Browse.
+    m_browseButton->SetFocus();
 
     Bind(wxEVT_INIT_DIALOG, &AddAudioFileTemplate::OnInitDialog, this);
     m_browseButton->Bind(wxEVT_BUTTON, &AddAudioFileTemplate::OnBrowse, this);

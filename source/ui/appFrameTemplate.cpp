@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/accessible.h"
 #include "ui/sliderMoves.h"
 
 namespace {
@@ -58,7 +59,11 @@ const wxBitmap& EmptyBitmap() {
 // itself).
 class TextPanel : public wxPanel {
   public:
-    using wxPanel::wxPanel;
+    TextPanel(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
+        // Nor for the toolkit (and a screen reader): it would mark the panel
+        // focusable for want of focusable children.
+        m_container.DisableSelfFocus();
+    }
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
@@ -94,6 +99,7 @@ AppFrameTemplate::AppFrameTemplate(wxWindow* parent, wxWindowID id, const wxStri
     SetSize(atLeast);
 
     CreateMenus();
+    Accessible::NameMessageBoxesByTitle();
 
     m_mainSizer = new wxBoxSizer(wxHORIZONTAL);
     CreateDeviceColumn();
@@ -118,6 +124,7 @@ void AppFrameTemplate::CreateMenus() {
     m_fileMenu = new wxMenu();
     m_importItem = m_fileMenu->Append(ID_IMPORT_CONFIGURATION, wxS("&Import Configuration..."));
     m_exportItem = m_fileMenu->Append(ID_EXPORT_CONFIGURATION, wxS("&Export Configuration..."));
+    m_saveChangesItem = m_fileMenu->Append(ID_SAVE_CHANGES_ITEM, wxS("Save Changes\tCtrl+S"));
     m_fileMenu->AppendSeparator();
     m_exitItem = m_fileMenu->Append(wxID_EXIT, wxS("E&xit"));
     m_menubar->Append(m_fileMenu, wxS("&File"));
@@ -158,6 +165,7 @@ void AppFrameTemplate::CreateDeviceColumn() {
     // The column's width less the list's borders: a long name is cut to it.
     m_deviceList = new NameListBox(this, wxID_ANY, wxSize(175 - 2 * 5, 75), wxLB_SINGLE);
     m_deviceColumn->Add(m_deviceList, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    Accessible::SetName(m_deviceList, Accessible::NameOfLabel(m_deviceListLabel->GetLabel()));
 
     m_refreshButton = new wxButton(this, wxID_ANY, wxS("Refresh"));
     m_deviceColumn->Add(m_refreshButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -182,6 +190,8 @@ void AppFrameTemplate::CreateDeviceColumn() {
     m_nameField = new wxTextCtrl(m_devicePanel, ID_DEVICE_NAME, wxEmptyString, wxDefaultPosition,
                                  wxDefaultSize, wxTE_PROCESS_ENTER);
     m_nameField->SetMaxLength(24);
+    // Above it stands the model's name, which is no label for it.
+    Accessible::SetName(m_nameField, wxS("Zolt name"));
     panelSizer->Add(m_nameField, 0, wxEXPAND | wxALL, 5);
 
     m_capacityPanel =
@@ -228,6 +238,7 @@ void AppFrameTemplate::CreateContentColumn() {
     // first time it is shown (BuildPage): the window comes up sooner and holds
     // less while the user looks at one page.
     m_notebook = new wxNotebook(this, wxID_ANY);
+    Accessible::SetName(m_notebook, wxS("Pages"));
     auto addPage = [this](const wxString& title) {
         auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
         m_notebook->AddPage(page, title, m_notebook->GetPageCount() == 0);
@@ -254,6 +265,8 @@ void AppFrameTemplate::AddEventBox(int slot, wxWindow* parent, wxSizer* sizer, c
     box.box->Add(box.summary, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     box.edit = new wxButton(frame, editId, wxS("Edit..."));
     box.edit->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnEditAction, this);
+    // Seven alike on a page: each is read with the event it edits.
+    Accessible::SetName(box.edit, wxS("Edit ") + title);
     box.box->Add(box.edit, 0, wxALIGN_RIGHT | wxALL, 5);
     sizer->Add(box.box, 0, wxEXPAND | wxALL, 5);
 }
@@ -404,8 +417,7 @@ void AppFrameTemplate::BuildFilesPage() {
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_fileList = new wxListCtrl(m_filesPage, ID_FILE_LIST, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_fileList = new FileListCtrl(m_filesPage, ID_FILE_LIST);
     m_fileList->SetMinSize(wxSize(350, 250));
     listRow->Add(m_fileList, 1, wxEXPAND | wxALL, 5);
 
@@ -485,6 +497,7 @@ void AppFrameTemplate::BuildMotorPage() {
         numbers->Add(*labelOut, 0, wxALIGN_CENTER_VERTICAL);
         auto* spin = new wxSpinCtrl(m_motorPage, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS | extraStyle, 0, max, 0);
+        Accessible::SetName(spin, wxString(label).BeforeLast(':'));
         numbers->Add(spin, 0, wxEXPAND);
         return spin;
     };
@@ -535,6 +548,7 @@ void AppFrameTemplate::BuildSettingsPage() {
     m_settingsNameField = new wxTextCtrl(page, ID_SETTINGS_NAME, wxEmptyString, wxDefaultPosition,
                                          wxSize(150, -1), wxTE_PROCESS_ENTER);
     m_settingsNameField->SetMaxLength(24);
+    Accessible::SetName(m_settingsNameField, wxS("Zolt name"));
     device->Add(m_settingsNameField, 0, wxALL, 5);
 
     // Each fact's value under its label: the available memory's text is long
@@ -630,6 +644,7 @@ void AppFrameTemplate::BuildSettingsPage() {
     audioSizer->Add(m_volumeLabel, 0, wxLEFT | wxRIGHT | wxTOP, 5);
     m_volumeSlider =
         new wxSlider(m_audioPanel, wxID_ANY, 127, 0, 255, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+    Accessible::SetName(m_volumeSlider, m_volumeLabel->GetLabel());
     audioSizer->Add(m_volumeSlider, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     m_tonePanel = new wxPanel(m_audioPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -640,6 +655,7 @@ void AppFrameTemplate::BuildSettingsPage() {
     tone->AddSpacer(0);
     m_bassSlider =
         new wxSlider(m_tonePanel, ID_BASS, 0, -20, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+    Accessible::SetName(m_bassSlider, m_bassLabel->GetLabel());
     tone->Add(m_bassSlider, 0, wxEXPAND);
     m_bassValue = new wxStaticText(m_tonePanel, wxID_ANY, wxS("0 dB"), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -650,6 +666,7 @@ void AppFrameTemplate::BuildSettingsPage() {
     tone->AddSpacer(0);
     m_trebleSlider =
         new wxSlider(m_tonePanel, ID_TREBLE, 0, -20, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+    Accessible::SetName(m_trebleSlider, m_trebleLabel->GetLabel());
     tone->Add(m_trebleSlider, 0, wxEXPAND);
     m_trebleValue = new wxStaticText(m_tonePanel, wxID_ANY, wxS("0 dB"), wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -684,6 +701,18 @@ void AppFrameTemplate::ConnectEvents() {
     m_nameField->Bind(wxEVT_KILL_FOCUS, &AppFrameTemplate::OnNameKillFocus, this);
     m_nameField->Bind(wxEVT_TEXT_ENTER, &AppFrameTemplate::OnNameEnter, this);
     m_saveChangesButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnSaveChanges, this);
+    // The menu item does what the button does, and only while the button can.
+    // (Its shortcut reaches the frame even where the menu was not updated.)
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            if (CanSaveChanges()) OnSaveChanges(event);
+        },
+        ID_SAVE_CHANGES_ITEM);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(CanSaveChanges()); },
+        ID_SAVE_CHANGES_ITEM);
+    Bind(wxEVT_CHAR_HOOK, &AppFrameTemplate::OnPageKeys, this);
     m_offlineModeButton->Bind(wxEVT_BUTTON, &AppFrameTemplate::OnOfflineMode, this);
     Bind(wxEVT_MENU, &AppFrameTemplate::OnOfflineMode, this, ID_OFFLINE_MODE);
     // A page is built before it is shown, whether the user or the program
@@ -738,6 +767,29 @@ void AppFrameTemplate::OnPageChanging(wxBookCtrlEvent& event) {
     const int selection = event.GetSelection();
     if (selection == wxNOT_FOUND || static_cast<size_t>(selection) >= m_notebook->GetPageCount()) return;
     BuildPage(m_notebook->GetPage(static_cast<size_t>(selection)));
+}
+
+bool AppFrameTemplate::CanSaveChanges() const {
+    return m_saveChangesButton->IsEnabled() && m_saveChangesButton->IsShownOnScreen();
+}
+
+void AppFrameTemplate::OnPageKeys(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool pageKey = key == WXK_PAGEDOWN || key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEDOWN ||
+                         key == WXK_NUMPAD_PAGEUP || key == WXK_TAB;
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    if (!pageKey || modifiers != wxMOD_CONTROL || !m_notebook->IsShownOnScreen() ||
+        m_notebook->GetPageCount() == 0) {
+        event.Skip();
+        return;
+    }
+    const bool forward =
+        key == WXK_TAB ? !event.ShiftDown() : key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN;
+    const int count = static_cast<int>(m_notebook->GetPageCount());
+    const int page = (m_notebook->GetSelection() + (forward ? 1 : count - 1)) % count;
+    m_notebook->SetSelection(static_cast<size_t>(page));
+    // The control that had the focus went with its page: the tabs take it.
+    m_notebook->SetFocus();
 }
 
 void AppFrameTemplate::RemoveDebugMenu() {

@@ -24,6 +24,7 @@
 
 #include <array>
 
+#include "ui/fileListCtrl.h"
 #include "ui/nameListBox.h"
 
 // Window and menu ids of the main window. Controls not listed here use wxID_ANY.
@@ -82,6 +83,7 @@ enum AppFrameId {
     ID_INFO = 1066,
     ID_RAW_COMMAND = 1067,
     ID_LOG_WINDOW = 1068,
+    ID_SAVE_CHANGES_ITEM = 1069,  // File > Save Changes (Ctrl+S)
 };
 
 class AppFrameTemplate : public wxFrame {
@@ -130,6 +132,7 @@ class AppFrameTemplate : public wxFrame {
     wxMenu* m_fileMenu = nullptr;
     wxMenuItem* m_importItem = nullptr;
     wxMenuItem* m_exportItem = nullptr;
+    wxMenuItem* m_saveChangesItem = nullptr;
     wxMenuItem* m_exitItem = nullptr;
     wxMenu* m_toolsMenu = nullptr;
     wxMenuItem* m_clearAllActionsItem = nullptr;
@@ -213,7 +216,7 @@ class AppFrameTemplate : public wxFrame {
 
     // Page 3: Files.
     wxPanel* m_filesPage = nullptr;
-    wxListCtrl* m_fileList = nullptr;
+    FileListCtrl* m_fileList = nullptr;
     wxButton* m_addAudioButton = nullptr;
     wxButton* m_addScriptButton = nullptr;
     wxButton* m_replaceFileButton = nullptr;
@@ -336,6 +339,12 @@ class AppFrameTemplate : public wxFrame {
 
   private:
     void CreateMenus();
+    // Ctrl+PageDown / Ctrl+PageUp and Ctrl+Tab / Ctrl+Shift+Tab turn the
+    // notebook's page wherever the focus is, before the focused control sees
+    // them (a number field would take them as its minimum and maximum).
+    void OnPageKeys(wxKeyEvent& event);
+    // Whether Save Changes can be pressed: shown and enabled.
+    bool CanSaveChanges() const;
     void CreateDeviceColumn();
     void CreateContentColumn();
     void BuildRemotePage(bool joystick);

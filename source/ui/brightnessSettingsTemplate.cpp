@@ -1,4 +1,5 @@
 #include "ui/brightnessSettingsTemplate.h"
+#include "ui/accessible.h"
 #include "ui/dialogButtons.h"
 #include "ui/sliderMoves.h"
 
@@ -20,6 +21,8 @@ BrightnessSettingsTemplate::BrightnessSettingsTemplate(wxWindow* parent, wxWindo
         auto* slider = new wxSlider(this, wxID_ANY, SliderMax / 2, 0, SliderMax, wxDefaultPosition,
                                     wxSize(200, -1), wxSL_HORIZONTAL);
         grid->Add(slider, 1, wxEXPAND);
+        Accessible::SetName(slider,
+                            label == wxS("All") ? wxString(wxS("All lights")) : wxS("Light ") + label);
         return slider;
     };
     m_allSlider = addRow(wxS("All"), &m_allLabel);

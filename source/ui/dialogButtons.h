@@ -6,5 +6,10 @@
 #include <wx/sizer.h>
 
 // Creates OK and Cancel with the toolkit's identifiers, in the platform's order,
-// and adds the row to `sizer`.
+// and adds the row to `sizer`. OK is the default button.
 void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, wxButton** ok, wxButton** cancel);
+
+// Return (or Enter) in a field of the dialog presses its default button: a
+// slider, or a text or number field that has no Enter of its own. The toolkit
+// would leave the key to a slider, and a number field takes it as its own.
+void PressDefaultOnReturn(wxDialog* dialog);

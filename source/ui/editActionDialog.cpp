@@ -9,6 +9,7 @@
 #include "device/immediateCommand.h"
 #include "device/zolt.h"
 #include "model/vocabulary.h"
+#include "ui/accessible.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/messageBox.h"
 #include "ui/motorIndexSettingsDialog.h"
@@ -413,6 +414,7 @@ void EditActionDialog::buildParameterControl(ParameterPlace& place, const Action
         sizer->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     place.control = control;
+    Accessible::SetName(control, Accessible::NameOfLabel(place.label->GetLabel()));
     place.panel->Show();
     place.panel->InvalidateBestSize();
     place.panel->Layout();

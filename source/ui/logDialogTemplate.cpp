@@ -3,6 +3,8 @@
 #include <wx/font.h>
 #include <wx/sizer.h>
 
+#include "ui/accessible.h"
+
 LogTemplate::LogTemplate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                          const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
@@ -10,6 +12,7 @@ LogTemplate::LogTemplate(wxWindow* parent, wxWindowID id, const wxString& title,
 
     m_logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    Accessible::SetName(m_logText, wxS("Command log"));
     // Hex dumps line up in a fixed-width font.
     m_logText->SetFont(wxFontInfo(m_logText->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
     main->Add(m_logText, 1, wxEXPAND | wxALL, 5);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/sizeText.h"
+#include "ui/accessible.h"
 #include "ui/onScreen.h"
 
 namespace {
@@ -22,6 +23,11 @@ int Scale(int width, uint32_t part, uint32_t whole) {
     return static_cast<int>(static_cast<int64_t>(width) * part / whole);
 }
 
+// What a gauge shows, read out: "Used 106 kB of 16.8 MB".
+wxString UsedOfTotal(int64_t used, int64_t total) {
+    return wxString::Format("Used %s of %s", wxString(FormatSize(used)), wxString(FormatSize(total)));
+}
+
 }  // namespace
 
 // --- MemoryGauge -------------------------------------------------------------------------
@@ -34,6 +40,8 @@ MemoryGauge::MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MemoryGauge::OnPaint, this);
     Bind(wxEVT_SIZE, &MemoryGauge::OnSize, this);
+    Accessible::SetName(this, wxS("Memory use"));
+    Accessible::SetDescription(this, GetAccessibleValue());
 }
 
 void MemoryGauge::Draw(wxDC& dc, const wxSize& size) const {
@@ -60,11 +68,16 @@ void MemoryGauge::Draw(wxDC& dc, const wxSize& size) const {
 }
 
 void MemoryGauge::Redraw() {
+    Accessible::SetDescription(this, GetAccessibleValue());
     // Off screen (a page not yet shown) a client drawing context would draw onto the
     // screen's top-left corner on GTK; the paint that shows the gauge draws it.
     if (!IsDrawableOnScreen(this)) return;
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
+}
+
+wxString MemoryGauge::GetAccessibleValue() const {
+    return UsedOfTotal(static_cast<int64_t>(m_used) + m_required, m_total);
 }
 
 wxString MemoryGauge::GetUsageText() const {
@@ -89,6 +102,8 @@ MultiMemoryGauge::MultiMemoryGauge(wxWindow* parent)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MultiMemoryGauge::OnPaint, this);
     Bind(wxEVT_SIZE, &MultiMemoryGauge::OnSize, this);
+    Accessible::SetName(this, wxS("Memory use"));
+    Accessible::SetDescription(this, GetAccessibleValue());
 }
 
 void MultiMemoryGauge::InsertSegment(const GaugeSegment& segment, int index) {
@@ -171,6 +186,7 @@ void MultiMemoryGauge::Prepare() {
 }
 
 void MultiMemoryGauge::Redraw() {
+    Accessible::SetDescription(this, GetAccessibleValue());
     // Off screen, as for MemoryGauge: no drawing, but the total and the colours
     // are settled as a drawing settles them.
     if (!IsDrawableOnScreen(this)) {
@@ -180,6 +196,16 @@ void MultiMemoryGauge::Redraw() {
     }
     wxClientDC dc(this);
     Draw(dc, GetClientSize());
+}
+
+wxString MultiMemoryGauge::GetAccessibleValue() const {
+    int64_t used = 0;
+    for (const GaugeSegment& segment : m_segments) used += segment.size;
+    wxString value = UsedOfTotal(used, m_total);
+    if (m_highlighted >= 0 && m_highlighted < static_cast<int>(m_segments.size()))
+        value += wxString::Format(", %s %s", m_segments[static_cast<size_t>(m_highlighted)].label,
+                                  wxString(FormatSize(m_segments[static_cast<size_t>(m_highlighted)].size)));
+    return value;
 }
 
 wxString MultiMemoryGauge::GetUsageText() const {

@@ -29,6 +29,9 @@ class MemoryGauge : public wxWindow {
     void Draw(wxDC& dc, const wxSize& size) const;
     // "Used: ...     Available: ..." counting the pending file as used.
     wxString GetUsageText() const;
+    // What assistive technologies read as the gauge's value ("Used 106 kB of
+    // 16.8 MB"; the multiple gauge adds the highlighted file and its size).
+    wxString GetAccessibleValue() const;
 
   private:
     void OnPaint(wxPaintEvent& event);
@@ -68,6 +71,9 @@ class MultiMemoryGauge : public wxWindow {
     void Draw(wxDC& dc, const wxSize& size);
     // "Used: ...     Available: ..." with every segment counted as used.
     wxString GetUsageText() const;
+    // What assistive technologies read as the gauge's value ("Used 106 kB of
+    // 16.8 MB"; the multiple gauge adds the highlighted file and its size).
+    wxString GetAccessibleValue() const;
 
     // The colour of the segment at `position` (the palette repeats every 9).
     static wxColour SegmentColour(size_t position);

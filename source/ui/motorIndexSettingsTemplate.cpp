@@ -1,4 +1,5 @@
 #include "ui/motorIndexSettingsTemplate.h"
+#include "ui/accessible.h"
 #include "ui/dialogButtons.h"
 #include "ui/sliderMoves.h"
 
@@ -22,6 +23,7 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
     countRow->Add(m_notchCountLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_notchCount = atLeast60(
         new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(60, -1), spinStyle, 1, 8, 1));
+    Accessible::SetName(m_notchCount, Accessible::NameOfLabel(m_notchCountLabel->GetLabel()));
     countRow->Add(m_notchCount, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(countRow, 0, wxEXPAND);
 
@@ -38,6 +40,10 @@ MotorIndexSettingsTemplate::MotorIndexSettingsTemplate(wxWindow* parent, wxWindo
         grid->Add(m_sliders[i], 1, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
         m_spins[i] = atLeast60(new wxSpinCtrl(this, BoundarySpinId(k), wxEmptyString, wxDefaultPosition,
                                               wxSize(60, -1), spinStyle, 0, 255, 0));
+        // Each row's slider and field set the boundary between two notches.
+        const wxString boundary = wxString::Format("Speed boundary %s", rowNames[i]);
+        Accessible::SetName(m_sliders[i], boundary);
+        Accessible::SetName(m_spins[i], boundary);
         grid->Add(m_spins[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     top->Add(grid, 1, wxEXPAND);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ui/accessible.h"
+
 namespace {
 
 // What the list's rows take besides the text: the cell's padding, the frame
@@ -90,4 +92,10 @@ void NameListBox::OnMotion(wxMouseEvent& event) {
             SetToolTip(tip);
     }
     event.Skip();
+}
+
+void NameListBox::DoSetSelection(int n, bool select) {
+    wxListBox::DoSetSelection(n, select);
+    if (select && n >= 0 && n < static_cast<int>(GetCount()) && IsSelected(n))
+        Accessible::MoveCursor(this, n);
 }

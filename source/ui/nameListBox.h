@@ -22,6 +22,9 @@ class NameListBox : public wxListBox {
                       wxClientDataType type) override;
     void DoClear() override;
     void DoDeleteOneItem(unsigned int n) override;
+    // The keyboard cursor goes with the selection: an entry selected again
+    // after a refused change is also where the arrows go on from.
+    void DoSetSelection(int n, bool select) override;
 
   private:
     wxString Fitted(const wxString& name) const;

@@ -7,6 +7,7 @@
 
 #include "base/sleep.h"
 #include "base/text.h"
+#include "ui/accessible.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ void ProgressUI::StartPhase(std::string message, unsigned total) {
                                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     shown_ = 0;
     lastPaint_ = now_();
+    // Without a button the window itself takes the focus: it is read as the
+    // operation, with the phase as its description.
+    Accessible::SetName(dialog_.get(), toWx(title_));
+    Accessible::SetDescription(dialog_.get(), toWx(message));
     dialog_->Show();
 }
 
@@ -98,10 +103,12 @@ void ProgressUI::update(int value, const std::string* message) {
     shown_ = value;
     ++updates_;
     const Clock::time_point start = now_();
-    if (message)
+    if (message) {
         dialog_->Update(value, toWx(*message));
-    else
+        Accessible::SetDescription(dialog_.get(), toWx(*message));
+    } else {
         dialog_->Update(value);
+    }
     lastPaint_ = now_();
     paintCost_ = lastPaint_ - start;
 }

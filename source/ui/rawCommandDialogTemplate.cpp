@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include "ui/accessible.h"
+
 RawCommandDialogTemplate::RawCommandDialogTemplate(wxWindow* parent, wxWindowID id, const wxString& title,
                                                    const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
@@ -11,12 +13,14 @@ RawCommandDialogTemplate::RawCommandDialogTemplate(wxWindow* parent, wxWindowID 
     main->Add(m_commandLabel, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_commandText =
         new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, 60), wxTE_MULTILINE);
+    Accessible::SetName(m_commandText, m_commandLabel->GetLabel());
     main->Add(m_commandText, 1, wxEXPAND | wxALL, 10);
 
     m_responseLabel = new wxStaticText(this, wxID_ANY, wxS("Response"));
     main->Add(m_responseLabel, 0, wxLEFT | wxRIGHT, 10);
     m_responseText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, 60),
                                     wxTE_MULTILINE | wxTE_READONLY);
+    Accessible::SetName(m_responseText, m_responseLabel->GetLabel());
     main->Add(m_responseText, 1, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

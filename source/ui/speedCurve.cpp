@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/accessible.h"
 #include "ui/onScreen.h"
 
 namespace {
@@ -69,6 +70,13 @@ SpeedCurve::SpeedCurve(wxWindow* parent, SpeedCurveOwner* owner)
     Bind(wxEVT_LEFT_UP, &SpeedCurve::OnLeftUp, this);
     Bind(wxEVT_MOTION, &SpeedCurve::OnMotion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &SpeedCurve::OnCaptureLost, this);
+    Accessible::SetName(this, wxS("Speed curve"));
+    Accessible::SetDescription(this, GetAccessibleValue());
+}
+
+wxString SpeedCurve::GetAccessibleValue() const {
+    return wxString::Format("Minimum speed %u, midpoint speed %u, maximum speed %u", m_low.value, m_mid.value,
+                            m_high.value);
 }
 
 void SpeedCurve::SetValues(unsigned low, unsigned mid, unsigned high) {
@@ -119,6 +127,7 @@ void SpeedCurve::PlaceHandles(const wxSize& size) {
 }
 
 void SpeedCurve::Redraw() {
+    Accessible::SetDescription(this, GetAccessibleValue());
     // A client drawing context of a window that is not on screen (its page not yet
     // shown) draws onto the screen's top-left corner on GTK. Off screen there is
     // nothing to draw; the handles still move to their places, and the paint

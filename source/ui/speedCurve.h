@@ -40,6 +40,8 @@ class SpeedCurve : public wxWindow {
     // Shows these values as they are: nothing is corrected and the owner is not told.
     void SetValues(unsigned low, unsigned mid, unsigned high);
     unsigned GetLow() const { return m_low.value; }
+    // Its points as assistive technologies read them.
+    wxString GetAccessibleValue() const;
     unsigned GetMid() const { return m_mid.value; }
     unsigned GetHigh() const { return m_high.value; }
     const CurveHandle& LowHandle() const { return m_low; }

@@ -5,6 +5,7 @@
 
 #include "guiTest.h"
 #include "support/simFixture.h"
+#include "ui/accessible.h"
 #include "ui/progressUI.h"
 
 namespace {
@@ -32,6 +33,10 @@ TEST_F(ProgressTest, PhaseOfThousandInTenStepsShowsFiftyToFourHundredFifty) {
     EXPECT_EQ(dialog->GetTitle(), "Save Configuration");
     EXPECT_EQ(dialog->GetMessage(), "Transferring files...");
     EXPECT_EQ(dialog->GetRange(), ProgressUI::Range + 1);
+    // Without a button the window takes the focus: a screen reader reads it
+    // as the operation and its phase.
+    EXPECT_EQ(Accessible::Name(dialog), "Save Configuration");
+    EXPECT_EQ(Accessible::Description(dialog), "Transferring files...");
 
     std::vector<int> shown;
     for (int i = 0; i < 10; ++i) {

@@ -186,7 +186,7 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
 // full widths back.
 TEST_F(FilesPage, EveryColumnIsVisibleAtTheMinimumSize) {
     QELUIApp& f = OpenWithSamples();
-    wxListCtrl* list = f.m_fileList;
+    FileListCtrl* list = f.m_fileList;
     const int full[] = {225, 75, 75, 100, 75, 100, 28, 28};
     for (const wxSize size : {f.GetMinSize(), wxSize(1270, 700)}) {
         SCOPED_TRACE(size.x);

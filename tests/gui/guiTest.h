@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dataview.h>
 #include <wx/evtloop.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -207,7 +208,8 @@ inline void CollectWorkable(wxWindow* root, std::vector<wxWindow*>& out) {
         } else if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
                    dynamic_cast<wxTextCtrl*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
                    dynamic_cast<wxSlider*>(child) || dynamic_cast<wxListBox*>(child) ||
-                   dynamic_cast<wxListCtrl*>(child) || dynamic_cast<wxChoice*>(child)) {
+                   dynamic_cast<wxListCtrl*>(child) || dynamic_cast<wxDataViewCtrl*>(child) ||
+                   dynamic_cast<wxChoice*>(child)) {
             out.push_back(child);
         }
     }

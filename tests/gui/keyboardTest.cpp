@@ -1,6 +1,10 @@
 // The main window by keyboard: on every page Tab reaches each shown control
-// the user can work, once, and stops nowhere else (no empty panel, no display).
+// the user can work, once, and stops nowhere else (no empty panel, no display);
+// the page keys turn pages from anywhere; Ctrl+S saves; Return presses each
+// dialog's default button; the focus comes back after a save, an import and
+// an export.
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <functional>
@@ -9,9 +13,14 @@
 
 #include "appTestSupport.h"
 #include "device/zolt.h"
+#include "dialogDriver.h"
+#include "expectFileDialog.h"
+#include "support/scratchDirectory.h"
+#include "ui/accessible.h"
 #include "ui/addAudioFileDialog.h"
 #include "ui/bleSettingsDialog.h"
 #include "ui/brightnessSettingsDialog.h"
+#include "ui/editActionDialog.h"
 #include "ui/fileAttributesDialog.h"
 #include "ui/irSettingsDialog.h"
 #include "ui/memoryGauge.h"
@@ -101,6 +110,276 @@ TEST(DialogKeyboard, TabReachesEveryControlInReadingOrder) {
         dialog->Destroy();
         test::ProcessPendingEvents(1);
     }
+}
+
+// Keys pressed on the real keyboard path into the window under the pointer
+// (there is no window manager).
+class Keys {
+  public:
+    explicit Keys(wxWindow* window) {
+        keys_.MouseMove(wxGetTopLevelParent(window)->GetScreenRect().GetPosition() + wxPoint(2, 2));
+        test::ProcessPendingEvents();
+    }
+    void Press(int key, int modifiers = wxMOD_NONE) {
+        keys_.Char(key, modifiers);
+        test::ProcessPendingEvents();
+    }
+
+  private:
+    wxUIActionSimulator keys_;
+};
+
+void FocusOn(wxWindow* control) {
+    control->SetFocus();
+    test::ProcessPendingEvents();
+    ASSERT_EQ(wxWindow::FindFocus(), control) << Describe(control);
+}
+
+// Ctrl+PageDown / Ctrl+PageUp and Ctrl+Tab / Ctrl+Shift+Tab turn the page,
+// whatever has the focus: a number field keeps its value (and the history no
+// step), the file list lets the focus out.
+TEST_F(Keyboard, PageKeysTurnThePageFromAnyControl) {
+    bus.addDevice(test::NamedZolt("Pages"));
+    QELUIApp& f = Open();
+    VisitAllPages();
+    const int count = static_cast<int>(f.m_notebook->GetPageCount());
+    const struct {
+        const char* name;
+        int key, modifiers, step;
+    } keys[] = {
+        {"Ctrl+PageDown", WXK_PAGEDOWN, wxMOD_CONTROL, 1},
+        {"Ctrl+PageUp", WXK_PAGEUP, wxMOD_CONTROL, -1},
+        {"Ctrl+Tab", WXK_TAB, wxMOD_CONTROL, 1},
+        {"Ctrl+Shift+Tab", WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT, -1},
+    };
+    for (wxWindow* page : {static_cast<wxWindow*>(f.m_motorPage), static_cast<wxWindow*>(f.m_filesPage)}) {
+        wxWindow* control = page == f.m_motorPage ? static_cast<wxWindow*>(f.m_maxSpeedSpin)
+                                                  : static_cast<wxWindow*>(f.m_fileList);
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.name);
+            SCOPED_TRACE(Describe(control).ToStdString());
+            ShowPage(page);
+            Keys keyboard(&f);
+            FocusOn(control);
+            const int before = f.m_notebook->GetSelection();
+            const int speed = f.m_maxSpeedSpin->GetValue();
+            const bool undo = f.History().History().canUndo();
+            keyboard.Press(key.key, key.modifiers);
+            EXPECT_EQ(f.m_notebook->GetSelection(), (before + key.step + count) % count);
+            EXPECT_EQ(f.m_maxSpeedSpin->GetValue(), speed) << "the field took the key";
+            EXPECT_EQ(f.History().History().canUndo(), undo) << "the key left an undo step";
+            EXPECT_EQ(wxWindow::FindFocus(), f.m_notebook) << "the focus stayed with the hidden page";
+        }
+    }
+}
+
+// File > Save Changes (Ctrl+S) saves while the button can and does nothing
+// while it cannot (offline mode disables it).
+TEST_F(Keyboard, CtrlSSavesExactlyWhenTheButtonCan) {
+    bus.addDevice(test::NamedZolt("Saved"));
+    QELUIApp& f = Open();
+    ASSERT_NE(f.m_saveChangesItem, nullptr);
+    EXPECT_EQ(f.m_saveChangesItem->GetItemLabelText(), "Save Changes");
+    const std::unique_ptr<wxAcceleratorEntry> accel(f.m_saveChangesItem->GetAccel());
+    ASSERT_NE(accel, nullptr);
+    EXPECT_EQ(accel->ToString(), "Ctrl+S");
+    Zolt& zolt = f.CurrentZolt();
+    zolt.workingConfig.startupVolume = zolt.deviceConfig.startupVolume ^ 0x40;
+    f.ShowSettings();
+    ASSERT_FALSE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig));
+    Keys keyboard(&f);
+    FocusOn(f.m_deviceList);
+    keyboard.Press('S', wxMOD_CONTROL);
+    EXPECT_TRUE(ConfigsEqual(zolt.workingConfig, zolt.deviceConfig)) << "Ctrl+S did not save";
+
+    EXPECT_NO_DIALOG(Menu(ID_OFFLINE_MODE));
+    ASSERT_TRUE(OfflineMode);
+    f.UpdateWindowUI();
+    EXPECT_FALSE(f.m_saveChangesButton->IsEnabled());
+    EXPECT_FALSE(f.m_saveChangesItem->IsEnabled());
+    Progress::Current = nullptr;
+    test::ProgressRecorder recorder(f.ProgressReporter());
+    Progress::Current = &recorder;
+    EXPECT_NO_DIALOG(keyboard.Press('S', wxMOD_CONTROL));
+    EXPECT_NO_DIALOG(Menu(ID_SAVE_CHANGES_ITEM));
+    EXPECT_TRUE(recorder.titles.empty()) << "a save ran while the button was disabled";
+    Progress::Current = nullptr;
+}
+
+// After Save Changes, Import and Export the focus is on the control that had
+// it, or where that one is gone, on the first control of the page on show.
+TEST_F(Keyboard, FocusComesBackAfterSaveImportAndExport) {
+    bus.addDevice(test::NamedZolt("Focus"));
+    QELUIApp& f = Open();
+    EXPECT_NE(wxWindow::FindFocus(), nullptr);
+    test::ScratchDirectory dir;
+    const std::string path = dir.file("focus.qelconfig");
+    Keys keyboard(&f);
+
+    FocusOn(f.m_saveChangesButton);
+    keyboard.Press(WXK_SPACE);
+    EXPECT_EQ(wxWindow::FindFocus(), f.m_saveChangesButton) << "after Save Changes";
+
+    ShowPage(f.m_settingsPage);
+    FocusOn(f.m_irSettingsButton);
+    wxTEST_DIALOG(Menu(ID_EXPORT_CONFIGURATION), test::ExpectFile(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(wxWindow::FindFocus(), f.m_irSettingsButton) << "after Export";
+
+    // The import rebuilds the Motor Configuration page: its control is gone
+    // and the focus goes to the page's first control.
+    ShowPage(f.m_motorPage);
+    FocusOn(f.m_maxSpeedSpin);
+    EXPECT_NO_DIALOG(wxTEST_DIALOG(Menu(ID_IMPORT_CONFIGURATION), test::ExpectFile(path)));
+    test::ProcessPendingEvents();
+    wxWindow* focus = wxWindow::FindFocus();
+    ASSERT_NE(focus, nullptr) << "after Import";
+    EXPECT_TRUE(focus->IsShownOnScreen()) << Describe(focus);
+    wxWindow* page = f.m_notebook->GetCurrentPage();
+    EXPECT_TRUE(focus == f.m_maxSpeedSpin || page->IsDescendant(focus)) << Describe(focus);
+}
+
+// Delete in the file list removes the selected file, as "Re&move" does, and
+// one Undo brings it back.
+TEST_F(Keyboard, DeleteInTheFileListRemovesTheSelectedFile) {
+    bus.addDevice(test::NamedZolt("Delete"));
+    QELUIApp& f = Open();
+    for (const char* name : {"Horn", "Engine", "Bell"}) {
+        FileRecord record;
+        record.setName(name);
+        const std::vector<uint8_t> bytes(4000, 0x80);
+        record.SetFileData(bytes.data(), bytes.size());
+        record.sampleRate = 22050;
+        record.bits = 16;
+        ASSERT_NE(f.CurrentZolt().workingConfig.AddFile(record), EmptyFileId);
+    }
+    ShowPage(f.m_filesPage);
+    f.RefreshFileList(0);
+    const int rows = f.m_fileList->GetItemCount();
+    ASSERT_GT(rows, 1);
+    const wxString second = f.m_fileList->GetItemText(1);
+    f.m_fileList->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Keys keyboard(&f);
+    FocusOn(f.m_fileList);
+    keyboard.Press(WXK_DELETE);
+    EXPECT_EQ(f.m_fileList->GetItemCount(), rows - 1);
+    EXPECT_EQ(f.m_fileList->FindItem(-1, second), -1) << "the selected file is still listed";
+    Menu(wxID_UNDO);
+    EXPECT_EQ(f.m_fileList->GetItemCount(), rows);
+    EXPECT_NE(f.m_fileList->FindItem(-1, second), -1);
+}
+
+// Each dialog's OK is its default button: Return in one of its fields
+// presses it. The Add Audio File dialog starts on Browse.
+TEST(DialogKeyboard, ReturnInAFieldPressesOk) {
+    test::WxAssertsFail wxAsserts;
+    Zolt zolt;
+    zolt.status.productCode = 0xA216;
+    zolt.status.icdMajor = 3;
+    zolt.status.icdMinor = 0x37;
+    FileRecord& file = zolt.workingConfig.files[0];
+    file.id = 0;
+    file.setName("Horn");
+    file.size = 4096;
+    Action action;
+    const struct {
+        const char* name;
+        std::function<wxDialog*()> open;
+    } dialogs[] = {
+        {"IR settings", [&] { return new IRSettingsDialog(nullptr, zolt); }},
+        {"Bluetooth settings", [&] { return new BLESettingsDialog(nullptr, zolt); }},
+        {"start-up brightness", [&] { return new BrightnessSettingsDialog(nullptr, zolt); }},
+        {"motor index settings", [&] { return new MotorIndexSettingsDialog(nullptr, zolt); }},
+        {"file attributes", [&] { return new FileAttributesDialog(nullptr, zolt, 0); }},
+        {"add audio file",
+         [&] { return new AddAudioFileDialog(nullptr, zolt, FileKind::Audio, EmptyFileId); }},
+        {"edit action", [&] { return new EditActionDialog(nullptr, zolt, action, "Left Button"); }},
+    };
+    for (const auto& entry : dialogs) {
+        SCOPED_TRACE(entry.name);
+        wxDialog* dialog = entry.open();
+        dialog->InitDialog();
+        dialog->Show();
+        test::ProcessPendingEvents();
+        auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(dialog->GetDefaultItem(), ok);
+        if (std::string(entry.name) == "add audio file") {
+            auto* audio = static_cast<AddAudioFileDialog*>(dialog);
+            EXPECT_EQ(wxWindow::FindFocus(), audio->m_browseButton) << "the first focus is not on Browse";
+        } else {
+            // Return in a field that leaves the key to the dialog (a slider,
+            // a text or number field without an Enter of its own) presses OK.
+            std::vector<wxWindow*> workable;
+            CollectWorkable(dialog, workable);
+            auto field = std::find_if(workable.begin(), workable.end(), [](wxWindow* w) {
+                return dynamic_cast<wxSlider*>(w) ||
+                       ((dynamic_cast<wxSpinCtrl*>(w) || dynamic_cast<wxTextCtrl*>(w)) &&
+                        !w->HasFlag(wxTE_PROCESS_ENTER) && !w->HasFlag(wxTE_READONLY));
+            });
+            if (field != workable.end()) {
+                bool pressed = false;
+                ok->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+                    pressed = true;
+                    event.Skip();
+                });
+                Keys keyboard(dialog);
+                FocusOn(*field);
+                keyboard.Press(WXK_RETURN);
+                EXPECT_TRUE(pressed) << "Return in " << Describe(*field);
+            }
+        }
+        dialog->Destroy();
+        test::ProcessPendingEvents(1);
+    }
+}
+
+// Confirmations that destroy keep No as their default answer.
+TEST_F(Keyboard, DestroyingConfirmationsDefaultToNo) {
+    bus.addDevice(test::NamedZolt("Careful"));
+    QELUIApp& f = Open();
+    ShowPage(f.m_filesPage);
+    const struct {
+        const char* caption;
+        std::function<void()> ask;
+    } confirmations[] = {
+        {"Clear All Actions", [&] { Menu(ID_CLEAR_ALL_ACTIONS); }},
+        {"Remove All Files", [&] { test::Click(f.m_removeAllFilesButton); }},
+    };
+    for (const auto& entry : confirmations) {
+        SCOPED_TRACE(entry.caption);
+        test::SeenMessage seen;
+        wxTEST_DIALOG(entry.ask(), test::ExpectMessage(wxID_NO, &seen));
+        EXPECT_EQ(seen.caption, entry.caption);
+        EXPECT_TRUE(seen.style & wxNO_DEFAULT);
+    }
+}
+
+// What a screen reader reads for the controls whose labels say too little.
+TEST_F(Keyboard, ControlsWithoutTellingLabelsHaveNames) {
+    bus.addDevice(test::NamedZolt("Named"));
+    QELUIApp& f = Open();
+    VisitAllPages();
+    EXPECT_EQ(Accessible::Name(f.m_nameField), "Zolt name");
+    EXPECT_EQ(Accessible::Name(f.m_settingsNameField), "Zolt name");
+    EXPECT_EQ(Accessible::Name(f.m_maxSpeedSpin), "Maximum Speed");
+    EXPECT_EQ(Accessible::Name(f.m_bassSlider), "Bass level");
+    EXPECT_EQ(Accessible::Name(f.FindEventBox(ID_EDIT_LEFT_WHEEL_INCREMENT)->edit),
+              "Edit Left Wheel Increment");
+    EXPECT_EQ(Accessible::Name(f.FindEventBox(ID_EDIT_STARTUP_1 + 7)->edit), "Edit Startup Action 8");
+
+    // The remote picture: which remote, which button, what it does; the
+    // arrows move the button and the name with it.
+    ShowPage(f.m_speedRemotePage);
+    wxWindow* picture = f.Remote().SpeedRemotePicture();
+    const wxString first = Accessible::Name(picture);
+    EXPECT_TRUE(first.StartsWith("Speed remote, channel 1: Left Wheel Increment, ")) << first;
+    Keys keyboard(&f);
+    FocusOn(picture);
+    keyboard.Press(WXK_RIGHT);
+    const wxString second = Accessible::Name(picture);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second.StartsWith("Speed remote, channel 1: Right Wheel Increment, ")) << second;
 }
 
 }  // namespace

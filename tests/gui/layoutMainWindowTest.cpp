@@ -214,7 +214,7 @@ TEST_F(MainWindowLayout, DebugMenuIsNeverShownButKeepsItsHandlers) {
     EXPECT_EQ(frame->calls[0], (std::pair<std::string, int>("OnDebugCommand", ID_LOG_WINDOW)));
 }
 
-TEST_F(MainWindowLayout, MenusHaveNoAcceleratorsOrHelp) {
+TEST_F(MainWindowLayout, MenusHaveNoHelpAndOnlySaveChangesAShortcut) {
     wxMenuBar* bar = frame->GetMenuBar();
     std::vector<wxMenu*> menus = {bar->GetMenu(0), bar->GetMenu(1), frame->m_debugMenu};
     int items = 0;
@@ -222,7 +222,12 @@ TEST_F(MainWindowLayout, MenusHaveNoAcceleratorsOrHelp) {
         for (wxMenuItem* item : menu->GetMenuItems()) {
             if (item->IsSeparator()) continue;
             ++items;
-            EXPECT_FALSE(item->GetItemLabel().Contains("\t")) << item->GetItemLabel();
+            // Save Changes alone has a shortcut: Ctrl+S.
+            if (item == frame->m_saveChangesItem) {
+                EXPECT_EQ(item->GetItemLabel(), "Save Changes\tCtrl+S");
+            } else {
+                EXPECT_FALSE(item->GetItemLabel().Contains("\t")) << item->GetItemLabel();
+            }
             // (wx gives the stock Exit and About items a help text of its own, and on
             // GTK the exit id brings the toolkit's own Ctrl+Q, which no label shows)
             if (!wxIsStockID(item->GetId())) {
@@ -230,7 +235,7 @@ TEST_F(MainWindowLayout, MenusHaveNoAcceleratorsOrHelp) {
             }
         }
     }
-    EXPECT_EQ(items, 15);
+    EXPECT_EQ(items, 16);
     EXPECT_TRUE(frame->m_offlineModeItem->IsCheckable());
     EXPECT_EQ(frame->m_exitItem->GetId(), wxID_EXIT);
     EXPECT_EQ(frame->m_aboutItem->GetId(), wxID_ABOUT);

@@ -420,6 +420,12 @@ void EditHistory::ShowBar(const wxString& text, int icon) {
     }
     barText_ = text;
     problemBar_->ShowMessage(text, icon);
+    // The window grows by the bar where the pages would no longer fit.
+    if (wxSizer* column = window_.GetSizer(); column && !window_.IsMaximized() && !window_.IsFullScreen()) {
+        const wxSize need = column->GetMinSize();
+        const wxSize have = window_.GetClientSize();
+        if (have.y < need.y) window_.SetClientSize(have.x, need.y);
+    }
     window_.Layout();
 }
 

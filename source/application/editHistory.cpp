@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 #include <wx/infobar.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -89,8 +90,11 @@ void EditHistory::ZoltShown(bool usable, bool keptWork) {
     const std::string key = KeyOf(zolt);
     // A virtual Zolt shown again this offline session has its copy of this
     // run on disk, to be removed once its work is taken back.
-    if (key != key_)
-        copyOnDisk_ = OfflineMode && offlineOffered_.count(key) != 0 && RecoveryStore::Exists(key);
+    if (key != key_) {
+        copyOnDisk_ = OfflineMode && offlineOffered_.count(key) != 0 && !waiting_.count(key) &&
+                      RecoveryStore::Exists(key);
+        refused_.reset();
+    }
     if (keptWork && history_.active() && key == key_) {
         // The records were read again from the device; the kept work is the
         // history's state, now lined up with them.
@@ -110,6 +114,9 @@ void EditHistory::ZoltShown(bool usable, bool keptWork) {
         offer = RecoveryStore::Exists(key_);
     else if (OfflineMode && !offlineOffered_.count(key_))
         offer = (offlineOffered_.insert(key_), RecoveryStore::Exists(key_));
+    // The copy of another running window (offline mode in two windows) is
+    // that window's: not offered here.
+    if (offer && !Mine(key_)) offer = false;
     if (offer) {
         // Asked once the window has finished showing the Zolt.
         offerDue_ = true;
@@ -281,6 +288,21 @@ void EditHistory::ScheduleRecovery() {
                                                                  : nullptr;
     if (last && SameWorkingState(last->config, last->filesChanged, zolt.workingConfig, zolt.filesChanged))
         return;
+    if (refused_ && SameWorkingState(refused_->config, refused_->filesChanged, zolt.workingConfig, zolt.filesChanged))
+        return;
+    if (!Mine(key_)) {
+        // Another window keeps its edits in this copy: these stay in memory
+        // only, and the user hears so once.
+        refused_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
+        if (busyTold_.insert(key_).second) {
+            const std::string why = OfflineMode ? "another Qel window keeps unsaved changes for this model"
+                                                : "another Qel window keeps unsaved changes for this Qel Zolt";
+            Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
+            ShowCopyProblem(why);
+        }
+        return;
+    }
+    refused_.reset();
     if (pending_ && pending_->key != key_) FlushRecovery();
     pending_ = PendingCopy{key_, zolt.usbSerial, zolt.status.productCode, baseFingerprint_,
                            {zolt.workingConfig, zolt.filesChanged}};
@@ -302,6 +324,27 @@ void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
 void EditHistory::StartWriter() {
     JoinWriter();
     if (!pending_) return;
+    if (waiting_.count(pending_->key)) {
+        // The copy there still waits for an answer: it is moved aside, never
+        // written over.
+        const std::string aside = RecoveryStore::SetAsideEarlier(pending_->key);
+        if (aside.empty() && RecoveryStore::Exists(pending_->key)) {
+            std::lock_guard<std::mutex> lock(writerMutex_);
+            writerDone_ = true;
+            writerFailed_ = true;
+            writerWhy_ = RecoveryStore::PathOf(pending_->key) +
+                         ": the unsaved changes kept there earlier cannot be moved aside";
+            return;  // tried again with the next change, or when the window closes
+        }
+        waiting_.erase(pending_->key);
+        if (OfflineMode) offlineOffered_.insert(pending_->key);
+        if (!aside.empty()) {
+            Log::LogMessage("Unsaved changes kept earlier were moved to " + aside + ".");
+            ShowBar("The unsaved changes Qel kept earlier were moved to " + wxString::FromUTF8(aside) +
+                        ", so that the new changes can be kept.",
+                    wxICON_INFORMATION);
+        }
+    }
     PendingCopy copy = std::move(*pending_);
     pending_.reset();
     if (copy.key == key_) {
@@ -343,8 +386,9 @@ void EditHistory::TakeWriterResult() {
         copyFailing_ = false;
         return;
     }
-    // The copy this failure concerns is not on disk.
-    copyOnDisk_ = RecoveryStore::Exists(key_);
+    // The copy this failure concerns is not on disk; one waiting for an
+    // answer is not this run's.
+    copyOnDisk_ = !waiting_.count(key_) && RecoveryStore::Exists(key_);
     lastCopied_.reset();
     Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
     std::fprintf(stderr, "qel: unsaved changes cannot be kept: %s\n", why.c_str());
@@ -357,13 +401,58 @@ void EditHistory::ShowCopyProblem(const std::string& why) {
     copyProblemShown_ = "Unsaved changes cannot be kept: " + wxString::FromUTF8(why);
     // A bar across the window rather than a question: the user goes on
     // editing, and sees that the work is not safe.
+    ShowBar(copyProblemShown_, wxICON_WARNING);
+}
+
+void EditHistory::ShowBar(const wxString& text, int icon) {
     if (!problemBar_) {
+        // Across the whole width above the window's content: the content's
+        // own sizer goes below it, unchanged.
         problemBar_ = new wxInfoBar(&window_);
-        if (wxSizer* sizer = window_.GetSizer())
-            sizer->Prepend(problemBar_, wxSizerFlags().Expand());
+        wxSizer* content = window_.GetSizer();
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(problemBar_, wxSizerFlags().Expand());
+        if (content) {
+            window_.SetSizer(nullptr, false);
+            column->Add(content, wxSizerFlags(1).Expand());
+        }
+        window_.SetSizer(column, false);
     }
-    problemBar_->ShowMessage(copyProblemShown_, wxICON_WARNING);
+    barText_ = text;
+    problemBar_->ShowMessage(text, icon);
+    // The window grows by the bar where the pages would no longer fit.
+    if (wxSizer* column = window_.GetSizer(); column && !window_.IsMaximized() && !window_.IsFullScreen()) {
+        const wxSize need = column->GetMinSize();
+        const wxSize have = window_.GetClientSize();
+        if (have.y < need.y) window_.SetClientSize(have.x, need.y);
+    }
     window_.Layout();
+}
+
+void EditHistory::LeaveWaiting() {
+    waiting_.insert(key_);
+    copyOnDisk_ = false;
+    lastCopied_.reset();
+    // Offered again when the virtual Zolt is shown next.
+    if (OfflineMode) offlineOffered_.erase(key_);
+}
+
+bool EditHistory::Mine(const std::string& key) {
+    RecoveryStore::CopyLock& lock = locks_[key];
+    if (lock.Held()) return true;
+    switch (lock.Take(key)) {
+        case RecoveryStore::CopyLock::Outcome::Held:
+            // The window that kept it has ended since: what it left waits
+            // for an answer, and is moved aside rather than written over.
+            if (busy_.erase(key) && RecoveryStore::Exists(key)) waiting_.insert(key);
+            return true;
+        case RecoveryStore::CopyLock::Outcome::Busy:
+            busy_.insert(key);
+            return false;
+        case RecoveryStore::CopyLock::Outcome::Failed:
+            break;
+    }
+    return true;
 }
 
 void EditHistory::FlushRecovery() {
@@ -384,7 +473,10 @@ void EditHistory::DiscardRecovery() {
     recoveryTimer_.Stop();
     pending_.reset();
     JoinWriter();
-    if (!key_.empty() || Usable()) RecoveryStore::Remove(Usable() ? KeyOf(window_.CurrentZolt()) : key_);
+    // A copy that waits for an answer keeps other edits than these, and one
+    // another window keeps is that window's.
+    const std::string key = Usable() ? KeyOf(window_.CurrentZolt()) : key_;
+    if (!key.empty() && Mine(key) && !waiting_.count(key)) RecoveryStore::Remove(key);
     copyOnDisk_ = false;
     lastCopied_.reset();
     offerDue_ = false;
@@ -397,7 +489,7 @@ void EditHistory::DiscardOfflineRecovery(int productCode) {
         recoveryTimer_.Stop();
         pending_.reset();
     }
-    RecoveryStore::Remove(key);
+    if (Mine(key) && !waiting_.count(key)) RecoveryStore::Remove(key);
     if (key == key_) {
         copyOnDisk_ = false;
         lastCopied_.reset();
@@ -412,6 +504,8 @@ void EditHistory::OfferRecovery() {
     if (offline != OfflineMode) return;
     Zolt& zolt = window_.CurrentZolt();
     if (KeyOf(zolt) != key_) return;
+    // Asked now: answered, or left waiting again.
+    waiting_.erase(key_);
     RecoveryCopy copy;
     bool found = false;
     std::string why;
@@ -427,7 +521,10 @@ void EditHistory::OfferRecovery() {
             reason, aside.empty() ? wxString() : "\n\nThey were moved to " + wxString::FromUTF8(aside) + "."));
         return;
     }
-    const bool zoltChanged = !offline && copy.baseFingerprint != ConfigurationFingerprint(zolt.deviceConfig);
+    // A copy of an earlier version's format cannot tell what the Zolt held
+    // when the edits began: asked about as when the Zolt changed.
+    const bool zoltChanged = !copy.KnowsItsStart() ||
+                             (!offline && copy.baseFingerprint != ConfigurationFingerprint(zolt.deviceConfig));
     if (zoltChanged) {
         if (!AskAboutChangedZolt(zolt, copy)) return;
     } else {
@@ -435,8 +532,15 @@ void EditHistory::OfferRecovery() {
         const wxString question =
             wxString::Format("Qel kept unsaved changes for %s from %s, %s. Restore them?",
                              wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime());
-        if (wxMessageBox(question, "Unsaved Changes", wxYES_NO, &window_) != wxYES) {
+        // Only No gives them up; closing the question (Escape) leaves them.
+        wxMessageDialog dialog(&window_, question, "Unsaved Changes", wxYES_NO | wxYES_DEFAULT);
+        const int answer = dialog.ShowModal();
+        if (answer == wxID_NO) {
             DiscardRecovery();
+            return;
+        }
+        if (answer != wxID_YES) {
+            LeaveWaiting();
             return;
         }
     }
@@ -466,30 +570,44 @@ void EditHistory::OfferRecovery() {
 
 bool EditHistory::AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy) {
     const wxDateTime when(static_cast<time_t>(copy.savedAt));
-    wxMessageDialog dialog(
-        &window_,
-        wxString::Format("Qel kept unsaved changes for %s from %s, %s, but the Qel Zolt was changed since, "
-                         "by another program or computer.\n\nRestoring the kept changes also takes back what "
-                         "was changed on the Qel Zolt since. You can restore them anyway, export them to a "
-                         "configuration file instead, or discard them.",
-                         wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime()),
-        "Unsaved Changes", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
-    dialog.SetYesNoCancelLabels("Restore Anyway", "Export...", "Discard");
+    const wxString text =
+        copy.KnowsItsStart()
+            ? wxString::Format("Qel kept unsaved changes for %s from %s, %s, but the Qel Zolt was changed since, "
+                               "by another program or computer.\n\nRestoring the kept changes also takes back "
+                               "what was changed on the Qel Zolt since. You can restore them anyway, export them "
+                               "to a configuration file instead, or discard them.",
+                               wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime())
+            : wxString::Format("Qel kept unsaved changes for %s from %s, %s, in the format of an earlier version "
+                               "of Qel, which does not tell what the Qel Zolt held when they were made.\n\n"
+                               "Restoring the kept changes may also take back what was changed on the Qel Zolt "
+                               "since. You can restore them anyway, export them to a configuration file instead, "
+                               "or discard them.",
+                               wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime());
+    // Discard is a button of its own, never the default nor what closing
+    // the question (Escape) answers: that leaves the copy as it is.
+    wxMessageDialog dialog(&window_, text, "Unsaved Changes", wxYES_NO | wxHELP | wxNO_DEFAULT | wxICON_WARNING);
+    dialog.SetYesNoLabels("Restore Anyway", "Export...");
+    dialog.SetHelpLabel("Discard");
     const int answer = dialog.ShowModal();
     if (answer == wxID_YES) return true;
     if (answer == wxID_NO) {
         // Kept on disk until the export is written.
-        if (ExportKeptCopy(zolt, copy)) DiscardRecovery();
+        if (ExportKeptCopy(zolt, copy))
+            DiscardRecovery();
+        else
+            LeaveWaiting();
         return false;
     }
-    DiscardRecovery();
+    if (answer == wxID_HELP)
+        DiscardRecovery();
+    else
+        LeaveWaiting();
     return false;
 }
 
 bool EditHistory::ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy) {
-    wxFileDialog dialog(&window_, "Export Configuration", wxEmptyString, wxEmptyString,
-                        "QEL Files (*.qelconfig)|*.qelconfig|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return false;
+    std::string path;
+    if (!window_.ChooseExportFile(path)) return false;
     ExportStatus status;
     {
         // The kept work is put in place for the export only (files only on
@@ -499,14 +617,16 @@ bool EditHistory::ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy) {
         const WorkingState shown{zolt.workingConfig, zolt.filesChanged};
         zolt.workingConfig = copy.config;
         zolt.workingConfig.fileCapacity = zolt.deviceConfig.fileCapacity;
-        status = ExportConfiguration(zolt, QELUIApp::FileSystemPath(dialog.GetPath()));
+        status = ExportConfiguration(zolt, path);
         zolt.workingConfig = shown.config;
         zolt.filesChanged = shown.filesChanged;
     }
     window_.ShowConfiguration();
     if (status != ExportStatus::Written) {
         window_.ShowMessage(wxString(ExportStatusMessage(status)) +
-                            "\n\nThe kept changes stay and are offered again at the next start.");
+                            "\n\nThe kept changes stay and are offered again at the next start. If you make new "
+                            "changes first, the kept ones are moved aside to a file of their own, and you are told "
+                            "where.");
         return false;
     }
     return true;

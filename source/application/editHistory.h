@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "device/recoveryStore.h"
 #include "model/undoHistory.h"
 
 class QELUIApp;
@@ -70,7 +72,9 @@ class EditHistory : public wxEvtHandler {
     bool Unsaved() const;
 
     // Asks whether to restore the recovery copy of the Zolt on show, if it
-    // has one; an unusable copy is set aside with a message.
+    // has one; an unusable copy is set aside with a message. A question
+    // closed without an answer (Escape) leaves the copy as it is, offered
+    // again when the Zolt is shown next; only Discard or No removes it.
     void OfferRecovery();
     // Deletes the recovery copy of the Zolt on show (the user gave up its
     // changes, or its defaults were restored).
@@ -94,6 +98,9 @@ class EditHistory : public wxEvtHandler {
     static constexpr int ControlRunMs = 1500;
     // The problem shown when copies cannot be written, or "" (for tests).
     const wxString& CopyProblemShown() const { return copyProblemShown_; }
+    // The bar across the top of the window that shows it, once shown.
+    wxInfoBar* ProblemBar() const { return problemBar_; }
+    const wxString& BarText() const { return barText_; }
     // What identifies a Zolt's copy: its serial number, or its model offline.
     static std::string KeyOf(const Zolt& zolt);
 
@@ -117,6 +124,14 @@ class EditHistory : public wxEvtHandler {
     // holds; false when the copy is not to be restored.
     bool AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy);
     bool ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy);
+    // The copy under the key of the Zolt on show stays unanswered: it is not
+    // written over, and it is offered again when the Zolt is shown next.
+    void LeaveWaiting();
+    // True when this process may offer, write and remove the copy under
+    // `key`: it holds the copy's lock, or the lock cannot be made at all
+    // (then writing the copy fails and says why).
+    bool Mine(const std::string& key);
+    void ShowBar(const wxString& text, int icon);
 
     struct PendingCopy {
         std::string key;
@@ -145,6 +160,15 @@ class EditHistory : public wxEvtHandler {
     bool offerDue_ = false;                   // the question about a copy is still to come
     std::thread writer_;
     std::set<std::string> offlineOffered_;  // virtual Zolts whose copy was offered since offline mode began
+    // Copies on disk that wait for an answer (the question was closed, or
+    // their export did not happen): moved aside before a new copy of the
+    // same key is written.
+    std::set<std::string> waiting_;
+    // The locks of the copies this window keeps; keys whose lock another
+    // process holds, and those of them the user was told about.
+    std::map<std::string, RecoveryStore::CopyLock> locks_;
+    std::set<std::string> busy_, busyTold_;
+    std::optional<WorkingState> refused_;  // not kept: another process holds the copy
 
     // A control's run of changes (see ControlRunMs).
     std::chrono::steady_clock::time_point lastControlChange_{};
@@ -158,4 +182,5 @@ class EditHistory : public wxEvtHandler {
     bool copyFailing_ = false;  // the last copy failed and the user was told
     wxString copyProblemShown_;
     wxInfoBar* problemBar_ = nullptr;
+    wxString barText_;  // what the bar shows last
 };

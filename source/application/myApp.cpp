@@ -9,6 +9,7 @@
 #include <wx/evtloopsrc.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,6 +68,20 @@ class ShutdownPipeReader : public wxEventLoopSourceHandler {
 class OpenDialogs : public wxModalDialogHook {
   public:
     bool any() const { return !open_.empty(); }
+    // Ends each open message box as if it was closed without an answer
+    // (Escape): every question of the program takes that as Cancel, which
+    // gives nothing up. The toolkit runs these boxes in a loop of its own
+    // that EndModal does not reach; the toolkit's own call ends it, looked
+    // up where the toolkit loaded it.
+    void closeMessageBoxes() const {
+        using Respond = void (*)(void*, int);
+        static const auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        constexpr int ClosedWithoutAnswer = -4;  // the answer of a box closed by its window's close button
+        if (!respond) return;
+        for (wxDialog* dialog : open_)
+            if (dynamic_cast<wxMessageDialog*>(dialog) && dialog->GetHandle())
+                respond(dialog->GetHandle(), ClosedWithoutAnswer);
+    }
 
   protected:
     int Enter(wxDialog* dialog) override {
@@ -140,6 +155,10 @@ bool InstallShutdownHandlers() {
 
 bool ModalDialogShown() {
     return ShownDialogs && ShownDialogs->any();
+}
+
+void CloseOpenMessageBoxes() {
+    if (ShownDialogs) ShownDialogs->closeMessageBoxes();
 }
 
 void HandleShutdownRequest(int) {

@@ -50,6 +50,9 @@ void HandleShutdownRequest(int signal);
 // once the handlers are installed): a window closing for a signal waits for
 // it to end, so that nothing returns into a window already gone.
 bool ModalDialogShown();
+// Ends the open message boxes as closed without an answer, which every
+// question of the program takes as Cancel (nothing is given up).
+void CloseOpenMessageBoxes();
 
 class MyApp : public wxApp {
   public:

@@ -495,6 +495,9 @@ void QELUIApp::CloseKeepingWork() {
     if (editHistory_) editHistory_->KeepNow();
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    // Message boxes too, as closed without an answer: each takes that as
+    // Cancel, so nothing is given up and the close goes on.
+    CloseOpenMessageBoxes();
     closeRetry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishCloseKeepingWork(); });
     CallAfter(&QELUIApp::FinishCloseKeepingWork);
 }
@@ -504,6 +507,9 @@ void QELUIApp::FinishCloseKeepingWork() {
     // a question the toolkit shows itself (its answer returns into this
     // window); the copy is on disk already.
     if (DeviceOperationRunning() || ModalDialogShown()) {
+        // An open question ends as Cancel (nothing given up); the close goes
+        // on once its answer has returned.
+        if (!DeviceOperationRunning()) CloseOpenMessageBoxes();
         closeRetry_.StartOnce(200);
         return;
     }

@@ -178,6 +178,10 @@ class QELUIApp : public AppFrameTemplate {
     // A path from a file dialog as the bytes the file system takes; a path
     // the file-name encoding cannot hold becomes empty, which no file has.
     static std::string FileSystemPath(const wxString& path);
+    // Asks where to export a configuration: a name typed without extension
+    // gets the configuration files' one (and is asked about when it exists).
+    // False when the user cancelled.
+    bool ChooseExportFile(std::string& path);
 
   protected:
     void OnNameKillFocus(wxFocusEvent& event) override;

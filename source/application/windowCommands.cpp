@@ -142,12 +142,9 @@ bool QELUIApp::ConfirmOfflineWork() {
             }
             if (answer == wxID_NO) break;
             // Export...: the work is given up only once it is in a file.
-            wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
-                                ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-            if (dialog.ShowModal() != wxID_OK) continue;
-            wxFileName name(dialog.GetPath());
-            if (!name.HasExt()) name.SetExt(ConfigFileExtension);
-            const ExportStatus status = ExportConfiguration(zolt, FileSystemPath(name.GetFullPath()));
+            std::string path;
+            if (!ChooseExportFile(path)) continue;
+            const ExportStatus status = ExportConfiguration(zolt, path);
             if (status == ExportStatus::Written) break;
             ShowMessage(wxString(ExportStatusMessage(status)));
         }
@@ -271,13 +268,10 @@ std::string QELUIApp::FileSystemPath(const wxString& path) {
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
-void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
-    KeepFocus focus([this] { return FocusFallback(); });
-    StoreMotor();
-    StoreSettings();
+bool QELUIApp::ChooseExportFile(std::string& path) {
     wxFileDialog dialog(this, wxGetTranslation("Export Configuration"), wxEmptyString, wxEmptyString,
                         ConfigFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
+    if (dialog.ShowModal() != wxID_OK) return false;
     // A name without extension gets the configuration files' one, so that
     // Import's filter shows the file. The dialog asked about replacing the
     // name as typed; the name now written is asked about here.
@@ -288,10 +282,20 @@ void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
             ShowMessageBox(
                 wxString::Format("A file named \"%s\" already exists.  Replace file?", name.GetFullName()),
                 wxGetTranslation("Export Configuration"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
-            return;
+            return false;
     }
+    path = FileSystemPath(name.GetFullPath());
+    return true;
+}
+
+void QELUIApp::OnExportConfiguration(wxCommandEvent&) {
+    KeepFocus focus([this] { return FocusFallback(); });
+    StoreMotor();
+    StoreSettings();
+    std::string path;
+    if (!ChooseExportFile(path)) return;
     DeviceOperation operation(*this);
-    ExportStatus status = ExportConfiguration(CurrentZolt(), FileSystemPath(name.GetFullPath()));
+    ExportStatus status = ExportConfiguration(CurrentZolt(), path);
     if (status != ExportStatus::Written) ShowMessage(wxString(ExportStatusMessage(status)));
 }
 

@@ -1,6 +1,7 @@
 #include "device/recoveryStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,9 +66,9 @@ int OpenFolder(const std::string& path, std::string* why) {
     return fd;
 }
 
-std::string AsideName(int folder, const std::string& key) {
+std::string AsideName(int folder, const std::string& key, const char* why = ".unusable-") {
     // Never over an earlier one set aside in the same second.
-    const std::string base = key + ".unusable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string base = key + why + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::string aside = base;
     struct stat st {};
     for (int n = 2; ::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; ++n)
@@ -189,17 +190,85 @@ bool Remove(int32_t serial) {
     return Remove(KeyFor(serial));
 }
 
-std::string SetAside(const std::string& key) {
+namespace {
+
+std::string MoveAside(const std::string& key, const char* why) {
     const std::string folder = Folder();
     if (folder.empty()) return "";
     Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (dir.fd < 0) return "";
-    const std::string aside = AsideName(dir.fd, key);
+    const std::string aside = AsideName(dir.fd, key, why);
     return ::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) == 0 ? folder + "/" + aside : "";
+}
+
+}  // namespace
+
+std::string SetAside(const std::string& key) {
+    return MoveAside(key, ".unusable-");
+}
+
+std::string SetAsideEarlier(const std::string& key) {
+    return MoveAside(key, ".earlier-");
 }
 
 std::string SetAside(int32_t serial) {
     return SetAside(KeyFor(serial));
+}
+
+CopyLock::~CopyLock() {
+    Release();
+}
+
+CopyLock::CopyLock(CopyLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+CopyLock& CopyLock::operator=(CopyLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+CopyLock::Outcome CopyLock::Take(const std::string& key, std::string* why) {
+    if (fd_ >= 0) return Outcome::Held;
+    const std::string folder = Folder();
+    if (folder.empty()) {
+        if (why) *why = "there is no home folder to keep them in";
+        return Outcome::Failed;
+    }
+    Descriptor dir{OpenFolder(folder, why)};
+    if (dir.fd < 0) return Outcome::Failed;
+    // The lock file stays: removing it would let two processes lock two
+    // different files of the same name.
+    const std::string name = key + ".lock";
+    const int fd = ::openat(dir.fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (why) *why = folder + "/" + name + ": " + SystemError(errno);
+        return Outcome::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why) *why = folder + "/" + name + ": not a regular file";
+        return Outcome::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return Outcome::Busy;
+        if (why) *why = folder + "/" + name + ": " + SystemError(error);
+        return Outcome::Failed;
+    }
+    fd_ = fd;
+    return Outcome::Held;
+}
+
+void CopyLock::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace RecoveryStore

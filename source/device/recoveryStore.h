@@ -44,5 +44,34 @@ bool Remove(int32_t serial);
 // "" when it could not be moved.
 std::string SetAside(const std::string& key);
 std::string SetAside(int32_t serial);
+// Renames a copy still waiting for an answer aside (".earlier-<time>"
+// added), so that new edits can be kept without replacing it; returns the
+// new path, or "" when it could not be moved.
+std::string SetAsideEarlier(const std::string& key);
+
+// The process whose edits a copy keeps holds its lock: an advisory lock on
+// "<copy>.lock" beside it, which the system lets go when the process ends,
+// however it ends. A copy whose lock another process holds is neither
+// offered, removed nor written here.
+class CopyLock {
+  public:
+    enum class Outcome { Held, Busy, Failed };
+    CopyLock() = default;
+    ~CopyLock();
+    CopyLock(CopyLock&& other) noexcept;
+    CopyLock& operator=(CopyLock&& other) noexcept;
+    CopyLock(const CopyLock&) = delete;
+    CopyLock& operator=(const CopyLock&) = delete;
+
+    // Takes the lock of the copy under `key` without waiting: Busy when
+    // another process (or another holder in this one) has it, Failed with
+    // `why` set when the lock file cannot be made.
+    Outcome Take(const std::string& key, std::string* why = nullptr);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+  private:
+    int fd_ = -1;
+};
 
 }  // namespace RecoveryStore

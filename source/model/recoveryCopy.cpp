@@ -12,6 +12,8 @@ namespace {
 constexpr char Magic[] = "QELKEPT";
 constexpr size_t MagicLength = 7;
 constexpr size_t HeaderLength = MagicLength + 2 + 4 + 8 + 2 + 4 + 4 + ZoltNameLength + 1 + MaxFiles + 4;
+// Format 1 has no product code, capacity or fingerprint.
+constexpr size_t FirstFormatHeaderLength = HeaderLength - 2 - 4 - 4;
 constexpr size_t ChecksumLength = 4;
 // Everything but the files' contents: header, settings, entries, actions.
 constexpr uint64_t FixedPart = 64 * 1024;
@@ -38,6 +40,8 @@ std::wstring RecoveryProblemText(RecoveryProblem problem) {
             return L"it belongs to another Qel Zolt";
         case RecoveryProblem::OtherModel:
             return L"it was made for another model of Qel Zolt with the same serial number";
+        case RecoveryProblem::OtherCapacity:
+            return L"it was made for a Qel Zolt with another memory size and the same serial number";
         case RecoveryProblem::Unreadable:
             return L"it cannot be read";
     }
@@ -108,15 +112,18 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
         return RecoveryProblem::NotACopy;
     ByteReader r(bytes);
     r.take(MagicLength);
-    if (r.readNumber(2) != RecoveryFormatVersion) return RecoveryProblem::UnknownFormat;
+    const uint16_t version = static_cast<uint16_t>(r.readNumber(2));
+    if (version != RecoveryFormatVersion && version != FirstRecoveryFormat) return RecoveryProblem::UnknownFormat;
+    const bool first = version == FirstRecoveryFormat;
     if (bytes.size() > LargestRecoveryCopy(fileCapacity)) return RecoveryProblem::Oversized;
-    if (bytes.size() < HeaderLength + ChecksumLength) return RecoveryProblem::Truncated;
+    if (bytes.size() < (first ? FirstFormatHeaderLength : HeaderLength) + ChecksumLength)
+        return RecoveryProblem::Truncated;
     const int32_t copySerial = static_cast<int32_t>(r.readNumber(4));
     uint64_t time = static_cast<uint64_t>(r.readNumber(4)) << 32;
     time |= r.readNumber(4);
-    const int copyProduct = static_cast<int>(r.readNumber(2));
-    const uint32_t copyCapacity = r.readNumber(4);
-    const uint32_t baseFingerprint = r.readNumber(4);
+    const int copyProduct = first ? 0 : static_cast<int>(r.readNumber(2));
+    const uint32_t copyCapacity = first ? 0 : r.readNumber(4);
+    const uint32_t baseFingerprint = first ? 0 : r.readNumber(4);
     std::array<uint8_t, ZoltNameLength> name{};
     r.readBytes(name.data(), name.size());
     const bool filesChanged = r.readByte() != 0;
@@ -130,8 +137,10 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
         return RecoveryProblem::Damaged;
     if (copySerial != serial) return RecoveryProblem::WrongSerial;
     // The same serial number on another model, or the same model with other
-    // memory: its files and settings are not this Zolt's.
-    if (copyProduct != (productCode & 0xFFFF) || copyCapacity != fileCapacity) return RecoveryProblem::OtherModel;
+    // memory: its files and settings are not this Zolt's. A copy of format 1
+    // cannot say; the memory it needs is checked below all the same.
+    if (!first && copyProduct != (productCode & 0xFFFF)) return RecoveryProblem::OtherModel;
+    if (!first && copyCapacity != fileCapacity) return RecoveryProblem::OtherCapacity;
 
     ZoltConfig config;
     config.fileCapacity = fileCapacity;
@@ -158,6 +167,7 @@ RecoveryProblem DecodeRecoveryCopy(std::span<const uint8_t> bytes, int32_t seria
     copy.productCode = copyProduct;
     copy.fileCapacity = copyCapacity;
     copy.baseFingerprint = baseFingerprint;
+    copy.formatVersion = version;
     copy.config = std::move(config);
     return RecoveryProblem::None;
 }

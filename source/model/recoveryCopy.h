@@ -12,6 +12,9 @@
 // byte per file record (60: bit 0 on the device, bit 1 upload broke off,
 // bit 2 content held), the length of the configuration (4), the configuration
 // in the configuration-file format, and a CRC-32 of everything before it (4).
+// Copies of format 1, written by earlier versions, are the same without the
+// product code, capacity and fingerprint: they are read too, and cannot tell
+// which model or which configuration of the Zolt they were made from.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include "model/zoltConfig.h"
 
 constexpr uint16_t RecoveryFormatVersion = 2;
+constexpr uint16_t FirstRecoveryFormat = 1;
 
 struct RecoveryCopy {
     int32_t serial = 0;
@@ -31,6 +35,10 @@ struct RecoveryCopy {
     int productCode = 0;        // the model the copy was made for
     uint32_t fileCapacity = 0;  // and its file memory
     uint32_t baseFingerprint = 0;  // of what the Zolt held when the edits began
+    uint16_t formatVersion = RecoveryFormatVersion;
+    // A copy of format 1 does not say what the Zolt held when the edits
+    // began, nor which model it was made for.
+    bool KnowsItsStart() const { return formatVersion >= 2; }
 };
 
 // Why a copy cannot be used.
@@ -42,7 +50,8 @@ enum class RecoveryProblem {
     Damaged,        // checksum or configuration do not hold up
     Oversized,      // larger than the Zolt's capacity allows
     WrongSerial,    // the copy of another Zolt
-    OtherModel,     // made for another model or capacity with the same serial number
+    OtherModel,     // made for another model with the same serial number
+    OtherCapacity,  // made for the same model with another memory size and the same serial number
     Unreadable,     // the system would not let it be read (its reason goes beside)
 };
 // A short text for the user: "it is damaged", "it belongs to another Zolt", ...

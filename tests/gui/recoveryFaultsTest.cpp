@@ -5,6 +5,7 @@
 // copy that cannot be written and nobody hears of it, one Undo taking back
 // several settings, and steady editing that never makes a copy.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/infobar.h>
@@ -17,11 +18,13 @@
 #include <thread>
 
 #include "appTestSupport.h"
+#include "application/myApp.h"
 #include "device/recoveryStore.h"
 #include "expectFileDialog.h"
 #include "model/configFile.h"
 #include "model/recoveryCopy.h"
 #include "support/fileRecordData.h"
+#include "support/firstFormatCopy.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -55,6 +58,18 @@ class RecoveryFaultsTest : public test::MainWindowTest {
         CloseWindow();
         return loaded;
     }
+    static std::vector<uint8_t> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The files of the copy folder whose name holds `part`.
+    static std::vector<std::string> FilesWith(const std::string& part) {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(RecoveryStore::Folder(), ignored))
+            if (entry.path().filename().string().find(part) != std::string::npos) found.push_back(entry.path());
+        return found;
+    }
     int SetAsideCount() {
         int aside = 0;
         std::error_code ignored;
@@ -74,8 +89,12 @@ TEST_F(RecoveryFaultsTest, ACopyForAnotherModelIsSetAsideNotApplied) {
         const char* what;
         uint16_t product;
         uint32_t capacity;
+        const char* problem;
     };
-    for (const Row& row : {Row{"another model", 0x2208, 8384512}, Row{"other memory", 0xA216, 8384512}}) {
+    for (const Row& row :
+         {Row{"another model", 0x2208, 8384512, "it was made for another model of Qel Zolt with the same serial number"},
+          Row{"other memory", 0xA216, 8384512,
+              "it was made for a Qel Zolt with another memory size and the same serial number"}}) {
         SCOPED_TRACE(row.what);
         // The copy was made on a 16 MB Zolt 0xA216 ...
         ZoltConfig kept;
@@ -99,8 +118,8 @@ TEST_F(RecoveryFaultsTest, ACopyForAnotherModelIsSetAsideNotApplied) {
                 test::ProcessPendingEvents();
             },
             ExpectMessage(wxID_OK, &seen));
-        EXPECT_TRUE(seen.message.StartsWith("Qel kept unsaved changes for Small, but cannot use them: it was "
-                                            "made for another model of Qel Zolt"))
+        EXPECT_TRUE(seen.message.StartsWith(wxString("Qel kept unsaved changes for Small, but cannot use them: ") +
+                                            row.problem + "."))
             << seen.message;
         EXPECT_TRUE(Saved()) << "nothing of the copy was applied";
         EXPECT_NE(Working().bassLevel, -7);
@@ -195,7 +214,7 @@ TEST_F(ChangedZoltTest, DiscardKeepsWhatTheZoltHolds) {
             Open();
             test::ProcessPendingEvents();
         },
-        ExpectMessage(wxID_CANCEL));
+        ExpectMessage(wxID_HELP));
     EXPECT_TRUE(Saved());
     EXPECT_EQ(Working().trebleLevel, 7) << "the other program's change stays";
     EXPECT_FALSE(RecoveryStore::Exists(Serial));
@@ -573,6 +592,320 @@ TEST_F(RecoveryFaultsTest, SteadyEditingStillMakesACopy) {
                                   f.CurrentZolt().deviceConfig.fileCapacity, copy, found),
               RecoveryProblem::None);
     EXPECT_EQ(copy.config.bassLevel, value % 20);
+}
+
+// ---------------------------------------------------------------------------
+// Closing the question about kept changes without an answer (Escape, the
+// window's close button), or giving up their export, keeps them: they stay
+// where they are, are offered again, and new edits never replace them.
+
+TEST_F(RecoveryFaultsTest, AQuestionLeftUnansweredKeepsTheCopy) {
+    constexpr uint32_t Serial = 0x35B2;
+    struct Row {
+        const char* what;
+        bool zoltChanged;     // the changed-Zolt question rather than the plain one
+        bool exportCancelled;  // Export..., then Cancel in the file chooser
+    };
+    for (const Row& row : {Row{"the plain question closed", false, false},
+                           Row{"the changed-Zolt question closed", true, false},
+                           Row{"Export... given up in the file chooser", true, true}}) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        sim::SimBus local;
+        sim::ScopedBackend use(local);
+        sim::SimulatedZolt& device = local.addDevice(test::NamedZolt("Waiting", Serial));
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -9;
+        const std::vector<uint8_t> kept =
+            EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+        ASSERT_TRUE(RecoveryStore::Write(Serial, kept));
+        if (row.zoltChanged) device.settings.treble = 7;
+        test::ScratchDirectory dir;
+        const auto ask = [&](SeenMessage* seen) {
+            const auto open = [&] {
+                Open();
+                test::ProcessPendingEvents();
+            };
+            if (row.exportCancelled) {
+                wxTEST_DIALOG(open(), ExpectMessage(wxID_NO, seen),
+                              ExpectFile(dir.file("never.qelconfig"), nullptr, wxID_CANCEL));
+            } else {
+                wxTEST_DIALOG(open(), ExpectMessage(wxID_CANCEL, seen));
+            }
+        };
+        SeenMessage seen;
+        ask(&seen);
+        // The button Enter presses is never the one that gives the changes up.
+        EXPECT_FALSE(seen.style & wxCANCEL_DEFAULT);
+        if (!row.zoltChanged) {
+            EXPECT_FALSE(seen.style & wxNO_DEFAULT);
+        }
+        EXPECT_TRUE(Saved()) << "nothing restored";
+        EXPECT_EQ(Bytes(RecoveryStore::PathFor(Serial)), kept) << "the copy stays as it was";
+        // Offered again at the next start.
+        CloseWindow();
+        SeenMessage again;
+        ask(&again);
+        EXPECT_EQ(again.shown, 1);
+        EXPECT_EQ(Bytes(RecoveryStore::PathFor(Serial)), kept);
+        // A new edit is kept without replacing it: it is moved aside first,
+        // and the user is told where.
+        {
+            EditHistory::Step step(*frame, L"Edit Action");
+            Working().actions.at(2, 2).setSoundAction(1);
+        }
+        frame->History().FlushRecovery();
+        test::ProcessPendingEvents();
+        const std::vector<std::string> earlier = FilesWith(".earlier-");
+        ASSERT_EQ(earlier.size(), 1u);
+        EXPECT_EQ(Bytes(earlier[0]), kept);
+        EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+            << frame->History().BarText();
+        RecoveryCopy copy;
+        bool found = false;
+        ASSERT_EQ(RecoveryStore::Load(RecoveryStore::KeyFor(Serial), Serial, loaded.product,
+                                      loaded.config.fileCapacity, copy, found),
+                  RecoveryProblem::None);
+        EXPECT_NE(copy.config.actions.at(2, 2).soundAction, 0) << "the new edit is kept";
+        // Giving up the new edits leaves the earlier ones where they are.
+        CloseWindow();
+        EXPECT_EQ(Bytes(earlier[0]), kept);
+    }
+}
+
+// Only an explicit Discard or No gives the kept changes up.
+TEST_F(RecoveryFaultsTest, OnlyDiscardOrNoRemovesTheCopy) {
+    constexpr uint32_t Serial = 0x35B3;
+    struct Row {
+        const char* what;
+        bool zoltChanged;
+        int answer;
+        bool removed;
+    };
+    for (const Row& row : {Row{"plain, No", false, wxID_NO, true}, Row{"plain, closed", false, wxID_CANCEL, false},
+                           Row{"changed, Discard", true, wxID_HELP, true},
+                           Row{"changed, closed", true, wxID_CANCEL, false}}) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        sim::SimBus local;
+        sim::ScopedBackend use(local);
+        sim::SimulatedZolt& device = local.addDevice(test::NamedZolt("Answered", Serial));
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -9;
+        ASSERT_TRUE(RecoveryStore::Write(
+            Serial, EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base)));
+        if (row.zoltChanged) device.settings.treble = 7;
+        wxTEST_DIALOG(
+            {
+                Open();
+                test::ProcessPendingEvents();
+            },
+            ExpectMessage(row.answer));
+        EXPECT_TRUE(Saved());
+        EXPECT_EQ(RecoveryStore::Exists(Serial), !row.removed);
+        CloseWindow();
+    }
+}
+
+// Export... from the changed-Zolt question adds the configuration files'
+// extension to a name typed without one, as every export does.
+TEST_F(ChangedZoltTest, ExportAddsTheExtensionToABareName) {
+    KeepEditsThenChangeTheZolt();
+    test::ScratchDirectory dir;
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_NO), ExpectFile(dir.file("kept")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("kept.qelconfig")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kept")));
+    EXPECT_FALSE(RecoveryStore::Exists(Serial));
+}
+
+// ---------------------------------------------------------------------------
+// Copies written by earlier versions of Qel are offered, with the question
+// that says they may take back what changed on the Zolt since.
+
+TEST_F(RecoveryFaultsTest, ACopyOfAnEarlierVersionIsOfferedWithTheCarefulQuestion) {
+    constexpr uint32_t Serial = 0x35B4;
+    struct Row {
+        const char* what;
+        int answer;
+        bool restored;
+        bool kept;
+    };
+    for (const Row& row : {Row{"Restore Anyway", wxID_YES, true, true}, Row{"Discard", wxID_HELP, false, false},
+                           Row{"closed", wxID_CANCEL, false, true}}) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        sim::SimBus local;
+        sim::ScopedBackend use(local);
+        sim::SimulatedZolt& device = local.addDevice(test::NamedZolt("Upgraded", Serial));
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -9;
+        ASSERT_TRUE(RecoveryStore::Write(
+            Serial, test::FirstFormatCopy(loaded.config, false, Serial, 1790000000, loaded.product)));
+        SeenMessage seen;
+        wxTEST_DIALOG(
+            {
+                Open();
+                test::ProcessPendingEvents();
+            },
+            ExpectMessage(row.answer, &seen));
+        EXPECT_NE(seen.message.Find("in the format of an earlier version of Qel"), wxNOT_FOUND) << seen.message;
+        EXPECT_NE(seen.message.Find("export them to a configuration file instead, or discard them"), wxNOT_FOUND);
+        EXPECT_EQ(SetAsideCount(), 0) << "not set aside as unreadable";
+        EXPECT_EQ(Working().bassLevel == -9, row.restored);
+        EXPECT_EQ(RecoveryStore::Exists(Serial), row.kept);
+        if (row.restored) {
+            // Kept from now on in today's format, and saved as restored.
+            frame->History().FlushRecovery();
+            RecoveryCopy copy;
+            bool found = false;
+            ASSERT_EQ(RecoveryStore::Load(RecoveryStore::KeyFor(Serial), Serial, loaded.product,
+                                          loaded.config.fileCapacity, copy, found),
+                      RecoveryProblem::None);
+            EXPECT_TRUE(copy.KnowsItsStart());
+            EXPECT_NO_DIALOG(EXPECT_TRUE(frame->SaveChanges()));
+            EXPECT_EQ(static_cast<int8_t>(device.settings.bass), -9);
+        }
+        CloseWindow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Two windows in offline mode: the copy the other one keeps is neither
+// offered, removed nor written here; edits here stay in memory, and the
+// user hears so once.
+
+TEST_F(OfflineWorkTest, TheCopyOfAnotherWindowIsLeftAlone) {
+    const std::string key = RecoveryStore::OfflineKey(0xA216);
+    ZoltConfig theirs;
+    theirs.fileCapacity = 16773120;
+    theirs.setName("Theirs");
+    theirs.bassLevel = -5;
+    ASSERT_TRUE(RecoveryStore::Write(key, EncodeRecoveryCopy(theirs, false, 0, 1790000000, 0xA216, 0)));
+    const std::vector<uint8_t> kept = Bytes(RecoveryStore::PathOf(key));
+    {
+        // The other window holds the copy's lock while it runs.
+        RecoveryStore::CopyLock other;
+        ASSERT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Held);
+        EXPECT_NO_DIALOG(EnterOffline());
+        EditFirstVirtualZolt();
+        frame->History().Update();
+        frame->History().FlushRecovery();
+        test::ProcessPendingEvents();
+        EXPECT_TRUE(Marked());
+        EXPECT_EQ(frame->History().CopyProblemShown(),
+                  "Unsaved changes cannot be kept: another Qel window keeps unsaved changes for this model");
+        ASSERT_NE(frame->History().ProblemBar(), nullptr);
+        EXPECT_TRUE(frame->History().ProblemBar()->IsShown());
+        EXPECT_EQ(Bytes(RecoveryStore::PathOf(key)), kept) << "not written";
+        // Said once.
+        frame->History().ProblemBar()->Dismiss();
+        {
+            EditHistory::Step step(*frame, L"Edit Action");
+            Working().actions.at(0, 6).setSoundAction(1);
+        }
+        frame->History().FlushRecovery();
+        test::ProcessPendingEvents();
+        EXPECT_FALSE(frame->History().ProblemBar()->IsShown());
+        // Discarding the edits here leaves the other window's copy.
+        wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+        DestroyClosed();
+        EXPECT_EQ(Bytes(RecoveryStore::PathOf(key)), kept) << "not removed";
+    }
+    // Once the other window is gone (however it ended), the copy is offered.
+    OfflineMode = false;
+    SeenMessage seen;
+    wxTEST_DIALOG(EnterOffline(), ExpectMessage(wxID_YES, &seen));
+    EXPECT_EQ(Working().bassLevel, -5);
+}
+
+// ---------------------------------------------------------------------------
+// The bar saying that changes cannot be kept goes across the top of the
+// window; the Zolt list and the pages keep their places.
+
+TEST_F(RecoveryFaultsTest, TheProblemBarGoesAcrossTheTop) {
+    bus.addDevice(test::NamedZolt("Barred", 0x35B5));
+    QELUIApp& f = Open();
+    test::ProcessPendingEvents();
+    const wxRect pages = f.m_notebook->GetRect();
+    std::error_code ignored;
+    std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(RecoveryStore::Folder()).parent_path());
+    { std::ofstream(RecoveryStore::Folder()) << "a file where the folder goes"; }
+    {
+        EditHistory::Step step(f, L"Edit Action");
+        Working().actions.at(0, 3).setSoundAction(1);
+    }
+    f.History().FlushRecovery();
+    test::ProcessPendingEvents();
+    wxInfoBar* bar = f.History().ProblemBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsShown());
+    const wxRect barRect = bar->GetRect();
+    EXPECT_EQ(barRect.GetLeft(), 0);
+    EXPECT_EQ(barRect.GetWidth(), f.GetClientSize().GetWidth()) << "the whole width";
+    const wxRect now = f.m_notebook->GetRect();
+    EXPECT_GE(now.GetTop(), barRect.GetBottom()) << "the pages are below the bar";
+    EXPECT_EQ(now.GetWidth(), pages.GetWidth()) << "and as wide as before";
+    EXPECT_EQ(now.GetLeft(), pages.GetLeft());
+    std::filesystem::remove(RecoveryStore::Folder());
+}
+
+// ---------------------------------------------------------------------------
+// A signal while the toolkit shows a question ends the question as closed
+// without an answer: the close goes on and the kept changes stay.
+
+TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenQuestionKeepingTheCopy) {
+    constexpr uint32_t Serial = 0x35B6;
+    bus.addDevice(test::NamedZolt("Asked", Serial));
+    Loaded loaded = LoadOnce();
+    loaded.config.bassLevel = -9;
+    const std::vector<uint8_t> kept =
+        EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+    ASSERT_TRUE(RecoveryStore::Write(Serial, kept));
+    ASSERT_TRUE(InstallShutdownHandlers());
+    // The signals themselves stay the test program's.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
+    // Once the question is up (no test hook answers it: the toolkit shows
+    // it), the session ends.
+    wxTimer signal;
+    bool sent = false;
+    signal.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!sent && ModalDialogShown()) {
+            sent = true;
+            HandleShutdownRequest(SIGTERM);
+        }
+    });
+    signal.Start(50);
+    Open();
+    test::ProcessPendingEvents();
+    EXPECT_TRUE(sent) << "the question was shown";
+    // The window closes once the question has returned.
+    wxGUIEventLoop loop;
+    wxTimer check;
+    int ticks = 0;
+    const auto windowOpen = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<QELUIApp*>(w) && !w->IsBeingDeleted()) return true;
+        return false;
+    };
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!windowOpen() || ++ticks > 250) loop.Exit();
+    });
+    check.Start(20);
+    loop.Run();
+    check.Stop();
+    signal.Stop();
+    EXPECT_FALSE(windowOpen()) << "the close went on";
+    DestroyClosed();
+    EXPECT_EQ(Bytes(RecoveryStore::PathFor(Serial)), kept) << "the kept changes stay";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/recoveryStore.h"
+#include "support/forkedChild.h"
 #include "support/scratchDirectory.h"
 
 namespace {
@@ -65,6 +66,49 @@ TEST(RecoveryStoreTest, ACopyIsWrittenPrivateAndReadBack) {
     EXPECT_EQ(copy.config.bassLevel, 3);
     // Offline copies go by model.
     EXPECT_EQ(RecoveryStore::OfflineKey(0x2208), "offline-2208.qelkept");
+}
+
+// The lock of a copy is held by one process at a time, and let go when
+// that process ends, however it ends.
+TEST(RecoveryStoreTest, ACopysLockIsHeldByOneProcessAtATime) {
+    test::ScratchDirectory dir;
+    StoreFolder use(dir.path());
+    const std::string key = RecoveryStore::OfflineKey(Product);
+    using Outcome = RecoveryStore::CopyLock::Outcome;
+    {
+        // Another process keeps its edits in the copy ...
+        test::ForkedChild other([&](test::ForkedChild& child) {
+            RecoveryStore::CopyLock lock;
+            child.Tell(lock.Take(key) == Outcome::Held ? "held" : "refused");
+            child.WaitForParent();
+        });
+        ASSERT_EQ(other.Hear(), "held");
+        RecoveryStore::CopyLock mine;
+        EXPECT_EQ(mine.Take(key), Outcome::Busy);
+        EXPECT_FALSE(mine.Held());
+        // ... another model's copy is free ...
+        RecoveryStore::CopyLock otherModel;
+        EXPECT_EQ(otherModel.Take(RecoveryStore::OfflineKey(0x2208)), Outcome::Held);
+        // ... and once it is gone, as a killed one is, the copy is free too.
+        other.Kill();
+        EXPECT_EQ(mine.Take(key), Outcome::Held);
+        EXPECT_TRUE(mine.Held());
+        // A second holder in the same process is refused as well.
+        RecoveryStore::CopyLock second;
+        EXPECT_EQ(second.Take(key), Outcome::Busy);
+        mine.Release();
+        EXPECT_EQ(second.Take(key), Outcome::Held);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((RecoveryStore::Folder() + "/" + key + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Where the folder cannot be made, the lock says why.
+    std::filesystem::remove_all(RecoveryStore::Folder());
+    { std::ofstream(RecoveryStore::Folder()) << "a file where the folder goes"; }
+    RecoveryStore::CopyLock blocked;
+    std::string why;
+    EXPECT_EQ(blocked.Take(key, &why), Outcome::Failed);
+    EXPECT_FALSE(why.empty());
 }
 
 // A link where the copy goes is set aside, its target untouched.

@@ -11,6 +11,7 @@
 #include "model/recoveryCopy.h"
 #include "model/undoHistory.h"
 #include "support/fileRecordData.h"
+#include "support/firstFormatCopy.h"
 #include "support/zoltConfigs.h"
 
 namespace {
@@ -51,6 +52,32 @@ TEST(RecoveryCopyTest, ACopyComesBackWithItsMarks) {
         EXPECT_TRUE(copy.config.files[2].uploadIncomplete);
         EXPECT_EQ(copy.config.nameText(), "Garage Zolt");
     }
+}
+
+// Copies written by earlier versions (format 1) are read: they come back
+// whole, and say that they cannot tell which model or configuration of the
+// Zolt they started from.
+TEST(RecoveryCopyTest, ACopyOfTheFirstFormatIsRead) {
+    const ZoltConfig edited = Edited();
+    for (bool filesChanged : {false, true}) {
+        SCOPED_TRACE(filesChanged);
+        RecoveryCopy copy;
+        ASSERT_EQ(DecodeRecoveryCopy(test::FirstFormatCopy(edited, filesChanged, Serial, 1790000000, Product), Serial,
+                                     Product, Capacity, copy),
+                  RecoveryProblem::None);
+        EXPECT_EQ(copy.formatVersion, FirstRecoveryFormat);
+        EXPECT_FALSE(copy.KnowsItsStart());
+        EXPECT_EQ(copy.savedAt, 1790000000);
+        EXPECT_TRUE(SameWorkingState(copy.config, copy.filesChanged, edited, filesChanged));
+        EXPECT_TRUE(copy.config.files[1].onDevice);
+        EXPECT_FALSE(copy.config.files[1].hasData());
+    }
+    // Today's copies know where they started.
+    RecoveryCopy copy;
+    ASSERT_EQ(DecodeRecoveryCopy(EncodeRecoveryCopy(edited, false, Serial, 1790000000, Product), Serial, Product,
+                                 Capacity, copy),
+              RecoveryProblem::None);
+    EXPECT_TRUE(copy.KnowsItsStart());
 }
 
 TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
@@ -133,7 +160,7 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
         // or capacity reporting the same serial number.
         {"another model with the same serial", [&] { return good; }, RecoveryProblem::OtherModel, Capacity,
          0x2208},
-        {"the same model with other memory", [&] { return good; }, RecoveryProblem::OtherModel,
+        {"the same model with other memory", [&] { return good; }, RecoveryProblem::OtherCapacity,
          Capacity + 4096 * 1024},
         {"product code altered in the copy",
          [&] {
@@ -142,6 +169,21 @@ TEST(RecoveryCopyTest, DamagedAndForeignCopiesAreRefused) {
              return resealed(b);
          },
          RecoveryProblem::OtherModel},
+        {"format 1, another Zolt's",
+         [&] { return test::FirstFormatCopy(Edited(), true, Serial + 1, 1790000000, Product); },
+         RecoveryProblem::WrongSerial},
+        {"format 1, cut", [&] {
+             const Bytes b = test::FirstFormatCopy(Edited(), true, Serial, 1790000000, Product);
+             return Bytes(b.begin(), b.end() - 1000);
+         },
+         RecoveryProblem::Truncated},
+        {"format 1, larger than the Zolt",
+         [&] {
+             ZoltConfig small = Edited();
+             small.fileCapacity = 4096;
+             return test::FirstFormatCopy(small, true, Serial, 1790000000, Product);
+         },
+         RecoveryProblem::Oversized, 4096},
         {"huge length",
          [&] {
              Bytes b = good;

@@ -25,10 +25,6 @@ namespace cli {
 namespace {
 namespace fs = std::filesystem;
 
-// diff's status when a side cannot be read or used: 1 means "different"
-// there, and 8 or 2 would tell a script nothing more than this.
-constexpr int NoInput = 66;
-
 enum class InputKind { ConfigFile, Document };
 
 // Opens the input to tell what it is. 0 or the exit status, with the file

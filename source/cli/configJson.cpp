@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/bigEndian.h"
+#include "base/localFile.h"
 #include "base/outputFile.h"
 #include "base/text.h"
 #include "cli/composeDocument.h"
+#include "cli/configText.h"
+#include "cli/contentHash.h"
 #include "device/fileStore.h"
 #include "device/zolt.h"
 #include "model/actionTable.h"
@@ -82,7 +87,7 @@ bool ExtractedName(const std::string& name) {
 }  // namespace
 
 void RemoveLeftovers(const ContentOptions& content, const Json& files) {
-    if (content.extractDir.empty() || content.previousPaths.empty()) return;
+    if (content.extractDir.empty() || content.previous.empty()) return;
     OutputFolder folder;
     std::string error;
     const std::string folderPath = content.baseDir.empty()
@@ -94,20 +99,59 @@ void RemoveLeftovers(const ContentOptions& content, const Json& files) {
     for (const Json& entry : files)
         if (const auto it = entry.find("content"); it != entry.end() && it->contains("path"))
             kept.push_back(fs::path((*it)["path"].get<std::string>()).lexically_normal().string());
-    for (const std::string& old : content.previousPaths) {
-        const fs::path path = fs::path(old).lexically_normal();
+    const auto leave = [](const std::string& path, const std::string& why) {
+        std::fprintf(stderr, "qelctl: left %s in place: %s\n", Printable(path).c_str(), why.c_str());
+    };
+    for (const ContentOptions::Previous& old : content.previous) {
+        const fs::path path(old.path);
+        if (std::find(kept.begin(), kept.end(), path.lexically_normal().string()) != kept.end()) continue;
+        // Only a name as this program writes it: the folder, then the file,
+        // with no "." or ".." on the way that could make another file's name.
+        bool plain = !old.path.empty();
+        for (const fs::path& part : path)
+            if (part == "." || part == "..") plain = false;
         const std::string name = path.filename().string();
-        if (path.parent_path() != dir || !ExtractedName(name) ||
-            std::find(kept.begin(), kept.end(), path.string()) != kept.end())
+        if (!plain || path.parent_path().lexically_normal() != dir || !ExtractedName(name)) {
+            leave(old.path, "not a name this program gives a content of " + content.extractDir);
             continue;
-        struct stat st {};
-        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        }
+        if (old.size < 0 || old.sha256.empty()) {
+            leave(old.path, "the replaced document records no size and sha256 that tell it was written here");
             continue;
+        }
+        // Still what the earlier run wrote: a regular file of the recorded
+        // size and SHA-256. A file the user put in its place stays.
+        const int fd =
+            ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) leave(old.path, std::strerror(errno));
+            continue;
+        }
+        struct stat opened {};
+        std::vector<uint8_t> bytes;
+        std::string why;
+        const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                          static_cast<int64_t>(opened.st_size) == old.size &&
+                          ReadRegularFile(fd, static_cast<uint64_t>(old.size), bytes, why) &&
+                          Sha256Hex(bytes) == old.sha256;
+        ::close(fd);
+        if (!same) {
+            leave(old.path, "it is no longer the content an earlier run wrote there");
+            continue;
+        }
+        // The name must still lead to the file just compared.
+        struct stat now {};
+        if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+            leave(old.path, "it changed while it was compared");
+            continue;
+        }
         if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0)
             std::fprintf(stderr,
                          "qelctl: removed %s, which the replaced document named and this one does not\n",
-                         path.string().c_str());
+                         Printable(old.path).c_str());
+        else
+            leave(old.path, std::strerror(errno));
     }
 }
 
@@ -161,6 +205,33 @@ bool ResolveContentPath(const std::string& baseDir, const std::string& path, std
         return false;
     }
     return true;
+}
+
+bool ReadContentFile(const std::string& baseDir, const std::string& resolved, uint64_t maxSize,
+                     std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + resolved + ": " + std::strerror(errno);
+        return false;
+    }
+    // The path was checked before it was opened, and a link on the way may
+    // have been swapped since: what is open must itself lie inside the
+    // document's folder, and only what is open is read.
+    std::error_code ec, ecOpen;
+    const fs::path realBase = fs::canonical(baseDir.empty() ? fs::path(".") : fs::path(baseDir), ec);
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ecOpen);
+    const fs::path inside = ec || ecOpen ? fs::path("..") : opened.lexically_relative(realBase);
+    if (inside.empty() || *inside.begin() == "..") {
+        ::close(fd);
+        error =
+            "the content path \"" + resolved + "\" must be relative and stay inside the document's folder";
+        return false;
+    }
+    std::string why;
+    const bool read = ReadRegularFile(fd, maxSize, bytes, why);
+    ::close(fd);
+    if (!read) error = "cannot read " + resolved + ": " + why;
+    return read;
 }
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
@@ -378,7 +449,10 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                         error = "cannot write " + (fs::path(folderPath) / name).string() + ": " + out.error();
                         return false;
                     }
-                    entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()}};
+                    // The size and SHA-256 tell a later run whether the file is
+                    // still the one written here.
+                    entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()},
+                                        {"sha256", Sha256Hex({r.data->data(), r.data->size()})}};
                 }
             }
         }

@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
             "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\", and the reasons on standard error; exit status 0 only when every Zolt was written, else that of the first that was not")
         ->excludes(dryRun);
     push->add_flag(
-        "--json", o.json,
-        "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message");
+            "--json", o.json,
+            "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message (not with --dry-run)")
+        ->excludes(dryRun);
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -317,6 +318,8 @@ int main(int argc, char** argv) {
                                  {firmware, &o.file}})
         if (command->parsed() && *path == "-" && inputStatus == 0)
             inputStatus = cli::CopyStandardInput(*path);
+    // diff gives one status for a side it cannot read, whatever the reason.
+    if (diff->parsed() && inputStatus != 0 && inputStatus != cli::UsageError) inputStatus = cli::NoInput;
 
     int status = cli::UsageError;
     {

@@ -153,35 +153,58 @@ std::vector<uint8_t> Base64(const Json& value, const std::string& path) {
 // ---------------------------------------------------------------------------
 // Header
 
+// Ends the reading once every problem of the part that the rest depends
+// on has been listed.
+struct Stop {};
+
 void ReadHeader(const Json& doc, ComposedFile& out, std::optional<uint32_t>& memoryUsed) {
     const Json& header = Object(Required(doc, "", "header"), "header");
-    OnlyKnownMembers(header, "header",
-                     {"magic", "formatNumber", "version", "versionText", "productCode", "memoryUsed"});
+    Each([&] {
+        OnlyKnownMembers(header, "header",
+                         {"magic", "formatNumber", "version", "versionText", "productCode", "memoryUsed"});
+    });
     out.magic = "QEL0002";
-    if (const Json* magic = Optional(header, "magic")) out.magic = Text(*magic, "header.magic");
-    if (out.magic.size() != ConfigMagicLength || out.magic.compare(0, 3, "QEL") != 0 ||
-        out.magic.find('\0') != std::string::npos)
-        Refuse("header.magic", "must be 7 characters starting with QEL");
     out.formatNumber = formatNumber(reinterpret_cast<const uint8_t*>(out.magic.data()));
-    if (out.formatNumber > CurrentConfigFormat)
-        Refuse("header.magic",
-               "format " + std::to_string(out.formatNumber) + " is newer than this program writes");
-    if (const Json* format = Optional(header, "formatNumber")) {
-        const int64_t given = Integer(*format, "header.formatNumber");
-        if (given != out.formatNumber)
-            Refuse("header.formatNumber", std::to_string(given) + " is not the format of the magic " +
-                                              out.magic + " (" + std::to_string(out.formatNumber) + ")");
-    }
-    const Json& version = Object(Required(header, "header", "version"), "header.version");
-    OnlyKnownMembers(version, "header.version", {"major", "minor"});
-    out.version.major = static_cast<uint8_t>(
-        Integer(Required(version, "header.version", "major"), "header.version.major", 0, 255));
-    out.version.minor = static_cast<uint8_t>(
-        Integer(Required(version, "header.version", "minor"), "header.version.minor", 0, 255));
-    out.productCode =
-        static_cast<int>(Integer(Required(header, "header", "productCode"), "header.productCode", 0, 0xFFFF));
-    if (const Json* used = Optional(header, "memoryUsed"))
-        memoryUsed = static_cast<uint32_t>(Integer(*used, "header.memoryUsed", 0, UINT32_MAX));
+    Each([&] {
+        std::string magic = out.magic;
+        if (const Json* given = Optional(header, "magic")) magic = Text(*given, "header.magic");
+        if (magic.size() != ConfigMagicLength || magic.compare(0, 3, "QEL") != 0 ||
+            magic.find('\0') != std::string::npos)
+            Refuse("header.magic", "must be 7 characters starting with QEL");
+        const int format = formatNumber(reinterpret_cast<const uint8_t*>(magic.data()));
+        if (format > CurrentConfigFormat)
+            Refuse("header.magic", "format " + std::to_string(format) + " is newer than this program writes");
+        out.magic = magic;
+        out.formatNumber = format;
+    });
+    Each([&] {
+        if (const Json* format = Optional(header, "formatNumber")) {
+            const int64_t given = Integer(*format, "header.formatNumber");
+            if (given != out.formatNumber)
+                Refuse("header.formatNumber", std::to_string(given) + " is not the format of the magic " +
+                                                  out.magic + " (" + std::to_string(out.formatNumber) + ")");
+        }
+    });
+    bool versionRead = false;
+    Each([&] {
+        const Json& version = Object(Required(header, "header", "version"), "header.version");
+        OnlyKnownMembers(version, "header.version", {"major", "minor"});
+        out.version.major = static_cast<uint8_t>(
+            Integer(Required(version, "header.version", "major"), "header.version.major", 0, 255));
+        out.version.minor = static_cast<uint8_t>(
+            Integer(Required(version, "header.version", "minor"), "header.version.minor", 0, 255));
+        versionRead = true;
+    });
+    Each([&] {
+        out.productCode = static_cast<int>(
+            Integer(Required(header, "header", "productCode"), "header.productCode", 0, 0xFFFF));
+    });
+    Each([&] {
+        if (const Json* used = Optional(header, "memoryUsed"))
+            memoryUsed = static_cast<uint32_t>(Integer(*used, "header.memoryUsed", 0, UINT32_MAX));
+    });
+    // Everything after the header depends on its version.
+    if (!versionRead) throw Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -632,6 +655,15 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOp
                           out.records[static_cast<size_t>(i)]);
             refused[static_cast<size_t>(i)] = false;
         });
+    // A refused entry still holds the id it gives, so that an action that
+    // plays it is not said to name a file the document does not hold.
+    for (int i = 0; i < entryCount; ++i) {
+        const Json& entry = files[static_cast<size_t>(i)];
+        if (!refused[static_cast<size_t>(i)] || !entry.is_object()) continue;
+        const Json* id = Optional(entry, "id");
+        if (id && id->is_number_integer() && id->get<int64_t>() >= 0 && id->get<int64_t>() < MaxFiles)
+            out.records[static_cast<size_t>(i)].id = static_cast<int>(id->get<int64_t>());
+    }
     uint64_t used = 0;
     for (const FileRecord& r : out.records)
         if (!r.empty()) used += RoundToBlocks(r.size);
@@ -904,6 +936,10 @@ bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFi
         });
         if (!problems || problems->size() == listedBefore) return true;
         error = (*problems)[listedBefore];
+        return false;
+    } catch (const Stop&) {
+        // The problems are listed already.
+        if (problems && problems->size() > listedBefore) error = (*problems)[listedBefore];
         return false;
     } catch (const Refusal& refusal) {
         error = refusal.what();

@@ -310,11 +310,22 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
 }
 
 bool ParseJson(std::string_view text, Json& out, std::string& problem) {
-    // The nesting is measured on the text first: the parser and everything
-    // after it would otherwise build, walk and print values of any depth.
+    // A byte order mark is no part of JSON (RFC 8259 forbids writing one),
+    // and other readers of the document refuse it.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        problem = "it starts with a byte order mark (EF BB BF); save it as UTF-8 without one";
+        return false;
+    }
+    // The nesting and the number of values are measured on the text first:
+    // the parser and everything after it would otherwise build, walk and
+    // print values of any depth and number.
     int depth = 0;
+    size_t values = 0;
     size_t line = 1, column = 0;
     bool inString = false, escaped = false;
+    const auto where = [&] {
+        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    };
     for (const char c : text) {
         ++column;
         if (c == '\n') {
@@ -335,20 +346,75 @@ bool ParseJson(std::string_view text, Json& out, std::string& problem) {
         } else if (c == '[' || c == '{') {
             if (++depth > MaxDocumentDepth) {
                 problem = "lists and objects nest deeper than " + std::to_string(MaxDocumentDepth) +
-                          " levels at line " + std::to_string(line) + ", column " + std::to_string(column);
+                          " levels" + where();
                 return false;
             }
         } else if (c == ']' || c == '}') {
             if (depth > 0) --depth;
         }
+        // Every value but the first of a list or object follows a comma.
+        if ((c == ',' || c == '[' || c == '{') && ++values > MaxDocumentValues) {
+            problem = "it holds more than " + std::to_string(MaxDocumentValues) + " values" + where();
+            return false;
+        }
     }
-    try {
-        out = Json::parse(text.begin(), text.end());
+    // A member given twice would be read as the last one without a word: a
+    // merge that kept both sides leaves such a document.
+    struct Level {
+        bool object = false;
+        std::string path;
+        std::vector<std::string> keys;
+        size_t items = 0;
+    };
+    std::vector<Level> levels;
+    std::string twice;
+    const auto child = [&]() -> std::string {
+        if (levels.empty()) return {};
+        Level& parent = levels.back();
+        if (parent.object)
+            return parent.path.empty() ? parent.keys.back() : parent.path + "." + parent.keys.back();
+        return parent.path + "[" + std::to_string(parent.items++) + "]";
+    };
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start: {
+                std::string path = child();
+                levels.push_back({event == Json::parse_event_t::object_start, std::move(path), {}, 0});
+                break;
+            }
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!levels.empty()) levels.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                if (levels.empty()) break;
+                const std::string key = parsed.is_string() ? parsed.get<std::string>() : std::string();
+                Level& object = levels.back();
+                if (twice.empty() &&
+                    std::find(object.keys.begin(), object.keys.end(), key) != object.keys.end())
+                    twice = object.path.empty() ? key : object.path + "." + key;
+                object.keys.push_back(key);
+                break;
+            }
+            case Json::parse_event_t::value:
+                if (!levels.empty() && !levels.back().object) ++levels.back().items;
+                break;
+        }
         return true;
+    };
+    try {
+        out = Json::parse(text.begin(), text.end(), noteKeys);
     } catch (const Json::exception& e) {
         problem = PlainMessage(e.what());
+        return false;
     }
-    return false;
+    if (!twice.empty()) {
+        problem =
+            ShortText(Json(twice)) + " is given twice (in one object only the last would count); keep one";
+        return false;
+    }
+    return true;
 }
 
 std::string PlainMessage(const std::string& what) {

@@ -42,10 +42,16 @@ struct ContentOptions {
 // document inspect writes (six levels), and little enough that nothing that
 // walks a document runs out of stack.
 constexpr int MaxDocumentDepth = 64;
+// How many values a document may hold: far more than any document inspect
+// writes (some five thousand), and little enough that a document of empty
+// lists is refused before it is built.
+constexpr size_t MaxDocumentValues = 200000;
 
 // Parses JSON text. False with `problem` saying what is wrong and where (line
 // and column), in words of this program: nesting deeper than
-// MaxDocumentDepth is refused before anything is built.
+// MaxDocumentDepth or more than MaxDocumentValues values are refused before
+// anything is built; a member given twice in one object and a byte order
+// mark are refused.
 bool ParseJson(std::string_view text, Json& out, std::string& problem);
 // A library message without its internal tag ("[json.exception...] ").
 std::string PlainMessage(const std::string& what);

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -536,6 +538,31 @@ TEST_F(QelctlDocument, WaitWaitsForAZoltInUseUntilItIsFree) {
     EXPECT_EQ(onZolt({"get", "startupVolume"}).out, "12\n");
 }
 
+TEST_F(QelctlDocument, AnInterruptedWaitLeavesNoCopyOfStandardInput) {
+    LockHolder holder(dir.file("zolts.state"));
+    ASSERT_TRUE(holder.locked());
+    ASSERT_EQ(::mkdir(dir.file("tmp").c_str(), 0700), 0);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::RunOptions options;
+        options.shellSetup = "export TMPDIR=" + dir.file("tmp") + "; exec < doc.json";
+        test::RunningQelctl waiting({simulate(), "--wait=60", "push", "-"}, dir.path(), options);
+        // The copy is made before the Zolt is waited for.
+        bool copied = false;
+        for (int i = 0; i < 500 && !copied; ++i) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file("tmp")))
+                copied = copied || std::filesystem::exists(entry.path() / "input");
+            if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(waiting.running());
+        waiting.signal(signal);
+        const RunResult ended = waiting.finish();
+        EXPECT_NE(ended.status, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    }
+}
+
 TEST_F(QelctlDocument, InspectNamesContentsByFileIdAndRemovesOnlyItsOwnLeftovers) {
     // The horn goes, and the engine takes the first entry: a Zolt that
     // compacted its entries.
@@ -727,6 +754,98 @@ TEST(ContentFile, WhatIsOpenedMustLieInsideTheDocumentsFolder) {
             EXPECT_TRUE(Contains(error, "must be relative and stay inside the document's folder")) << error;
         }
     }
+}
+
+TEST_F(QelctlDocument, ValidateListsEveryHeaderProblemWithoutFalseFollowOns) {
+    doc["header"]["productCode"] = "x";
+    doc["header"]["formatNumber"] = 9;
+    doc["header"]["memoryUsed"] = -1;
+    doc["settings"]["bassLevel"] = 99;
+    // A wrong index refuses the entry, not the action that plays its file.
+    doc["files"][0]["index"] = 5;
+    write("bad.json", doc);
+    const RunResult r = run({"validate", "bad.json"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.out,
+              "bad.json: header.formatNumber: 9 is not the format of the magic QEL0002 (2)\n"
+              "bad.json: header.productCode: \"x\" is not a number\n"
+              "bad.json: header.memoryUsed: -1 is outside 0-4294967295\n"
+              "bad.json: settings.bassLevel: 99 is outside -20 to 20\n"
+              "bad.json: files[0].index: 5 is not the entry's place in the list (0)\n");
+    // Without a version nothing after the header can be read; the header's
+    // other problems are still listed.
+    doc["header"]["version"] = "3.37";
+    write("bad.json", doc);
+    const RunResult noVersion = run({"validate", "bad.json"});
+    EXPECT_EQ(noVersion.status, 8);
+    EXPECT_EQ(noVersion.out,
+              "bad.json: header.formatNumber: 9 is not the format of the magic QEL0002 (2)\n"
+              "bad.json: header.version: \"3.37\" is not an object\n"
+              "bad.json: header.productCode: \"x\" is not a number\n"
+              "bad.json: header.memoryUsed: -1 is outside 0-4294967295\n");
+}
+
+TEST_F(QelctlDocument, ATextThatIsNoPlainJsonDocumentIsRefusedWithItsPlace) {
+    std::string plain = text("doc.json");
+    const size_t bass = plain.find("\"bassLevel\"");
+    ASSERT_NE(bass, std::string::npos);
+    std::string values = "{\"header\": [";
+    for (int i = 0; i < 200001; ++i) values += "{},";
+    values += "{}]}";
+    const std::pair<std::string, std::string> cases[] = {
+        {plain.substr(0, bass) + "\"bassLevel\": 5, " + plain.substr(bass),
+         "\"settings.bassLevel\" is given twice (in one object only the last would count); "
+         "keep one"},
+        {"\xEF\xBB\xBF" + plain, "it starts with a byte order mark (EF BB BF); save it as UTF-8 without one"},
+        {values, "it holds more than 200000 values at line 1, column "},
+    };
+    for (const auto& [content, message] : cases) {
+        SCOPED_TRACE(message);
+        writeText("odd.json", content);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"validate", "odd.json"}, {"compose", "odd.json", "out.qelconfig"}}) {
+            const RunResult r = run(command);
+            EXPECT_EQ(r.status, 8);
+            EXPECT_TRUE(Contains(r.out + r.err, "odd.json")) << r.out << r.err;
+            EXPECT_TRUE(Contains(r.out + r.err, "not a JSON document: " + message)) << r.out << r.err;
+        }
+        EXPECT_EQ(onZolt({"diff", "zolt", "odd.json"}).status, 66);
+    }
+}
+
+TEST_F(QelctlDocument, WaitTakesDecimalSecondsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--wait=0x2", "0x2 is not a number of seconds (0 to 86400)"},
+        {"--wait=abc", "abc is not a number of seconds (0 to 86400)"},
+        {"--wait=-1", "-1 is not a number of seconds (0 to 86400)"},
+        {"--wait=86401", "86401 is more than 86400 seconds"},
+        {"--wait=", "--wait= needs a number of seconds (0 to 86400)"},
+    };
+    for (const auto& [option, message] : cases) {
+        const RunResult r = onZolt({option, "get", "bassLevel"});
+        EXPECT_EQ(r.status, 64) << option;
+        EXPECT_TRUE(Contains(r.err, message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(onZolt({"--wait=0", "get", "bassLevel"}).status, 0);
+    EXPECT_EQ(onZolt({"--wait", "get", "bassLevel"}).status, 0);
+}
+
+TEST_F(QelctlDocument, DiffRefusesAZoltSideThatNamesNoZolt) {
+    const RunResult r = onZolt({"diff", "zolt:", "doc.json"});
+    EXPECT_EQ(r.status, 66);
+    EXPECT_TRUE(Contains(r.err, "\"zolt:\" needs a Zolt after the colon")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(QelctlDocument, AJsonMessageOfSeveralSentencesHasNoDoubledStop) {
+    // The clips do not fit into 4 kB.
+    const std::string small = "--simulate=name=A,capacity=4096,state=" + dir.file("small.state");
+    const RunResult r = run({small, "push", "--json", "doc.json"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    const std::string message = Json::parse(r.out)[0]["message"];
+    EXPECT_TRUE(Contains(message, "Some files have been removed; nothing was written")) << message;
+    EXPECT_FALSE(Contains(message, ".;")) << message;
 }
 
 TEST_F(QelctlDocument, MessagesNameTheSettingsRangeAndNoLibraryInternals) {

@@ -25,10 +25,6 @@ namespace cli {
 namespace {
 namespace fs = std::filesystem;
 
-// diff's status when a side cannot be read or used: 1 means "different"
-// there, and 8 or 2 would tell a script nothing more than this.
-constexpr int NoInput = 66;
-
 enum class InputKind { ConfigFile, Document };
 
 // Opens the input to tell what it is. 0 or the exit status, with the file
@@ -88,6 +84,10 @@ int ReadZolt(Session& session, int index, Zolt& live, Side& side) {
 
 int LoadSide(Session& session, const Options& options, const std::string& path, Side& side) {
     if (Options chosen; ZoltSide(path, options, chosen)) {
+        // "zolt:" names no Zolt; the chosen one is plain "zolt".
+        if (path.size() == 5)
+            return Fail(Result::CommunicationError,
+                        "\"zolt:\" needs a Zolt after the colon: its index (one digit) or its serial number");
         int index = 0;
         if (int status = ChooseDevice(chosen, index)) return status;
         auto live = std::make_unique<Zolt>();

@@ -205,9 +205,9 @@ const char* const BashBody = R"(
     done
     for (( ; at <= COMP_CWORD; at++ )); do full+=${COMP_WORDS[at]}; done
     if [[ $@_values == --* ]]; then
-        local simulate=
-        for word in "${COMP_WORDS[@]}"; do [[ $word == --simulate* ]] && simulate=$word; done
-        list=$(@@_program $simulate $@_values 2>/dev/null)
+        local simulate=()
+        for word in "${COMP_WORDS[@]}"; do [[ $word == --simulate* ]] && simulate=("$word"); done
+        list=$(@@_program "${simulate[@]}" $@_values 2>/dev/null)
     else
         list=$@_values
     fi

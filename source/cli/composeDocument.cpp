@@ -16,6 +16,7 @@
 #include "device/zolt.h"
 #include "model/configFile.h"
 #include "model/configValidation.h"
+#include "model/contentFormat.h"
 #include "model/vocabulary.h"
 #include "model/zoltConfig.h"
 
@@ -152,35 +153,58 @@ std::vector<uint8_t> Base64(const Json& value, const std::string& path) {
 // ---------------------------------------------------------------------------
 // Header
 
+// Ends the reading once every problem of the part that the rest depends
+// on has been listed.
+struct Stop {};
+
 void ReadHeader(const Json& doc, ComposedFile& out, std::optional<uint32_t>& memoryUsed) {
     const Json& header = Object(Required(doc, "", "header"), "header");
-    OnlyKnownMembers(header, "header",
-                     {"magic", "formatNumber", "version", "versionText", "productCode", "memoryUsed"});
+    Each([&] {
+        OnlyKnownMembers(header, "header",
+                         {"magic", "formatNumber", "version", "versionText", "productCode", "memoryUsed"});
+    });
     out.magic = "QEL0002";
-    if (const Json* magic = Optional(header, "magic")) out.magic = Text(*magic, "header.magic");
-    if (out.magic.size() != ConfigMagicLength || out.magic.compare(0, 3, "QEL") != 0 ||
-        out.magic.find('\0') != std::string::npos)
-        Refuse("header.magic", "must be 7 characters starting with QEL");
     out.formatNumber = formatNumber(reinterpret_cast<const uint8_t*>(out.magic.data()));
-    if (out.formatNumber > CurrentConfigFormat)
-        Refuse("header.magic",
-               "format " + std::to_string(out.formatNumber) + " is newer than this program writes");
-    if (const Json* format = Optional(header, "formatNumber")) {
-        const int64_t given = Integer(*format, "header.formatNumber");
-        if (given != out.formatNumber)
-            Refuse("header.formatNumber", std::to_string(given) + " is not the format of the magic " +
-                                              out.magic + " (" + std::to_string(out.formatNumber) + ")");
-    }
-    const Json& version = Object(Required(header, "header", "version"), "header.version");
-    OnlyKnownMembers(version, "header.version", {"major", "minor"});
-    out.version.major = static_cast<uint8_t>(
-        Integer(Required(version, "header.version", "major"), "header.version.major", 0, 255));
-    out.version.minor = static_cast<uint8_t>(
-        Integer(Required(version, "header.version", "minor"), "header.version.minor", 0, 255));
-    out.productCode =
-        static_cast<int>(Integer(Required(header, "header", "productCode"), "header.productCode", 0, 0xFFFF));
-    if (const Json* used = Optional(header, "memoryUsed"))
-        memoryUsed = static_cast<uint32_t>(Integer(*used, "header.memoryUsed", 0, UINT32_MAX));
+    Each([&] {
+        std::string magic = out.magic;
+        if (const Json* given = Optional(header, "magic")) magic = Text(*given, "header.magic");
+        if (magic.size() != ConfigMagicLength || magic.compare(0, 3, "QEL") != 0 ||
+            magic.find('\0') != std::string::npos)
+            Refuse("header.magic", "must be 7 characters starting with QEL");
+        const int format = formatNumber(reinterpret_cast<const uint8_t*>(magic.data()));
+        if (format > CurrentConfigFormat)
+            Refuse("header.magic", "format " + std::to_string(format) + " is newer than this program writes");
+        out.magic = magic;
+        out.formatNumber = format;
+    });
+    Each([&] {
+        if (const Json* format = Optional(header, "formatNumber")) {
+            const int64_t given = Integer(*format, "header.formatNumber");
+            if (given != out.formatNumber)
+                Refuse("header.formatNumber", std::to_string(given) + " is not the format of the magic " +
+                                                  out.magic + " (" + std::to_string(out.formatNumber) + ")");
+        }
+    });
+    bool versionRead = false;
+    Each([&] {
+        const Json& version = Object(Required(header, "header", "version"), "header.version");
+        OnlyKnownMembers(version, "header.version", {"major", "minor"});
+        out.version.major = static_cast<uint8_t>(
+            Integer(Required(version, "header.version", "major"), "header.version.major", 0, 255));
+        out.version.minor = static_cast<uint8_t>(
+            Integer(Required(version, "header.version", "minor"), "header.version.minor", 0, 255));
+        versionRead = true;
+    });
+    Each([&] {
+        out.productCode = static_cast<int>(
+            Integer(Required(header, "header", "productCode"), "header.productCode", 0, 0xFFFF));
+    });
+    Each([&] {
+        if (const Json* used = Optional(header, "memoryUsed"))
+            memoryUsed = static_cast<uint32_t>(Integer(*used, "header.memoryUsed", 0, UINT32_MAX));
+    });
+    // Everything after the header depends on its version.
+    if (!versionRead) throw Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -414,60 +438,34 @@ void ReadName(const Json& entry, const std::string& path, FileRecord& r) {
 std::vector<uint8_t> ReadContent(const Json& entry, const std::string& path, const std::string& baseDir,
                                  std::string& source) {
     const Json& content = Object(Required(entry, path, "content"), path + ".content");
-    OnlyKnownMembers(content, path + ".content", {"base64", "path"});
+    OnlyKnownMembers(content, path + ".content", {"base64", "path", "sha256"});
+    // What inspect recorded of a content it wrote; a file replaced since
+    // (a new recording) is taken as it now is.
+    if (const Json* sha = Optional(content, "sha256")) {
+        const std::string text = sha->is_string() ? sha->get<std::string>() : std::string();
+        if (text.size() != 64 || text.find_first_not_of("0123456789abcdef") != std::string::npos)
+            Refuse(path + ".content.sha256", "must be 64 lower-case hex digits");
+    }
     const Json* base64 = Optional(content, "base64");
     const Json* where = Optional(content, "path");
     // One content, from one place: with both, one of them would be left
     // unread without a word.
     if (base64 && where) Refuse(path + ".content", "has both \"base64\" and \"path\"; give one of them");
+    if (base64 && Optional(content, "sha256"))
+        Refuse(path + ".content.sha256", "records a content file, and goes only beside \"path\"");
     if (base64) return Base64(*base64, path + ".content.base64");
     if (!where) Refuse(path + ".content", "needs \"base64\" or \"path\"");
     std::string resolved, error;
     if (!ResolveContentPath(baseDir, Text(*where, path + ".content.path"), resolved, error))
         Refuse(path + ".content.path", error);
-    std::optional<std::vector<uint8_t>> read = ReadLocalFile(resolved);
-    if (!read)
-        Refuse(path + ".content.path", "cannot read " + resolved + " (or it is larger than any Zolt holds)");
+    std::vector<uint8_t> read;
+    if (!ReadContentFile(baseDir, resolved, MaxFileSize, read, error)) Refuse(path + ".content.path", error);
     source = resolved;
-    return std::move(*read);
+    return read;
 }
 
-// The format of a WAV file's format chunk; false when the bytes are no RIFF
-// WAVE file with one.
-struct WavShape {
-    uint32_t rate = 0, bits = 0, channels = 0;
-};
-bool WavFormat(const std::vector<uint8_t>& bytes, WavShape& shape) {
-    const auto le = [&](size_t at, int count) {
-        uint32_t value = 0;
-        for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
-        return value;
-    };
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = le(at + 4, 4);
-        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
-            if (size < 16 || at + 8 + 16 > bytes.size()) return false;
-            shape.channels = le(at + 8 + 2, 2);
-            shape.rate = le(at + 8 + 4, 4);
-            shape.bits = le(at + 8 + 14, 2);
-            return true;
-        }
-        at += 8 + static_cast<size_t>(size) + (size & 1);
-    }
-    return false;
-}
-
-// Whether a file's attributes can say how a WAV of this shape plays: one bit
-// for the rate (11025 or 22050 Hz), one for the width (8 or 16 bits), mono.
-bool Recordable(const WavShape& wav) {
-    return wav.channels == 1 && (wav.rate == 11025 || wav.rate == 22050) && (wav.bits == 8 || wav.bits == 16);
-}
-
-std::string ShapeText(const WavShape& wav) {
-    return std::to_string(wav.rate) + " Hz " + std::to_string(wav.bits) + " bits " +
+std::string ShapeText(const ContentFormat& wav) {
+    return std::to_string(wav.sampleRate) + " Hz " + std::to_string(wav.bitsPerSample) + " bits " +
            (wav.channels == 1 ? std::string("mono") : std::to_string(wav.channels) + " channels");
 }
 
@@ -568,48 +566,73 @@ void ReadFileEntry(const Json& f, int i, const std::string& baseDir, const Docum
         Refuse(path + ".size",
                ToNarrow(FileRuleDetail(
                    {i, FileRule::SizeRange, static_cast<int64_t>(bytes.size()), -1, MaxFileSize}, L"")));
-    // A WAV says itself how it plays, and a Zolt plays it as the attributes
-    // say: a clip they cannot describe would play at the wrong speed. An entry
-    // stored unconverted (rate and bits 0) is kept as it is.
-    WavShape wav;
+    // A Zolt describes a file by its bytes: PCM of 8 or 16 bits with its
+    // format chunk before its data is audio at the rate the file gives, and
+    // anything else is not. The entry must say what the Zolt will record, or
+    // it would play at the wrong speed, or not at all, and the Zolt would
+    // tell another story than the document right after a push. An entry
+    // stored unconverted (rate and bits 0) is kept as it is while the Zolt
+    // would not play it either.
+    ContentFormat content = DescribeContent(bytes);
     const bool storedUnconverted = r.sampleRate == 0 && r.bits == 0;
+    const bool wavType = FileAttr::Type(r.attributes) == FileType::Wav;
     const std::string named = source.empty() ? path + ".content" : f["content"]["path"].get<std::string>();
+    const std::string convertHint = "convert it with \"qelctl convert IN OUT --quality N\"";
+    const std::string rule =
+        "it plays mono PCM at 11025 or 22050 Hz, 8 or 16 bits, with the format chunk before the data";
     bool converted = false;
-    if (!r.notAudio && !storedUnconverted && FileAttr::Type(r.attributes) == FileType::Wav &&
-        WavFormat(bytes, wav) && !Recordable(wav)) {
+    if (!r.notAudio && !storedUnconverted && wavType && !RecordableAudio(content)) {
         if (options.convertQuality < 0)
-            Refuse(
-                path + ".content",
-                named + " is a " + ShapeText(wav) +
-                    " WAV, which a Zolt cannot play as recorded (it plays mono at 11025 or 22050 Hz, 8 or 16 "
-                    "bits): convert it with \"qelctl convert IN OUT --quality N\", or compose with --convert");
+            Refuse(path + ".content",
+                   named + " is " + ContentFormatText(content) + ", which a Zolt cannot play as recorded (" +
+                       rule + "): " + convertHint + ", or compose with --convert" +
+                       (content.riffWave ? "" : "; or set \"notAudio\": true if it is no audio"));
         std::vector<uint8_t> result;
         std::string why;
         if (!ConvertContent(bytes, source, options.convertQuality, result, why))
-            Refuse(path + ".content", named + " (" + ShapeText(wav) + ") could not be converted: " + why);
-        const WavShape before = wav;
+            Refuse(path + ".content",
+                   named + " (" + ContentFormatText(content) + ") could not be converted: " + why);
+        const ContentFormat before = content;
+        content = DescribeContent(result);
+        if (!RecordableAudio(content))
+            Refuse(path + ".content", named + " (" + ContentFormatText(before) +
+                                          ") could not be converted: the result is " +
+                                          ContentFormatText(content));
         bytes = std::move(result);
         converted = true;
-        WavFormat(bytes, wav);
         Fail(0, "note: " + path + ": " + named + " converted from " + ShapeText(before) + " to " +
-                    ShapeText(wav));
+                    ShapeText(content));
         out.contentChanged = true;
+    }
+    const bool zoltAudio = content.audio && content.frames > 0;
+    if ((r.notAudio || storedUnconverted) && wavType && zoltAudio) {
+        const std::string rate = content.sampleRate <= 11025 ? "11025" : "22050";
+        const std::string bits = content.bitsPerSample == 8 ? "8" : "16";
+        Refuse(path + ".content",
+               named + " is " + ContentFormatText(content) +
+                   ", which a Zolt records as audio, but the entry marks it " +
+                   (r.notAudio ? std::string("\"notAudio\"")
+                               : std::string("stored unconverted (sampleRate and bits 0)")) +
+                   (RecordableAudio(content)
+                        ? ": give it \"notAudio\": false, \"sampleRate\": " + rate + ", \"bits\": " + bits
+                        : ": a Zolt cannot play it as recorded (" + rule + "); " + convertHint +
+                              " and give the entry its rate and bits"));
     }
     // A clip swapped for one of another rate or depth keeps the document
     // from describing it wrongly.
-    if (!r.notAudio && !storedUnconverted && WavFormat(bytes, wav) && Recordable(wav) &&
-        (static_cast<int>(wav.rate) != r.sampleRate || static_cast<int>(wav.bits) != r.bits)) {
+    if (!r.notAudio && !storedUnconverted && wavType && RecordableAudio(content) &&
+        (static_cast<int>(content.sampleRate) != r.sampleRate || content.bitsPerSample != r.bits)) {
         if (!converted)
-            Fail(0, "note: " + path + ": the WAV file is " + std::to_string(wav.rate) + " Hz " +
-                        std::to_string(wav.bits) + " bits, the document says " +
+            Fail(0, "note: " + path + ": the WAV file is " + std::to_string(content.sampleRate) + " Hz " +
+                        std::to_string(content.bitsPerSample) + " bits, the document says " +
                         std::to_string(r.sampleRate) + " Hz " + std::to_string(r.bits) +
                         " bits; the WAV file's are taken");
-        r.sampleRate = static_cast<int>(wav.rate);
-        r.bits = static_cast<int>(wav.bits);
+        r.sampleRate = static_cast<int>(content.sampleRate);
+        r.bits = content.bitsPerSample;
         // The attributes carry the format too, and must tell the same.
         r.attributes = static_cast<uint16_t>((r.attributes & ~(FileAttr::Rate11025 | FileAttr::Bits8)) |
-                                             (wav.rate == 11025 ? FileAttr::Rate11025 : 0) |
-                                             (wav.bits == 8 ? FileAttr::Bits8 : 0));
+                                             (content.sampleRate == 11025 ? FileAttr::Rate11025 : 0) |
+                                             (content.bitsPerSample == 8 ? FileAttr::Bits8 : 0));
         out.contentChanged = true;
     }
     r.setContent(std::move(bytes));
@@ -632,6 +655,15 @@ uint64_t ReadFiles(const Json& doc, const std::string& baseDir, const DocumentOp
                           out.records[static_cast<size_t>(i)]);
             refused[static_cast<size_t>(i)] = false;
         });
+    // A refused entry still holds the id it gives, so that an action that
+    // plays it is not said to name a file the document does not hold.
+    for (int i = 0; i < entryCount; ++i) {
+        const Json& entry = files[static_cast<size_t>(i)];
+        if (!refused[static_cast<size_t>(i)] || !entry.is_object()) continue;
+        const Json* id = Optional(entry, "id");
+        if (id && id->is_number_integer() && id->get<int64_t>() >= 0 && id->get<int64_t>() < MaxFiles)
+            out.records[static_cast<size_t>(i)].id = static_cast<int>(id->get<int64_t>());
+    }
     uint64_t used = 0;
     for (const FileRecord& r : out.records)
         if (!r.empty()) used += RoundToBlocks(r.size);
@@ -904,6 +936,10 @@ bool ReadComposeDocument(const Json& doc, const std::string& baseDir, ComposedFi
         });
         if (!problems || problems->size() == listedBefore) return true;
         error = (*problems)[listedBefore];
+        return false;
+    } catch (const Stop&) {
+        // The problems are listed already.
+        if (problems && problems->size() > listedBefore) error = (*problems)[listedBefore];
         return false;
     } catch (const Refusal& refusal) {
         error = refusal.what();

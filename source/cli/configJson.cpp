@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/bigEndian.h"
+#include "base/localFile.h"
 #include "base/outputFile.h"
 #include "base/text.h"
 #include "cli/composeDocument.h"
+#include "cli/configText.h"
+#include "cli/contentHash.h"
 #include "device/fileStore.h"
 #include "device/zolt.h"
 #include "model/actionTable.h"
@@ -82,7 +87,7 @@ bool ExtractedName(const std::string& name) {
 }  // namespace
 
 void RemoveLeftovers(const ContentOptions& content, const Json& files) {
-    if (content.extractDir.empty() || content.previousPaths.empty()) return;
+    if (content.extractDir.empty() || content.previous.empty()) return;
     OutputFolder folder;
     std::string error;
     const std::string folderPath = content.baseDir.empty()
@@ -94,20 +99,59 @@ void RemoveLeftovers(const ContentOptions& content, const Json& files) {
     for (const Json& entry : files)
         if (const auto it = entry.find("content"); it != entry.end() && it->contains("path"))
             kept.push_back(fs::path((*it)["path"].get<std::string>()).lexically_normal().string());
-    for (const std::string& old : content.previousPaths) {
-        const fs::path path = fs::path(old).lexically_normal();
+    const auto leave = [](const std::string& path, const std::string& why) {
+        std::fprintf(stderr, "qelctl: left %s in place: %s\n", Printable(path).c_str(), why.c_str());
+    };
+    for (const ContentOptions::Previous& old : content.previous) {
+        const fs::path path(old.path);
+        if (std::find(kept.begin(), kept.end(), path.lexically_normal().string()) != kept.end()) continue;
+        // Only a name as this program writes it: the folder, then the file,
+        // with no "." or ".." on the way that could make another file's name.
+        bool plain = !old.path.empty();
+        for (const fs::path& part : path)
+            if (part == "." || part == "..") plain = false;
         const std::string name = path.filename().string();
-        if (path.parent_path() != dir || !ExtractedName(name) ||
-            std::find(kept.begin(), kept.end(), path.string()) != kept.end())
+        if (!plain || path.parent_path().lexically_normal() != dir || !ExtractedName(name)) {
+            leave(old.path, "not a name this program gives a content of " + content.extractDir);
             continue;
-        struct stat st {};
-        if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        }
+        if (old.size < 0 || old.sha256.empty()) {
+            leave(old.path, "the replaced document records no size and sha256 that tell it was written here");
             continue;
+        }
+        // Still what the earlier run wrote: a regular file of the recorded
+        // size and SHA-256. A file the user put in its place stays.
+        const int fd =
+            ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) leave(old.path, std::strerror(errno));
+            continue;
+        }
+        struct stat opened {};
+        std::vector<uint8_t> bytes;
+        std::string why;
+        const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                          static_cast<int64_t>(opened.st_size) == old.size &&
+                          ReadRegularFile(fd, static_cast<uint64_t>(old.size), bytes, why) &&
+                          Sha256Hex(bytes) == old.sha256;
+        ::close(fd);
+        if (!same) {
+            leave(old.path, "it is no longer the content an earlier run wrote there");
+            continue;
+        }
+        // The name must still lead to the file just compared.
+        struct stat now {};
+        if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+            leave(old.path, "it changed while it was compared");
+            continue;
+        }
         if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0)
             std::fprintf(stderr,
                          "qelctl: removed %s, which the replaced document named and this one does not\n",
-                         path.string().c_str());
+                         Printable(old.path).c_str());
+        else
+            leave(old.path, std::strerror(errno));
     }
 }
 
@@ -161,6 +205,33 @@ bool ResolveContentPath(const std::string& baseDir, const std::string& path, std
         return false;
     }
     return true;
+}
+
+bool ReadContentFile(const std::string& baseDir, const std::string& resolved, uint64_t maxSize,
+                     std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + resolved + ": " + std::strerror(errno);
+        return false;
+    }
+    // The path was checked before it was opened, and a link on the way may
+    // have been swapped since: what is open must itself lie inside the
+    // document's folder, and only what is open is read.
+    std::error_code ec, ecOpen;
+    const fs::path realBase = fs::canonical(baseDir.empty() ? fs::path(".") : fs::path(baseDir), ec);
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ecOpen);
+    const fs::path inside = ec || ecOpen ? fs::path("..") : opened.lexically_relative(realBase);
+    if (inside.empty() || *inside.begin() == "..") {
+        ::close(fd);
+        error =
+            "the content path \"" + resolved + "\" must be relative and stay inside the document's folder";
+        return false;
+    }
+    std::string why;
+    const bool read = ReadRegularFile(fd, maxSize, bytes, why);
+    ::close(fd);
+    if (!read) error = "cannot read " + resolved + ": " + why;
+    return read;
 }
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
@@ -239,11 +310,22 @@ bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
 }
 
 bool ParseJson(std::string_view text, Json& out, std::string& problem) {
-    // The nesting is measured on the text first: the parser and everything
-    // after it would otherwise build, walk and print values of any depth.
+    // A byte order mark is no part of JSON (RFC 8259 forbids writing one),
+    // and other readers of the document refuse it.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        problem = "it starts with a byte order mark (EF BB BF); save it as UTF-8 without one";
+        return false;
+    }
+    // The nesting and the number of values are measured on the text first:
+    // the parser and everything after it would otherwise build, walk and
+    // print values of any depth and number.
     int depth = 0;
+    size_t values = 0;
     size_t line = 1, column = 0;
     bool inString = false, escaped = false;
+    const auto where = [&] {
+        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    };
     for (const char c : text) {
         ++column;
         if (c == '\n') {
@@ -264,20 +346,75 @@ bool ParseJson(std::string_view text, Json& out, std::string& problem) {
         } else if (c == '[' || c == '{') {
             if (++depth > MaxDocumentDepth) {
                 problem = "lists and objects nest deeper than " + std::to_string(MaxDocumentDepth) +
-                          " levels at line " + std::to_string(line) + ", column " + std::to_string(column);
+                          " levels" + where();
                 return false;
             }
         } else if (c == ']' || c == '}') {
             if (depth > 0) --depth;
         }
+        // Every value but the first of a list or object follows a comma.
+        if ((c == ',' || c == '[' || c == '{') && ++values > MaxDocumentValues) {
+            problem = "it holds more than " + std::to_string(MaxDocumentValues) + " values" + where();
+            return false;
+        }
     }
-    try {
-        out = Json::parse(text.begin(), text.end());
+    // A member given twice would be read as the last one without a word: a
+    // merge that kept both sides leaves such a document.
+    struct Level {
+        bool object = false;
+        std::string path;
+        std::vector<std::string> keys;
+        size_t items = 0;
+    };
+    std::vector<Level> levels;
+    std::string twice;
+    const auto child = [&]() -> std::string {
+        if (levels.empty()) return {};
+        Level& parent = levels.back();
+        if (parent.object)
+            return parent.path.empty() ? parent.keys.back() : parent.path + "." + parent.keys.back();
+        return parent.path + "[" + std::to_string(parent.items++) + "]";
+    };
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start: {
+                std::string path = child();
+                levels.push_back({event == Json::parse_event_t::object_start, std::move(path), {}, 0});
+                break;
+            }
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!levels.empty()) levels.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                if (levels.empty()) break;
+                const std::string key = parsed.is_string() ? parsed.get<std::string>() : std::string();
+                Level& object = levels.back();
+                if (twice.empty() &&
+                    std::find(object.keys.begin(), object.keys.end(), key) != object.keys.end())
+                    twice = object.path.empty() ? key : object.path + "." + key;
+                object.keys.push_back(key);
+                break;
+            }
+            case Json::parse_event_t::value:
+                if (!levels.empty() && !levels.back().object) ++levels.back().items;
+                break;
+        }
         return true;
+    };
+    try {
+        out = Json::parse(text.begin(), text.end(), noteKeys);
     } catch (const Json::exception& e) {
         problem = PlainMessage(e.what());
+        return false;
     }
-    return false;
+    if (!twice.empty()) {
+        problem =
+            ShortText(Json(twice)) + " is given twice (in one object only the last would count); keep one";
+        return false;
+    }
+    return true;
 }
 
 std::string PlainMessage(const std::string& what) {
@@ -378,7 +515,10 @@ bool FilesJson(const ZoltConfig& config, int entryCount, const ContentOptions& c
                         error = "cannot write " + (fs::path(folderPath) / name).string() + ": " + out.error();
                         return false;
                     }
-                    entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()}};
+                    // The size and SHA-256 tell a later run whether the file is
+                    // still the one written here.
+                    entry["content"] = {{"path", (fs::path(content.extractDir) / name).string()},
+                                        {"sha256", Sha256Hex({r.data->data(), r.data->size()})}};
                 }
             }
         }

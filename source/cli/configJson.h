@@ -26,20 +26,32 @@ struct ContentOptions {
     bool include = false;    // false: no "content" member (a device's files, show)
     std::string extractDir;  // non-empty: write each content there and refer to it by path
     std::string baseDir;     // the folder extractDir is relative to (the document's); empty: the current one
-    // The content paths of the document this one replaces: files of extractDir
-    // named as extracted contents that the new document no longer names are
-    // removed (and named on stderr), since an earlier run wrote them.
-    std::vector<std::string> previousPaths;
+    // The contents the document this one replaces names by path, with the
+    // size and SHA-256 it recorded for each (-1 and empty when it gave none).
+    // A file of extractDir the new document no longer names is removed (and
+    // named on stderr) only while it is still what an earlier run wrote.
+    struct Previous {
+        std::string path;
+        int64_t size = -1;
+        std::string sha256;
+    };
+    std::vector<Previous> previous;
 };
 
 // How deeply a document may nest its lists and objects: far more than any
 // document inspect writes (six levels), and little enough that nothing that
 // walks a document runs out of stack.
 constexpr int MaxDocumentDepth = 64;
+// How many values a document may hold: far more than any document inspect
+// writes (some five thousand), and little enough that a document of empty
+// lists is refused before it is built.
+constexpr size_t MaxDocumentValues = 200000;
 
 // Parses JSON text. False with `problem` saying what is wrong and where (line
 // and column), in words of this program: nesting deeper than
-// MaxDocumentDepth is refused before anything is built.
+// MaxDocumentDepth or more than MaxDocumentValues values are refused before
+// anything is built; a member given twice in one object and a byte order
+// mark are refused.
 bool ParseJson(std::string_view text, Json& out, std::string& problem);
 // A library message without its internal tag ("[json.exception...] ").
 std::string PlainMessage(const std::string& what);
@@ -104,6 +116,12 @@ Json PartsJson(const Action& action);
 // version's).
 std::vector<uint8_t> EncodeSettingsRun(const ZoltConfig& config);
 bool DecodeSettingsRun(std::span<const uint8_t> run, Version version, ZoltConfig& config);
+// Reads a content file ResolveContentPath gave, through the one descriptor
+// it opens, which must itself lie inside baseDir (a link swapped after the
+// check is caught); at most maxSize bytes of a regular file. False with a
+// message giving the system's reason.
+bool ReadContentFile(const std::string& baseDir, const std::string& resolved, uint64_t maxSize,
+                     std::vector<uint8_t>& bytes, std::string& error);
 // A content path from a document: relative, and inside the document's folder.
 bool ResolveContentPath(const std::string& baseDir, const std::string& path, std::string& resolved,
                         std::string& error);

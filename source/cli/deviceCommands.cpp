@@ -241,7 +241,37 @@ int PushTo(Session& session, const Options& options, int index, const ConfigFile
 
 }  // namespace
 
+namespace {
+int PushAll(Session& session, const Options& options, Json& outcomes);
+}  // namespace
+
 int Push(Session& session, const Options& options) {
+    // With --all --json standard output is one list whatever happens: a push
+    // that ends before any Zolt is reached (a document refused, no Zolt
+    // connected) is one object without index or serial.
+    if (options.all && options.json) {
+        Json outcomes = Json::array();
+        int status = 0;
+        std::string messages;
+        {
+            MessageCapture capture;
+            status = PushAll(session, options, outcomes);
+            messages = capture.text();
+        }
+        if (outcomes.empty() && (status != 0 || !messages.empty())) {
+            Json outcome = OutcomeJson(0, nullptr, status, messages);
+            outcome["index"] = nullptr;
+            outcomes.push_back(std::move(outcome));
+        }
+        PrintJson(outcomes);
+        return status;
+    }
+    Json unused;
+    return PushAll(session, options, unused);
+}
+
+namespace {
+int PushAll(Session& session, const Options& options, Json& outcomes) {
     // The whole file is read, once for every Zolt, and its files checked
     // before a Zolt is touched: a file it could not take leaves it as it was.
     ConfigFileBytes file;
@@ -265,7 +295,6 @@ int Push(Session& session, const Options& options) {
     std::vector<uint32_t> serials;
     if (int status = ConnectedSerials(serials)) return status;
     int firstFailure = 0;
-    Json outcomes = Json::array();
     for (size_t i = 0; i < serials.size(); ++i) {
         int status = 0;
         std::string messages;
@@ -285,9 +314,9 @@ int Push(Session& session, const Options& options) {
         }
         if (status != 0 && firstFailure == 0) firstFailure = status;
     }
-    if (options.json) PrintJson(outcomes);
     return firstFailure;
 }
+}  // namespace
 
 int Show(Session& session, const Options& options) {
     auto zolt = std::make_unique<Zolt>();

@@ -199,8 +199,17 @@ int Inspect(const Options& options) {
                 old.is_object() && old.contains("files") && old["files"].is_array())
                 for (const Json& entry : old["files"])
                     if (entry.is_object() && entry.contains("content") && entry["content"].is_object() &&
-                        entry["content"].contains("path") && entry["content"]["path"].is_string())
-                        content.previousPaths.push_back(entry["content"]["path"].get<std::string>());
+                        entry["content"].contains("path") && entry["content"]["path"].is_string()) {
+                        ContentOptions::Previous p;
+                        const Json& c = entry["content"];
+                        p.path = c["path"].get<std::string>();
+                        if (entry.contains("size") && entry["size"].is_number_unsigned())
+                            p.size = static_cast<int64_t>(
+                                std::min<uint64_t>(entry["size"].get<uint64_t>(), MaxFileSize + 1ULL));
+                        if (c.contains("sha256") && c["sha256"].is_string())
+                            p.sha256 = c["sha256"].get<std::string>();
+                        content.previous.push_back(std::move(p));
+                    }
         }
         if (!InspectJson(image, c, content, out, error)) return Fail(Result::UnknownError, error);
         if (model)

@@ -121,13 +121,22 @@ int main(int argc, char** argv) {
         ->type_name("HEX")
         ->excludes(deviceOption);
     // Flags with a value are read as text: a number flag would take "=0" for
-    // "not given".
+    // "not given". A wait is decimal seconds, nothing else.
+    const CLI::Validator WholeSeconds(
+        [](std::string& text) -> std::string {
+            if (text.empty()) return "needs a number of seconds (0 to 86400)";
+            if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+                return text + " is not a number of seconds (0 to 86400)";
+            if (std::stoi(text) > 86400) return text + " is more than 86400 seconds";
+            return {};
+        },
+        "SECONDS");
     std::string waitText, convertText;
     auto* waitOption = app.add_flag("--wait{" + std::to_string(cli::DefaultWaitSeconds) + "}", waitText,
                                     "wait for a Zolt another program has open, up to SECONDS (" +
                                         std::to_string(cli::DefaultWaitSeconds) +
                                         " without a number), instead of refusing it at once (--wait=SECONDS)")
-                           ->check(CLI::Range(0, 86400));
+                           ->check(WholeSeconds);
     app.require_subcommand(1, 1);
 
     auto* devices = app.add_subcommand("devices", "list the connected Zolts, one line each");
@@ -148,8 +157,9 @@ int main(int argc, char** argv) {
             "push onto every connected Zolt, each on its own: one line per Zolt saying \"written\" or \"not written\", and the reasons on standard error; exit status 0 only when every Zolt was written, else that of the first that was not")
         ->excludes(dryRun);
     push->add_flag(
-        "--json", o.json,
-        "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message");
+            "--json", o.json,
+            "print a JSON list with one object per Zolt: index, serial, result (the exit status) and message (not with --dry-run)")
+        ->excludes(dryRun);
     auto* show =
         app.add_subcommand("show", "show the Zolt's configuration: settings, motors, files, actions");
     show->add_flag("--json", o.json, "print one JSON document");
@@ -268,6 +278,11 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<std::string> given = args;  // parse takes them
+    // "--wait=" with nothing after it would stand for the flag alone.
+    for (const std::string& arg : given) {
+        if (arg == "--") break;
+        if (arg == "--wait=") return cli::UsageFail("", "--wait= needs a number of seconds (0 to 86400)");
+    }
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
@@ -317,6 +332,8 @@ int main(int argc, char** argv) {
                                  {firmware, &o.file}})
         if (command->parsed() && *path == "-" && inputStatus == 0)
             inputStatus = cli::CopyStandardInput(*path);
+    // diff gives one status for a side it cannot read, whatever the reason.
+    if (diff->parsed() && inputStatus != 0 && inputStatus != cli::UsageError) inputStatus = cli::NoInput;
 
     int status = cli::UsageError;
     {

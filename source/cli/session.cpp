@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,37 @@ uint64_t LargestInput() {
 }
 }  // namespace
 
+namespace {
+// The copy's names for a signal handler, which may not allocate.
+char CopyFileName[4096];
+char CopyFolderName[4096];
+
+// Interrupted or terminated while the copy exists (waiting for a Zolt, say):
+// the copy of standard input goes, then the signal ends the program as it
+// would have.
+extern "C" void RemoveCopyAndEnd(int signal) {
+    ::unlink(CopyFileName);
+    ::rmdir(CopyFolderName);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RemoveCopyOnSignals(const std::string& folder, const std::string& file) {
+    if (folder.size() >= sizeof CopyFolderName || file.size() >= sizeof CopyFileName) return;
+    std::memcpy(CopyFolderName, folder.c_str(), folder.size() + 1);
+    std::memcpy(CopyFileName, file.c_str(), file.size() + 1);
+    struct sigaction action {};
+    action.sa_handler = RemoveCopyAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        // A signal the caller ignores stays ignored.
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+}  // namespace
+
 int CopyStandardInput(std::string& path) {
     if (!InputCopy.empty()) return Fail(UsageError, "standard input (\"-\") can be read only once");
     InputCopyFolder.emplace("qelctl-");
@@ -76,6 +108,7 @@ int CopyStandardInput(std::string& path) {
     if (folder.empty())
         return Fail(1, "cannot make a folder for standard input: " + std::string(std::strerror(errno)));
     InputCopy = folder + "/input";
+    RemoveCopyOnSignals(folder, InputCopy);
     std::string error;
     const int out = ::open(InputCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) return Fail(1, "cannot keep standard input: " + std::string(std::strerror(errno)));
@@ -154,7 +187,11 @@ MessageCapture::~MessageCapture() {
 
 std::string MessageCapture::text() const {
     std::string joined;
-    for (const std::string& message : messages_) joined += (joined.empty() ? "" : "; ") + message;
+    for (const std::string& message : messages_) {
+        // A sentence's full stop gives way to the separator.
+        if (!joined.empty() && joined.back() == '.') joined.pop_back();
+        joined += (joined.empty() ? "" : "; ") + message;
+    }
     // One line: a message of several lines is joined too.
     for (size_t at = 0; (at = joined.find("\nsee '", at)) != std::string::npos;) joined.replace(at, 1, "; ");
     for (char& c : joined)

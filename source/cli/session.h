@@ -15,6 +15,9 @@ namespace cli {
 
 // Exit status of a command line that is not understood.
 constexpr int UsageError = 64;
+// diff's status when a side cannot be read or used: 1 means "different"
+// there, and 8 or 2 would tell a script nothing more than this.
+constexpr int NoInput = 66;
 
 // Writes "qelctl: message" to stderr and returns code.
 int Fail(int code, const std::string& message);

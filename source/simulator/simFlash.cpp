@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "device/protocol.h"
+#include "model/contentFormat.h"
 #include "simulator/simBytes.h"
 #include "simulator/simulatedZolt.h"
 
@@ -21,13 +22,6 @@ std::string SimFile::nameText() const {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 uint32_t blocks(size_t size) {
     return static_cast<uint32_t>((size + SimFlash::BlockSize - 1) / SimFlash::BlockSize);
 }
@@ -36,40 +30,15 @@ uint32_t blocks(size_t size) {
 
 SimFileInfo DescribeFile(const SimFile& file) {
     SimFileInfo info;
-    const std::vector<uint8_t>& b = file.bytes;
-    info.extra = static_cast<uint16_t>(blocks(b.size()));
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        return info;
-    int format = 0, channels = 0;
-    uint32_t rate = 0, dataOffset = 0, dataLength = 0;
-    int bitsPerSample = 0;
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        uint32_t length = le32(b.data() + at + 4);
-        const uint8_t* body = b.data() + at + 8;
-        size_t available = b.size() - (at + 8);
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && available >= 16) {
-            format = le16(body);
-            channels = le16(body + 2);
-            rate = le32(body + 4);
-            bitsPerSample = le16(body + 14);
-        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
-            dataOffset = static_cast<uint32_t>(at + 8);
-            dataLength = static_cast<uint32_t>(std::min<size_t>(length, available));
-            break;
-        }
-        if (length > available) break;
-        at += 8 + length + (length & 1);
-    }
-    if (format != 1 || channels < 1 || rate == 0 || (bitsPerSample != 8 && bitsPerSample != 16) ||
-        dataOffset == 0)
-        return info;
+    info.extra = static_cast<uint16_t>(blocks(file.bytes.size()));
+    const ContentFormat content = DescribeContent(file.bytes);
+    if (!content.audio) return info;
     info.audio = true;
-    info.sampleRate = static_cast<int>(rate);
-    info.bitsPerSample = bitsPerSample;
-    info.infoA = rate;
-    info.infoB = dataLength / static_cast<uint32_t>(channels * bitsPerSample / 8);
-    info.infoC = dataOffset;
+    info.sampleRate = static_cast<int>(content.sampleRate);
+    info.bitsPerSample = content.bitsPerSample;
+    info.infoA = content.sampleRate;
+    info.infoB = content.frames;
+    info.infoC = content.dataOffset;
     return info;
 }
 

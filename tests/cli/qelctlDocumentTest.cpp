@@ -9,13 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audioFiles.h"
+#include "cli/configJson.h"
 #include "qelctlRun.h"
 
 // Named, not anonymous: the test files are built as one unit.
@@ -140,7 +146,8 @@ TEST_F(QelctlDocument, AClipTheAttributesCannotDescribeIsRefusedOrConverted) {
 }
 
 TEST_F(QelctlDocument, AFileStoredUnconvertedKeepsItsBytes) {
-    const std::vector<uint8_t> clip = test::PcmWav(44100, 2, 16, 4000);
+    // 24 bits: a Zolt does not play it, and records no rate for it either.
+    const std::vector<uint8_t> clip = test::PcmWav(44100, 2, 24, 4800);
     test::WriteBytes(dir.file("clips/00-Horn.wav"), clip);
     doc["files"][0]["sampleRate"] = 0;
     doc["files"][0]["bits"] = 0;
@@ -154,6 +161,122 @@ TEST_F(QelctlDocument, AFileStoredUnconvertedKeepsItsBytes) {
     const Json back = Json::parse(text("back.json"));
     EXPECT_EQ(back["files"][0]["sampleRate"], 0);
     EXPECT_EQ(back["files"][0]["attributes"], doc["files"][0]["attributes"]);
+}
+
+// A RIFF WAVE file put together chunk by chunk, as a damaged or hostile one
+// may be.
+std::vector<uint8_t> Le(uint32_t value, int count) {
+    std::vector<uint8_t> b;
+    for (int i = 0; i < count; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return b;
+}
+std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body, int64_t length = -1) {
+    std::vector<uint8_t> b(id, id + 4);
+    for (uint8_t x : Le(length < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(length), 4))
+        b.push_back(x);
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) b.push_back(0);
+    return b;
+}
+std::vector<uint8_t> Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
+    std::vector<uint8_t> body;
+    for (const auto& [value, count] : {std::pair<uint32_t, int>{format, 2},
+                                       {channels, 2},
+                                       {rate, 4},
+                                       {rate * channels * (bits / 8u), 4},
+                                       {channels * (bits / 8u), 2},
+                                       {bits, 2}})
+        for (uint8_t x : Le(value, count)) body.push_back(x);
+    return Chunk("fmt ", body);
+}
+std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> body{'W', 'A', 'V', 'E'};
+    for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    std::vector<uint8_t> b{'R', 'I', 'F', 'F'};
+    for (uint8_t x : Le(static_cast<uint32_t>(body.size()), 4)) b.push_back(x);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+TEST_F(QelctlDocument, AnEntryMustSayWhatTheZoltRecordsForItsContent) {
+    const std::vector<uint8_t> samples(2000, 0x21);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> content;
+        Json rate, bits, notAudio;  // the entry's
+        const char* message;        // part of the refusal; empty: taken
+        bool convert = true;        // the refusal names the conversion
+    };
+    const std::string asAudio =
+        ", which a Zolt cannot play as recorded (it plays mono PCM at 11025 or 22050 Hz";
+    const std::string unconverted =
+        ", which a Zolt records as audio, but the entry marks it stored unconverted (sampleRate and bits 0)";
+    const Case cases[] = {
+        {"ADPCM", Riff({Fmt(2, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, false,
+         "a 11025 Hz 8 bits mono ADPCM WAV"},
+        {"float", Riff({Fmt(3, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, false,
+         "a 11025 Hz 8 bits mono IEEE float WAV"},
+        {"A-law", Riff({Fmt(6, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, false,
+         "a 11025 Hz 8 bits mono A-law WAV"},
+        {"extensible", Riff({Fmt(0xFFFE, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, false,
+         "a 11025 Hz 8 bits mono extensible WAV"},
+        {"no data chunk", Riff({Fmt(1, 1, 11025, 8)}), 11025, 8, false,
+         "a 11025 Hz 8 bits mono WAV without a data chunk"},
+        {"data before format", Riff({Chunk("data", samples), Fmt(1, 1, 11025, 8)}), 11025, 8, false,
+         "a WAV with its data chunk before any format chunk"},
+        {"a chunk past the end", Riff({Chunk("LIST", samples, 0x7FFFFFF0), Fmt(1, 1, 11025, 8)}), 11025, 8,
+         false, "a WAV without a format chunk"},
+        {"no WAV", std::vector<uint8_t>(100, 'x'), 11025, 8, false, "no RIFF WAVE file"},
+        {"unconverted, but audio", Riff({Fmt(1, 1, 22050, 16), Chunk("data", samples)}), 0, 0, false,
+         "a 22050 Hz 16 bits mono WAV", false},
+        {"unconverted, 44100 Hz", Riff({Fmt(1, 1, 44100, 16), Chunk("data", samples)}), 0, 0, false,
+         "a 44100 Hz 16 bits mono WAV"},
+        {"unconverted, stereo", Riff({Fmt(1, 2, 11025, 8), Chunk("data", samples)}), 0, 0, false,
+         "a 11025 Hz 8 bits 2 channels WAV"},
+        {"not audio, but audio", Riff({Fmt(1, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, true,
+         "a 11025 Hz 8 bits mono WAV, which a Zolt records as audio, but the entry marks it \"notAudio\": give "
+         "it \"notAudio\": false, \"sampleRate\": 11025, \"bits\": 8",
+         false},
+        {"audio", Riff({Fmt(1, 1, 11025, 8), Chunk("data", samples)}), 11025, 8, false, ""},
+        {"unconverted, 24 bits", Riff({Fmt(1, 1, 22050, 24), Chunk("data", samples)}), 0, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(dir.file("clips/00-Horn.wav"), c.content);
+        Json changed = doc;
+        Json& entry = changed["files"][0];
+        entry["size"] = c.content.size();
+        entry["sampleRate"] = c.rate;
+        entry["bits"] = c.bits;
+        entry["notAudio"] = c.notAudio;
+        write("changed.json", changed);
+        const std::string message = c.message;
+        const bool refused = !message.empty();
+        const RunResult checked = run({"validate", "changed.json"});
+        EXPECT_EQ(checked.status, refused ? 8 : 0) << checked.out;
+        if (refused) {
+            EXPECT_TRUE(
+                Contains(checked.out, "changed.json: files[0].content: clips/00-Horn.wav is " + message))
+                << checked.out;
+            const std::string why = c.rate == 0 ? unconverted : c.notAudio ? std::string() : asAudio;
+            EXPECT_TRUE(Contains(checked.out, why)) << checked.out;
+            // The way out: a conversion for what no entry can describe.
+            EXPECT_EQ(Contains(checked.out, "qelctl convert IN OUT --quality N"), c.convert) << checked.out;
+        }
+        ::unlink(dir.file("out.qelconfig").c_str());
+        EXPECT_EQ(run({"compose", "changed.json", "out.qelconfig"}).status, refused ? 8 : 0);
+        EXPECT_EQ(::access(dir.file("out.qelconfig").c_str(), F_OK) == 0, !refused);
+        const std::vector<uint8_t> before = test::ReadBytes(dir.file("zolts.state"));
+        const RunResult pushed = onZolt({"push", "changed.json"});
+        EXPECT_EQ(pushed.status, refused ? 8 : 0) << pushed.err;
+        if (refused) {
+            EXPECT_EQ(test::ReadBytes(dir.file("zolts.state")), before);
+        } else if (c.rate != 0) {
+            // What the Zolt records is what the document says.
+            const RunResult after = onZolt({"diff", "zolt", "changed.json"});
+            EXPECT_EQ(after.status, 0) << after.out;
+        }
+    }
 }
 
 TEST_F(QelctlDocument, AnActionThatPlaysAFileTheDocumentDoesNotHoldIsRefused) {
@@ -415,6 +538,31 @@ TEST_F(QelctlDocument, WaitWaitsForAZoltInUseUntilItIsFree) {
     EXPECT_EQ(onZolt({"get", "startupVolume"}).out, "12\n");
 }
 
+TEST_F(QelctlDocument, AnInterruptedWaitLeavesNoCopyOfStandardInput) {
+    LockHolder holder(dir.file("zolts.state"));
+    ASSERT_TRUE(holder.locked());
+    ASSERT_EQ(::mkdir(dir.file("tmp").c_str(), 0700), 0);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::RunOptions options;
+        options.shellSetup = "export TMPDIR=" + dir.file("tmp") + "; exec < doc.json";
+        test::RunningQelctl waiting({simulate(), "--wait=60", "push", "-"}, dir.path(), options);
+        // The copy is made before the Zolt is waited for.
+        bool copied = false;
+        for (int i = 0; i < 500 && !copied; ++i) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file("tmp")))
+                copied = copied || std::filesystem::exists(entry.path() / "input");
+            if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(waiting.running());
+        waiting.signal(signal);
+        const RunResult ended = waiting.finish();
+        EXPECT_NE(ended.status, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    }
+}
+
 TEST_F(QelctlDocument, InspectNamesContentsByFileIdAndRemovesOnlyItsOwnLeftovers) {
     // The horn goes, and the engine takes the first entry: a Zolt that
     // compacted its entries.
@@ -441,6 +589,263 @@ TEST_F(QelctlDocument, InspectNamesContentsByFileIdAndRemovesOnlyItsOwnLeftovers
          {"clips/01-Engine.wav", "clips/02-Blink.txt", "clips/notes.txt", "clips/07-Mine.wav"})
         EXPECT_EQ(::access(dir.file(kept).c_str(), F_OK), 0) << kept;
     EXPECT_EQ(run({"diff", "doc.json", "moved.qelconfig"}).status, 0);
+}
+
+TEST_F(QelctlDocument, InspectLeavesEveryFileItCannotTellItWrote) {
+    // A configuration without the horn: the document replaced names
+    // clips/00-Horn.wav, the new one does not.
+    Json moved = doc;
+    moved["files"][0] = {{"index", 0}, {"id", 255}};
+    moved["actions"][2].erase("record");
+    moved["actions"][2]["parts"]["soundAction"] = 0;
+    moved["actions"][2]["parts"]["soundFile"] = 0;
+    write("moved.json", moved);
+    ASSERT_EQ(run({"compose", "moved.json", "moved.qelconfig"}).status, 0);
+    const std::vector<uint8_t> written = test::ReadBytes(dir.file("clips/00-Horn.wav"));
+    const std::vector<uint8_t> mine = test::PcmWav(11025, 1, 8, 3000);
+
+    struct Case {
+        const char* name;
+        std::function<void(Json& replaced)> change;  // the document replaced, or the files
+        std::string message;                         // on stderr; empty: the horn is removed
+    };
+    const Case cases[] = {
+        {"untouched", [](Json&) {}, ""},
+        {"replaced by the user's recording",
+         [&](Json&) { test::WriteBytes(dir.file("clips/00-Horn.wav"), mine); },
+         "qelctl: left clips/00-Horn.wav in place: it is no longer the content an earlier run wrote there\n"},
+        {"the same size, other bytes",
+         [&](Json&) {
+             std::vector<uint8_t> other = written;
+             other.back() ^= 1;
+             test::WriteBytes(dir.file("clips/00-Horn.wav"), other);
+         },
+         "qelctl: left clips/00-Horn.wav in place: it is no longer the content an earlier run wrote there\n"},
+        {"named with ./",
+         [](Json& replaced) { replaced["files"][0]["content"]["path"] = "clips/./00-Horn.wav"; },
+         "qelctl: left clips/./00-Horn.wav in place: not a name this program gives a content of clips\n"},
+        {"named with ..",
+         [](Json& replaced) { replaced["files"][0]["content"]["path"] = "clips/../clips/00-Horn.wav"; },
+         "qelctl: left clips/../clips/00-Horn.wav in place: not a name this program gives a content of clips\n"},
+        {"no SHA-256 recorded", [](Json& replaced) { replaced["files"][0]["content"].erase("sha256"); },
+         "qelctl: left clips/00-Horn.wav in place: the replaced document records no size and sha256 that tell "
+         "it was written here\n"},
+        {"a link to the content",
+         [&](Json&) {
+             ::rename(dir.file("clips/00-Horn.wav").c_str(), dir.file("horn.wav").c_str());
+             ASSERT_EQ(::symlink("../horn.wav", dir.file("clips/00-Horn.wav").c_str()), 0);
+         },
+         "qelctl: left clips/00-Horn.wav in place: " + std::string(std::strerror(ELOOP)) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(dir.file("clips/00-Horn.wav").c_str());
+        ::unlink(dir.file("horn.wav").c_str());
+        test::WriteBytes(dir.file("clips/00-Horn.wav"), written);
+        Json replaced = doc;
+        c.change(replaced);
+        write("doc.json", replaced);
+        struct stat before {};
+        ASSERT_EQ(::lstat(dir.file("clips/00-Horn.wav").c_str(), &before), 0);
+        const RunResult again = run({"inspect", "-o", "doc.json", "--files", "clips", "moved.qelconfig"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        struct stat after {};
+        const bool present = ::lstat(dir.file("clips/00-Horn.wav").c_str(), &after) == 0;
+        if (c.message.empty()) {
+            EXPECT_FALSE(present);
+            EXPECT_EQ(
+                again.err,
+                "qelctl: removed clips/00-Horn.wav, which the replaced document named and this one does "
+                "not\n");
+        } else {
+            EXPECT_TRUE(present);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(again.err, c.message);
+        }
+    }
+}
+
+TEST_F(QelctlDocument, ContentOfAFolderOrAPipeIsRefusedWithTheReason) {
+    ASSERT_EQ(::mkdir(dir.file("clips/folder.wav").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("clips/pipe.wav").c_str(), 0600), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"clips/folder.wav", "clips/folder.wav: it is a folder"},
+        {"clips/pipe.wav", "clips/pipe.wav: it is not a regular file"},
+        {"clips/missing.wav", "clips/missing.wav: No such file or directory"},
+    };
+    for (const auto& [path, message] : cases) {
+        Json changed = doc;
+        changed["files"][0]["content"]["path"] = path;
+        write("changed.json", changed);
+        const RunResult r = run({"validate", "changed.json"});
+        EXPECT_EQ(r.status, 8) << path;
+        EXPECT_TRUE(Contains(r.out, "files[0].content.path: cannot read ")) << r.out;
+        EXPECT_TRUE(Contains(r.out, message)) << r.out;
+        EXPECT_FALSE(Contains(r.out, "larger than any Zolt holds")) << r.out;
+    }
+}
+
+TEST_F(QelctlDocument, JsonOutputIsOneJsonValueWhateverHappens) {
+    // A push --all that reaches no Zolt is one outcome without index or serial.
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{simulate(), "push", "--all", "--json", "missing.json"}, 1},
+        {{"--simulate=none", "push", "--all", "--json", "doc.json"}, 2},
+        {{"--simulate=none", "push", "--json", "doc.json"}, 2},
+    };
+    for (const auto& [arguments, status] : cases) {
+        const RunResult r = run(arguments);
+        EXPECT_EQ(r.status, status) << r.err;
+        const Json outcome = Json::parse(r.out);
+        ASSERT_EQ(outcome.size(), 1u) << r.out;
+        EXPECT_EQ(outcome[0]["result"], status);
+        EXPECT_TRUE(outcome[0]["message"].is_string()) << r.out;
+    }
+    const RunResult missing = onZolt({"push", "--all", "--json", "missing.json"});
+    EXPECT_TRUE(Json::parse(missing.out)[0]["index"].is_null()) << missing.out;
+    // A dry run's lines are text: it takes no --json.
+    const RunResult dry = onZolt({"push", "--dry-run", "--json", "doc.json"});
+    EXPECT_EQ(dry.status, 64);
+    EXPECT_EQ(dry.out, "");
+}
+
+TEST_F(QelctlDocument, DiffGivesOneStatusForStandardInputItCannotRead) {
+    writeText("big.json", "{\"header\": \"");
+    ASSERT_EQ(::truncate(dir.file("big.json").c_str(), 64 << 20), 0);
+    for (const char* setup : {"exec <&-", "exec < big.json"}) {
+        test::RunOptions input;
+        input.shellSetup = setup;
+        const RunResult r = run({simulate(), "diff", "zolt", "-"}, input);
+        EXPECT_EQ(r.status, 66) << setup << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, "standard input")) << r.err;
+    }
+}
+
+// The content path is checked, then opened: a link swapped in between (to
+// a file outside the document's folder) must not be read. What was opened
+// is checked again, so a path that has become a link outside is refused
+// even after the first check passed it.
+TEST(ContentFile, WhatIsOpenedMustLieInsideTheDocumentsFolder) {
+    ScratchDirectory dir;
+    ASSERT_EQ(::mkdir(dir.file("doc").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("doc/clips").c_str(), 0700), 0);
+    test::WriteBytes(dir.file("secret.txt"), {'s', 'e', 'c', 'r', 'e', 't'});
+    test::WriteBytes(dir.file("doc/clips/mine.wav"), {'m', 'i', 'n', 'e'});
+    ASSERT_EQ(::symlink("mine.wav", dir.file("doc/clips/inside.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("../../secret.txt", dir.file("doc/clips/outside.wav").c_str()), 0);
+    struct Case {
+        const char* path;
+        bool read;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"clips/mine.wav", true, {'m', 'i', 'n', 'e'}},
+        {"clips/inside.wav", true, {'m', 'i', 'n', 'e'}},
+        {"clips/outside.wav", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const bool read =
+            cli::ReadContentFile(dir.file("doc"), dir.file("doc/") + c.path, 1 << 20, bytes, error);
+        EXPECT_EQ(read, c.read) << error;
+        EXPECT_EQ(bytes, c.bytes);
+        if (!c.read) {
+            EXPECT_TRUE(Contains(error, "must be relative and stay inside the document's folder")) << error;
+        }
+    }
+}
+
+TEST_F(QelctlDocument, ValidateListsEveryHeaderProblemWithoutFalseFollowOns) {
+    doc["header"]["productCode"] = "x";
+    doc["header"]["formatNumber"] = 9;
+    doc["header"]["memoryUsed"] = -1;
+    doc["settings"]["bassLevel"] = 99;
+    // A wrong index refuses the entry, not the action that plays its file.
+    doc["files"][0]["index"] = 5;
+    write("bad.json", doc);
+    const RunResult r = run({"validate", "bad.json"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.out,
+              "bad.json: header.formatNumber: 9 is not the format of the magic QEL0002 (2)\n"
+              "bad.json: header.productCode: \"x\" is not a number\n"
+              "bad.json: header.memoryUsed: -1 is outside 0-4294967295\n"
+              "bad.json: settings.bassLevel: 99 is outside -20 to 20\n"
+              "bad.json: files[0].index: 5 is not the entry's place in the list (0)\n");
+    // Without a version nothing after the header can be read; the header's
+    // other problems are still listed.
+    doc["header"]["version"] = "3.37";
+    write("bad.json", doc);
+    const RunResult noVersion = run({"validate", "bad.json"});
+    EXPECT_EQ(noVersion.status, 8);
+    EXPECT_EQ(noVersion.out,
+              "bad.json: header.formatNumber: 9 is not the format of the magic QEL0002 (2)\n"
+              "bad.json: header.version: \"3.37\" is not an object\n"
+              "bad.json: header.productCode: \"x\" is not a number\n"
+              "bad.json: header.memoryUsed: -1 is outside 0-4294967295\n");
+}
+
+TEST_F(QelctlDocument, ATextThatIsNoPlainJsonDocumentIsRefusedWithItsPlace) {
+    std::string plain = text("doc.json");
+    const size_t bass = plain.find("\"bassLevel\"");
+    ASSERT_NE(bass, std::string::npos);
+    std::string values = "{\"header\": [";
+    for (int i = 0; i < 200001; ++i) values += "{},";
+    values += "{}]}";
+    const std::pair<std::string, std::string> cases[] = {
+        {plain.substr(0, bass) + "\"bassLevel\": 5, " + plain.substr(bass),
+         "\"settings.bassLevel\" is given twice (in one object only the last would count); "
+         "keep one"},
+        {"\xEF\xBB\xBF" + plain, "it starts with a byte order mark (EF BB BF); save it as UTF-8 without one"},
+        {values, "it holds more than 200000 values at line 1, column "},
+    };
+    for (const auto& [content, message] : cases) {
+        SCOPED_TRACE(message);
+        writeText("odd.json", content);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"validate", "odd.json"}, {"compose", "odd.json", "out.qelconfig"}}) {
+            const RunResult r = run(command);
+            EXPECT_EQ(r.status, 8);
+            EXPECT_TRUE(Contains(r.out + r.err, "odd.json")) << r.out << r.err;
+            EXPECT_TRUE(Contains(r.out + r.err, "not a JSON document: " + message)) << r.out << r.err;
+        }
+        EXPECT_EQ(onZolt({"diff", "zolt", "odd.json"}).status, 66);
+    }
+}
+
+TEST_F(QelctlDocument, WaitTakesDecimalSecondsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--wait=0x2", "0x2 is not a number of seconds (0 to 86400)"},
+        {"--wait=abc", "abc is not a number of seconds (0 to 86400)"},
+        {"--wait=-1", "-1 is not a number of seconds (0 to 86400)"},
+        {"--wait=86401", "86401 is more than 86400 seconds"},
+        {"--wait=", "--wait= needs a number of seconds (0 to 86400)"},
+    };
+    for (const auto& [option, message] : cases) {
+        const RunResult r = onZolt({option, "get", "bassLevel"});
+        EXPECT_EQ(r.status, 64) << option;
+        EXPECT_TRUE(Contains(r.err, message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(onZolt({"--wait=0", "get", "bassLevel"}).status, 0);
+    EXPECT_EQ(onZolt({"--wait", "get", "bassLevel"}).status, 0);
+}
+
+TEST_F(QelctlDocument, DiffRefusesAZoltSideThatNamesNoZolt) {
+    const RunResult r = onZolt({"diff", "zolt:", "doc.json"});
+    EXPECT_EQ(r.status, 66);
+    EXPECT_TRUE(Contains(r.err, "\"zolt:\" needs a Zolt after the colon")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(QelctlDocument, AJsonMessageOfSeveralSentencesHasNoDoubledStop) {
+    // The clips do not fit into 4 kB.
+    const std::string small = "--simulate=name=A,capacity=4096,state=" + dir.file("small.state");
+    const RunResult r = run({small, "push", "--json", "doc.json"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    const std::string message = Json::parse(r.out)[0]["message"];
+    EXPECT_TRUE(Contains(message, "Some files have been removed; nothing was written")) << message;
+    EXPECT_FALSE(Contains(message, ".;")) << message;
 }
 
 TEST_F(QelctlDocument, MessagesNameTheSettingsRangeAndNoLibraryInternals) {

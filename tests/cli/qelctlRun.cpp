@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +142,10 @@ bool RunningQelctl::running() {
     ended_ = true;
     status_ = done == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
+}
+
+void RunningQelctl::signal(int number) {
+    if (!ended_ && pid_ > 0) ::kill(pid_, number);
 }
 
 RunResult RunningQelctl::finish() {

@@ -50,6 +50,8 @@ class RunningQelctl {
     bool running();
     // Waits for it to end; its result.
     RunResult finish();
+    // Sends it a signal while it runs.
+    void signal(int number);
 
   private:
     pid_t pid_ = -1;

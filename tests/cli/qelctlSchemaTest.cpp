@@ -187,6 +187,10 @@ TEST_F(QelctlSchema, DocumentsComposeRefusesForTheirShapeFailIt) {
         {"an unknown member of an action", "/actions/0/note", "x"},
         {"the entry count of another version", "/entryCount", 32},
         {"settings bytes of another version", "/settings/bytes", std::string(78, '0')},
+        {"role 999", "/files/0/role", 999},
+        {"a name of 40 characters", "/files/0/name", std::string(40, 'x'), "/files/0/nameHex"},
+        {"a zero character in a name", "/files/0/name", std::string("a\0b", 3), "/files/0/nameHex"},
+        {"format 9 beside the magic QEL0002", "/header/formatNumber", 9},
     };
     for (const ShapeRefusal& r : refusals) {
         SCOPED_TRACE(r.what);
@@ -228,6 +232,7 @@ TEST_F(QelctlSchema, ContentRulesAreTheSameInTheSchemaAndInCompose) {
          std::string("clips/00-Horn.wav\0.txt", 21)},
         {"a line end in a content path", "/files/0/content/path", "clips/00-Horn.wav\n"},
         {"a delete character in a content path", "/files/0/content/path", "clips/00-Horn.wav\x7f"},
+        {"a SHA-256 that is no hex", "/files/0/content/sha256", "xyz"},
     };
     for (const ShapeRefusal& r : refusals) {
         SCOPED_TRACE(r.what);

@@ -153,12 +153,14 @@ std::vector<uint8_t> GenerationFile(const Generation& g) {
         number(size, 4);
         number(22050, 2);
         f.push_back(16);
-        f.push_back(0);
+        // The clip is the WAV a Zolt records as 22050 Hz 16 bits; the
+        // text is no audio.
+        f.push_back(i == 1 ? 0 : 1);
         if (attributes) number(0x0108, 2);
         std::string name = i == 1 ? "gen-clip.wav" : "last-tiny.txt";
         name.resize(32, '\0');
         f.insert(f.end(), name.begin(), name.end());
-        auto content = Pattern(size, 99);
+        auto content = i == 1 ? DeviceWav(22050, 16, (size - 44) / 2) : Pattern(size, 99);
         f.insert(f.end(), content.begin(), content.end());
     }
     for (const SlotAddress& s : CanonicalSlots()) {

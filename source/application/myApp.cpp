@@ -10,6 +10,7 @@
 #include "application/qelUIApp.h"
 #include "simulator/simOptions.h"
 #include "simulator/simulation.h"
+#include "ui/conversionProgress.h"
 #include "update/selfUpdate.h"
 #include "update/updateSettings.h"
 
@@ -194,6 +195,8 @@ bool MyApp::OnInit() {
 }
 
 int MyApp::OnExit() {
+    // A conversion still running leaves no temporary file behind.
+    AbandonRunningConversions();
     if (simulation_) {
         std::string error;
         if (!simulation_->Stop(error)) std::fprintf(stderr, "qel: %s\n", error.c_str());

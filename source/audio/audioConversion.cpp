@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 
 #include "audio/soxLibrary.h"
 #include "audio/soxSession.h"
@@ -427,6 +428,7 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     state.endedEarly = false;
     state.secondsConverted = 0;
     state.done.store(0);
+    state.recognised = false;
     maxOutputBytes = std::min(maxOutputBytes, LargestConvertedFile);
 
     auto log = [&](const std::string& line, bool heading = false) {
@@ -480,12 +482,19 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
         return fail(ConversionProblem::TooLarge);
     }
 
+    state.recognised = true;
     const std::string temporary = CreateTemporaryFile();
+    // A control given up on while the source was opening takes no file.
+    if (!temporary.empty() && !state.KeepTemporary(temporary)) {
+        sox.close(source);
+        return fail(ConversionProblem::Cancelled);
+    }
     sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(sox, temporary, source, format);
     if (!output) {
         log("ERROR: Failed to open output file.");
         sox.close(source);
         if (!temporary.empty()) unlink(temporary.c_str());
+        state.TakeTemporary();
         return fail(ConversionProblem::OutputUnwritable);
     }
     log("Output File: " + temporary);
@@ -512,6 +521,7 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
 
     if (!converted) {
         unlink(temporary.c_str());
+        state.TakeTemporary();
         if (passed) log("ERROR: The converted file would be larger than the zolt can hold.");
         return fail(cancelled      ? ConversionProblem::Cancelled
                     : passed       ? ConversionProblem::TooLarge
@@ -525,7 +535,63 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     }
     state.done.store(1);
     outputFileName = ToWide(temporary);
+    // Without a control of the caller's, the caller owns the file at once.
+    if (!control) state.TakeTemporary();
     return true;
+}
+
+bool ConversionControl::KeepTemporary(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_) {
+        unlink(name.c_str());
+        return false;
+    }
+    temporary_ = name;
+    return true;
+}
+
+void ConversionControl::TakeTemporary() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    temporary_.clear();
+}
+
+void ConversionControl::Abandon() {
+    cancel.store(true);
+    std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ = true;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+ConversionControl::~ConversionControl() {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+bool LooksLikeAudio(const std::wstring& path) {
+    std::wstring extension;
+    const size_t dot = path.rfind(L'.');
+    if (dot != std::wstring::npos && path.find(L'/', dot) == std::wstring::npos)
+        extension = path.substr(dot + 1);
+    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+    for (const wchar_t* known : {L"wav", L"wave", L"flac", L"ogg", L"oga", L"mp3", L"mp2", L"au", L"snd",
+                                 L"aif", L"aiff", L"aifc"}) {
+        if (extension == known) return true;
+    }
+    const std::string narrow = NarrowPath(path);
+    if (narrow.empty()) return false;
+    FILE* file = std::fopen(narrow.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[12] = {};
+    const size_t length = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    auto starts = [&](const char* magic, size_t at = 0) {
+        const size_t n = std::strlen(magic);
+        return length >= at + n && std::memcmp(head + at, magic, n) == 0;
+    };
+    return (starts("RIFF") && starts("WAVE", 8)) || starts("fLaC") || starts("OggS") || starts(".snd") ||
+           starts("dns.") || starts("ID3") || starts("FORM") ||
+           // An MPEG audio frame: 11 sync bits, then a layer that is not 0.
+           (length >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0);
 }
 
 bool IsWavFile(const std::wstring& path) {

@@ -84,7 +84,9 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths, wxStrin
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const wxString& dropped : paths) {
-        const fs::path path(ToNarrow(dropped.ToStdWstring()));
+        // The name's bytes as the file system has them, even where they are
+        // no valid UTF-8.
+        const fs::path path(std::string(dropped.fn_str()));
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (error) {
@@ -130,16 +132,16 @@ enum class DropOutcome { Ready, Refused, TooLarge, Cancelled };
 // conversion would not fit into `room` bytes is not added (TooLarge). A file
 // that cannot be read completely (half a file would reach the device as if
 // it were whole) or is empty is Refused with the reason in `why`. `note`
-// tells of a sound that ends early.
-DropOutcome PrepareDroppedFile(wxWindow* parent, const wxString& path, uint64_t room, FileRecord& record,
-                               wxString& why, wxString& note) {
-    const std::wstring source = path.ToStdWstring();
-    std::string chosen = ToNarrow(source);
+// tells of a sound that ends early. `source` holds the name's bytes, `path`
+// the name as the user reads it.
+DropOutcome PrepareDroppedFile(wxWindow* parent, const std::string& source, const wxString& path,
+                               uint64_t room, FileRecord& record, wxString& why, wxString& note) {
+    std::string chosen = source;
     const ConversionOutcome outcome =
         RunConversion(parent, wxFileName(path).GetFullName(), std::make_shared<ConversionControl>(),
                       [source, room](ConversionControl& running, std::wstring& converted) {
-                          return ConvertAudioFile(source, DropQualityPreset, converted,
-                                                  ConversionCaller::Drop, nullptr, room, nullptr, &running);
+                          return ConvertAudioFileAt(source, DropQualityPreset, converted,
+                                                    ConversionCaller::Drop, room, &running);
                       });
     const std::wstring& converted = outcome.output;
     if (outcome.problem == ConversionProblem::Cancelled) return DropOutcome::Cancelled;
@@ -471,7 +473,7 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     bool replaced = false, tooLarge = false;
     wxString notes;
     for (size_t i = 0; i < files.size(); ++i) {
-        const wxString path = wxString::FromUTF8(files[i]);
+        const wxString path(files[i].c_str(), *wxConvFileName);
         const std::string recordName = RecordNameOf(path);
         const wxString name = wxString(ToWide(recordName));
         notice->UpdateText(wxString::Format("%s\n%s (%zu of %zu)", noticeText, name, i + 1, files.size()));
@@ -497,7 +499,7 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
             room += RoundToBlocks(old->size);
         FileRecord record;
         wxString why, note;
-        const DropOutcome outcome = PrepareDroppedFile(&window_, path, room, record, why, note);
+        const DropOutcome outcome = PrepareDroppedFile(&window_, files[i], path, room, record, why, note);
         // Cancel stops the drop: the files added so far stay.
         if (outcome == DropOutcome::Cancelled) break;
         if (outcome == DropOutcome::TooLarge) {

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 
 #include "audio/soxLibrary.h"
 #include "audio/soxSession.h"
@@ -415,9 +415,13 @@ std::wstring EndedEarlyText(double secondsConverted) {
     return L"The file ends early: " + FormatSignificant(secondsConverted, 2) + L" s of it were converted.";
 }
 
-bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
-                      ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
-                      ConversionProblem* problem, ConversionControl* control) {
+namespace {
+
+// The conversion of the file at `sourcePath` (its name's bytes), shown in the
+// command log as `shownPath`.
+bool Convert(const std::string& sourcePath, const std::string& shownPath, int preset,
+             std::wstring& outputFileName, ConversionCaller caller, std::vector<std::string>* effectsUsed,
+             uint64_t maxOutputBytes, ConversionProblem* problem, ConversionControl* control) {
     const bool logSteps = caller == ConversionCaller::Dialog;
     const AudioQualityPreset format = QualityPreset(preset);
     if (effectsUsed) effectsUsed->clear();
@@ -451,13 +455,13 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     log("Converting Audio File", true);
     SoxSession session;
 
-    const std::string path = SoxPath(NarrowPath(sourcePath));
+    const std::string path = SoxPath(sourcePath);
     uint64_t fileSize = 0;
     std::wstring unusable;
     ConversionProblem unusableProblem = ConversionProblem::None;
     const bool usable = SourceFileUsable(path, fileSize, unusableProblem, unusable);
     sox_format_t* source = session.ready() && usable ? OpenSource(session.sox(), path, fileSize) : nullptr;
-    log("Source File: " + DisplayPath(sourcePath));
+    log("Source File: " + shownPath);
     if (!session.loadProblem().empty()) {
         log("ERROR: Failed to load the audio library (" + session.loadProblem() + ").");
         return fail(ConversionProblem::NoAudioLibrary);
@@ -540,6 +544,21 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     return true;
 }
 
+}  // namespace
+
+bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
+                      ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
+                      ConversionProblem* problem, ConversionControl* control) {
+    return Convert(NarrowPath(sourcePath), DisplayPath(sourcePath), preset, outputFileName, caller,
+                   effectsUsed, maxOutputBytes, problem, control);
+}
+
+bool ConvertAudioFileAt(const std::string& sourcePath, int preset, std::wstring& outputFileName,
+                        ConversionCaller caller, uint64_t maxOutputBytes, ConversionControl* control) {
+    return Convert(sourcePath, DisplayPath(ToWide(sourcePath)), preset, outputFileName, caller, nullptr,
+                   maxOutputBytes, nullptr, control);
+}
+
 bool ConversionControl::KeepTemporary(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (abandoned_) {
@@ -567,18 +586,17 @@ ConversionControl::~ConversionControl() {
     if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
-bool LooksLikeAudio(const std::wstring& path) {
-    std::wstring extension;
-    const size_t dot = path.rfind(L'.');
-    if (dot != std::wstring::npos && path.find(L'/', dot) == std::wstring::npos)
+bool LooksLikeAudio(const std::string& path) {
+    std::string extension;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
         extension = path.substr(dot + 1);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
-    for (const wchar_t* known : {L"wav", L"wave", L"flac", L"ogg", L"oga", L"mp3", L"mp2", L"au", L"snd",
-                                 L"aif", L"aiff", L"aifc"}) {
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known :
+         {"wav", "wave", "flac", "ogg", "oga", "mp3", "mp2", "au", "snd", "aif", "aiff", "aifc"}) {
         if (extension == known) return true;
     }
-    const std::string narrow = NarrowPath(path);
-    if (narrow.empty()) return false;
+    const std::string& narrow = path;
     FILE* file = std::fopen(narrow.c_str(), "rb");
     if (!file) return false;
     unsigned char head[12] = {};

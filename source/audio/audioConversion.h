@@ -106,7 +106,8 @@ struct ConversionControl {
 
 // Whether the file says it is audio: its extension names an audio format,
 // or its first bytes are those of a WAV, FLAC, Ogg, Sun/NeXT or MP3 file.
-bool LooksLikeAudio(const std::wstring& path);
+// `path` holds the name's bytes.
+bool LooksLikeAudio(const std::string& path);
 
 // A sentence for the user, the limit given in bytes for TooLarge; empty for None.
 std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit = LargestConvertedFile);
@@ -145,6 +146,11 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
                       std::vector<std::string>* effectsUsed = nullptr,
                       uint64_t maxOutputBytes = LargestConvertedFile, ConversionProblem* problem = nullptr,
                       ConversionControl* control = nullptr);
+
+// The same for a source named by its bytes, which need not be UTF-8 (a name
+// as the file system has it).
+bool ConvertAudioFileAt(const std::string& sourcePath, int preset, std::wstring& outputFileName,
+                        ConversionCaller caller, uint64_t maxOutputBytes, ConversionControl* control);
 
 // "The file ends early: 2.3 s of it were converted."
 std::wstring EndedEarlyText(double secondsConverted);

@@ -804,6 +804,39 @@ TEST_F(FilesPage, DroppedFilesBeyondTheLastFreeRecordAreNamed) {
     EXPECT_LT(working().FindFileByName(L"d"), 0);
 }
 
+// A dropped file whose name is no valid UTF-8 is found under exactly its
+// bytes, as the toolkit hands them over.
+TEST_F(FilesPage, DroppedFilesWithNamesThatAreNoUtf8AreFound) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    const std::string sound =
+        writeSound("bad\xFF\xFEutf.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    const std::string script = sources.file("bad\xFFscript.txt");
+    test::WriteBytes(script, {'g', 'o'});
+
+    const std::vector<std::string> paths = {sound, script};
+    auto* files = new wxString[paths.size()];
+    for (size_t i = 0; i < paths.size(); ++i) files[i] = wxString(paths[i].c_str(), *wxConvFileName);
+    wxDropFilesEvent event(wxEVT_DROP_FILES, static_cast<int>(paths.size()), files);
+    event.SetEventObject(frame->m_fileList);
+    EXPECT_NO_DIALOG(frame->m_fileList->HandleWindowEvent(event));
+
+    ASSERT_EQ(rows(), 2);
+    const FileRecord* converted = nullptr;
+    const FileRecord* taken = nullptr;
+    for (const FileRecord& r : working().files) {
+        if (r.empty()) continue;
+        (r.sampleRate ? converted : taken) = &r;
+    }
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->sampleRate, 22050);
+    EXPECT_EQ(converted->size, 44u + 2205 * 2);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(*taken->data, (std::vector<uint8_t>{'g', 'o'}));
+    expectNoTemporaryFiles();
+    (void)f;
+}
+
 // Cancel stops a drop at once, even while the audio library is still
 // opening a source and cannot be interrupted (a large MP3 of zeros): the
 // files added before stay, nothing of the cancelled one or those after it

@@ -84,7 +84,9 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths, wxStrin
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const wxString& dropped : paths) {
-        const fs::path path(ToNarrow(dropped.ToStdWstring()));
+        // The name's bytes as the file system has them, even where they are
+        // no valid UTF-8.
+        const fs::path path(std::string(dropped.fn_str()));
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (error) {
@@ -111,41 +113,54 @@ std::vector<std::string> CollectDroppedFiles(const wxArrayString& paths, wxStrin
 
 // A file's name without folder and extension, cut to what a record holds:
 // 32 characters, and of those the whole characters within 32 bytes; control
-// characters become '_'.
+// characters become '_', leading and trailing spaces go ("_" when nothing
+// remains).
 std::string RecordNameOf(const wxString& path) {
-    return CutUtf8(
+    const std::string cut = CutUtf8(
         ToNarrow(WithoutControlCharacters(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring())),
         FileNameLength);
+    return ToNarrow(NameFromFileName(ToWide(cut)));
 }
 
 enum class DropOutcome { Ready, Refused, TooLarge, Cancelled };
 
 // The record a dropped file becomes: converted to the device format when the
-// converter takes it, byte for byte otherwise. Audio whose conversion would
-// not fit into `room` bytes is not added (TooLarge). A file that cannot be
-// read completely (half a file would reach the device as if it were whole) or
-// is empty is Refused with the reason in `why`. `note` tells of a sound that
-// ends early.
-DropOutcome PrepareDroppedFile(wxWindow* parent, const wxString& path, uint64_t room, FileRecord& record,
-                               wxString& why, wxString& note) {
-    const std::wstring source = path.ToStdWstring();
-    std::string chosen = ToNarrow(source);
-    std::wstring converted;
-    ConversionControl control;
-    const bool wasConverted =
-        RunConversion(parent, wxFileName(path).GetFullName(), control, [&](ConversionControl& running) {
-            return ConvertAudioFile(source, DropQualityPreset, converted, ConversionCaller::Drop, nullptr,
-                                    room, nullptr, &running);
-        });
-    if (control.problem == ConversionProblem::Cancelled) return DropOutcome::Cancelled;
-    if (control.problem == ConversionProblem::TooLarge) return DropOutcome::TooLarge;
-    if (wasConverted && IsWavFile(converted)) {
+// converter takes it, byte for byte when it is no audio at all (a script,
+// other data). Audio the converter cannot use (the audio library recognises
+// it, or its name or first bytes say it is audio) is Refused with the
+// converter's reason, as the Add File dialog refuses it; audio whose
+// conversion would not fit into `room` bytes is not added (TooLarge). A file
+// that cannot be read completely (half a file would reach the device as if
+// it were whole) or is empty is Refused with the reason in `why`. `note`
+// tells of a sound that ends early. `source` holds the name's bytes, `path`
+// the name as the user reads it.
+DropOutcome PrepareDroppedFile(wxWindow* parent, const std::string& source, const wxString& path,
+                               uint64_t room, FileRecord& record, wxString& why, wxString& note) {
+    std::string chosen = source;
+    const ConversionOutcome outcome =
+        RunConversion(parent, wxFileName(path).GetFullName(), std::make_shared<ConversionControl>(),
+                      [source, room](ConversionControl& running, std::wstring& converted) {
+                          return ConvertAudioFileAt(source, DropQualityPreset, converted,
+                                                    ConversionCaller::Drop, room, &running);
+                      });
+    const std::wstring& converted = outcome.output;
+    if (outcome.problem == ConversionProblem::Cancelled) return DropOutcome::Cancelled;
+    if (outcome.problem == ConversionProblem::TooLarge) return DropOutcome::TooLarge;
+    // A file that cannot be opened or is empty is refused below with the
+    // reason reading it gives.
+    const bool unreadable = outcome.problem == ConversionProblem::CannotOpen ||
+                            (outcome.problem == ConversionProblem::NoSamples && !outcome.recognised);
+    if (!outcome.converted && !unreadable && (outcome.recognised || LooksLikeAudio(source))) {
+        why = wxString(outcome.reason);
+        return DropOutcome::Refused;
+    }
+    if (outcome.converted && IsWavFile(converted)) {
         const AudioQualityPreset preset = QualityPreset(DropQualityPreset);
         chosen = ToNarrow(converted);
         record.sampleRate = static_cast<int>(preset.sampleRate);
         record.bits = static_cast<int>(preset.bitsPerSample);
         record.attributes = 0;
-        if (control.endedEarly) note = wxString(EndedEarlyText(control.secondsConverted));
+        if (outcome.endedEarly) note = wxString(EndedEarlyText(outcome.secondsConverted));
     } else {
         const uint8_t type = FileTypeFromExtension(ToNarrow(wxFileName(path).GetExt().ToStdWstring()));
         record.attributes = type == FileType::TextScript
@@ -470,13 +485,20 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
     bool replaced = false, tooLarge = false;
     wxString notes;
     for (size_t i = 0; i < files.size(); ++i) {
-        const wxString path = wxString::FromUTF8(files[i]);
+        const wxString path(files[i].c_str(), *wxConvFileName);
         const std::string recordName = RecordNameOf(path);
         const wxString name = wxString(ToWide(recordName));
         notice->UpdateText(wxString::Format("%s\n%s (%zu of %zu)", noticeText, name, i + 1, files.size()));
         wxSafeYield(nullptr, true);  // let the notice and the window repaint
 
         const int existing = config.FindFileByName(ToWide(recordName));
+        // A new file needs a free record; the user hears which did not get one.
+        const auto held = std::count_if(config.files.begin(), config.files.end(),
+                                        [](const FileRecord& r) { return !r.empty(); });
+        if (existing < 0 && held >= MaxFiles) {
+            unread += "\n" + path + wxString::Format(": the Zolt holds at most %d files", MaxFiles);
+            continue;
+        }
         if (existing >= 0 &&
             wxMessageBox(wxString::Format("A file named %s is already on the zolt.  Replace file?", name),
                          "Replace Existing File", wxYES_NO, &window_) != wxYES)
@@ -489,7 +511,7 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
             room += RoundToBlocks(old->size);
         FileRecord record;
         wxString why, note;
-        const DropOutcome outcome = PrepareDroppedFile(&window_, path, room, record, why, note);
+        const DropOutcome outcome = PrepareDroppedFile(&window_, files[i], path, room, record, why, note);
         // Cancel stops the drop: the files added so far stay.
         if (outcome == DropOutcome::Cancelled) break;
         if (outcome == DropOutcome::TooLarge) {
@@ -511,7 +533,8 @@ void FilesPage::AddDroppedFiles(const wxArrayString& paths) {
             config.RemoveFile(existing);
             replaced = true;
         }
-        config.AddFile(record);
+        if (config.AddFile(record) == EmptyFileId)
+            unread += "\n" + path + wxString::Format(": the Zolt holds at most %d files", MaxFiles);
         window_.RefreshFileList(-1);
     }
     if (replaced) window_.RefreshActionSummaries();

@@ -21,6 +21,7 @@
 #include "application/qelUIApp.h"
 #include "simulator/simOptions.h"
 #include "simulator/simulation.h"
+#include "ui/conversionProgress.h"
 #include "update/selfUpdate.h"
 #include "update/updateSettings.h"
 
@@ -345,6 +346,8 @@ bool MyApp::OnInit() {
 }
 
 int MyApp::OnExit() {
+    // A conversion still running leaves no temporary file behind.
+    AbandonRunningConversions();
     if (simulation_) {
         std::string error;
         if (!simulation_->Stop(error)) std::fprintf(stderr, "qel: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -414,9 +415,13 @@ std::wstring EndedEarlyText(double secondsConverted) {
     return L"The file ends early: " + FormatSignificant(secondsConverted, 2) + L" s of it were converted.";
 }
 
-bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
-                      ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
-                      ConversionProblem* problem, ConversionControl* control) {
+namespace {
+
+// The conversion of the file at `sourcePath` (its name's bytes), shown in the
+// command log as `shownPath`.
+bool Convert(const std::string& sourcePath, const std::string& shownPath, int preset,
+             std::wstring& outputFileName, ConversionCaller caller, std::vector<std::string>* effectsUsed,
+             uint64_t maxOutputBytes, ConversionProblem* problem, ConversionControl* control) {
     const bool logSteps = caller == ConversionCaller::Dialog;
     const AudioQualityPreset format = QualityPreset(preset);
     if (effectsUsed) effectsUsed->clear();
@@ -427,6 +432,7 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     state.endedEarly = false;
     state.secondsConverted = 0;
     state.done.store(0);
+    state.recognised = false;
     maxOutputBytes = std::min(maxOutputBytes, LargestConvertedFile);
 
     auto log = [&](const std::string& line, bool heading = false) {
@@ -449,13 +455,13 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     log("Converting Audio File", true);
     SoxSession session;
 
-    const std::string path = SoxPath(NarrowPath(sourcePath));
+    const std::string path = SoxPath(sourcePath);
     uint64_t fileSize = 0;
     std::wstring unusable;
     ConversionProblem unusableProblem = ConversionProblem::None;
     const bool usable = SourceFileUsable(path, fileSize, unusableProblem, unusable);
     sox_format_t* source = session.ready() && usable ? OpenSource(session.sox(), path, fileSize) : nullptr;
-    log("Source File: " + DisplayPath(sourcePath));
+    log("Source File: " + shownPath);
     if (!session.loadProblem().empty()) {
         log("ERROR: Failed to load the audio library (" + session.loadProblem() + ").");
         return fail(ConversionProblem::NoAudioLibrary);
@@ -480,12 +486,19 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
         return fail(ConversionProblem::TooLarge);
     }
 
+    state.recognised = true;
     const std::string temporary = CreateTemporaryFile();
+    // A control given up on while the source was opening takes no file.
+    if (!temporary.empty() && !state.KeepTemporary(temporary)) {
+        sox.close(source);
+        return fail(ConversionProblem::Cancelled);
+    }
     sox_format_t* output = temporary.empty() ? nullptr : OpenOutput(sox, temporary, source, format);
     if (!output) {
         log("ERROR: Failed to open output file.");
         sox.close(source);
         if (!temporary.empty()) unlink(temporary.c_str());
+        state.TakeTemporary();
         return fail(ConversionProblem::OutputUnwritable);
     }
     log("Output File: " + temporary);
@@ -512,6 +525,7 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
 
     if (!converted) {
         unlink(temporary.c_str());
+        state.TakeTemporary();
         if (passed) log("ERROR: The converted file would be larger than the zolt can hold.");
         return fail(cancelled      ? ConversionProblem::Cancelled
                     : passed       ? ConversionProblem::TooLarge
@@ -525,7 +539,77 @@ bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& 
     }
     state.done.store(1);
     outputFileName = ToWide(temporary);
+    // Without a control of the caller's, the caller owns the file at once.
+    if (!control) state.TakeTemporary();
     return true;
+}
+
+}  // namespace
+
+bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
+                      ConversionCaller caller, std::vector<std::string>* effectsUsed, uint64_t maxOutputBytes,
+                      ConversionProblem* problem, ConversionControl* control) {
+    return Convert(NarrowPath(sourcePath), DisplayPath(sourcePath), preset, outputFileName, caller,
+                   effectsUsed, maxOutputBytes, problem, control);
+}
+
+bool ConvertAudioFileAt(const std::string& sourcePath, int preset, std::wstring& outputFileName,
+                        ConversionCaller caller, uint64_t maxOutputBytes, ConversionControl* control) {
+    return Convert(sourcePath, DisplayPath(ToWide(sourcePath)), preset, outputFileName, caller, nullptr,
+                   maxOutputBytes, nullptr, control);
+}
+
+bool ConversionControl::KeepTemporary(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_) {
+        unlink(name.c_str());
+        return false;
+    }
+    temporary_ = name;
+    return true;
+}
+
+void ConversionControl::TakeTemporary() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    temporary_.clear();
+}
+
+void ConversionControl::Abandon() {
+    cancel.store(true);
+    std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ = true;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+ConversionControl::~ConversionControl() {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+bool LooksLikeAudio(const std::string& path) {
+    std::string extension;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known :
+         {"wav", "wave", "flac", "ogg", "oga", "mp3", "mp2", "au", "snd", "aif", "aiff", "aifc"}) {
+        if (extension == known) return true;
+    }
+    const std::string& narrow = path;
+    FILE* file = std::fopen(narrow.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[12] = {};
+    const size_t length = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    auto starts = [&](const char* magic, size_t at = 0) {
+        const size_t n = std::strlen(magic);
+        return length >= at + n && std::memcmp(head + at, magic, n) == 0;
+    };
+    return (starts("RIFF") && starts("WAVE", 8)) || starts("fLaC") || starts("OggS") || starts(".snd") ||
+           starts("dns.") || starts("ID3") || starts("FORM") ||
+           // An MPEG audio frame: 11 sync bits, then a layer that is not 0.
+           (length >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0);
 }
 
 bool IsWavFile(const std::wstring& path) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,38 @@ struct ConversionControl {
     // The lines a logging caller's conversion would have written to the
     // command log; the waiting thread writes them (the log is a window).
     std::vector<std::string> logLines;
+    // Whether the audio library recognised the source as audio (it opened it).
+    bool recognised = false;
+
+    // The conversion's temporary file belongs to the control from the moment
+    // it exists until the waiting thread takes it: a control that is
+    // abandoned, or destroyed, removes it. False when the control has been
+    // abandoned already: the file has then been removed and the conversion
+    // must stop.
+    bool KeepTemporary(const std::string& name);
+    // The waiting thread takes the finished conversion's file: removing it is
+    // the taker's from now on.
+    void TakeTemporary();
+    // The waiting thread gives up on the conversion, which may still be
+    // running (the audio library's open cannot be interrupted): it is
+    // cancelled and its temporary file removed, now or as soon as it exists.
+    void Abandon();
+
+    ConversionControl() = default;
+    ConversionControl(const ConversionControl&) = delete;
+    ConversionControl& operator=(const ConversionControl&) = delete;
+    ~ConversionControl();
+
+  private:
+    std::mutex mutex_;
+    std::string temporary_;
+    bool abandoned_ = false;
 };
+
+// Whether the file says it is audio: its extension names an audio format,
+// or its first bytes are those of a WAV, FLAC, Ogg, Sun/NeXT or MP3 file.
+// `path` holds the name's bytes.
+bool LooksLikeAudio(const std::string& path);
 
 // A sentence for the user, the limit given in bytes for TooLarge; empty for None.
 std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit = LargestConvertedFile);
@@ -107,12 +139,18 @@ std::wstring ConversionProblemText(ConversionProblem problem, uint64_t limit = L
 //
 // With a control, the conversion can be cancelled from another thread,
 // reports its progress there, and keeps its command log lines in the control
-// instead of writing them.
+// instead of writing them; the converted file then belongs to the control
+// until the caller takes it (ConversionControl::TakeTemporary).
 bool ConvertAudioFile(const std::wstring& sourcePath, int preset, std::wstring& outputFileName,
                       ConversionCaller caller = ConversionCaller::Drop,
                       std::vector<std::string>* effectsUsed = nullptr,
                       uint64_t maxOutputBytes = LargestConvertedFile, ConversionProblem* problem = nullptr,
                       ConversionControl* control = nullptr);
+
+// The same for a source named by its bytes, which need not be UTF-8 (a name
+// as the file system has it).
+bool ConvertAudioFileAt(const std::string& sourcePath, int preset, std::wstring& outputFileName,
+                        ConversionCaller caller, uint64_t maxOutputBytes, ConversionControl* control);
 
 // "The file ends early: 2.3 s of it were converted."
 std::wstring EndedEarlyText(double secondsConverted);

@@ -46,7 +46,9 @@ const char* SoxLibraryName() {
 
 const SoxLibrary* LoadSox(std::string& error) {
     static std::once_flag once;
-    static Loaded loaded;
+    // Never destroyed: a conversion left to end on its own may still use it
+    // while the program's statics go.
+    static Loaded& loaded = *new Loaded;
     std::call_once(once,
                    [] { loaded.ok = OpenSoxLibrary(SoxLibraryName(), loaded.functions, loaded.error); });
     if (!loaded.ok) {

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +13,25 @@
 namespace {
 
 // Format modules this process holds a reference on; see KeepFormatModulesLoaded.
-std::set<std::string> KeptFormatModules;
+// Never destroyed, like the rest of the state sessions share: a conversion
+// left to end on its own may end while the program's statics go.
+std::set<std::string>& KeptFormatModules() {
+    static auto* modules = new std::set<std::string>;
+    return *modules;
+}
+
+// Sessions of several threads share one initialisation of libsox: the first
+// initialises it, the last one to end quits it.
+struct Shared {
+    std::mutex mutex;
+    int sessions = 0;
+    bool ready = false;
+    sox_output_message_handler_t previousHandler = nullptr;
+};
+Shared& Sessions() {
+    static auto* shared = new Shared;
+    return *shared;
+}
 
 int CollectFormatModule(dl_phdr_info* info, size_t, void* names) {
     if (info->dlpi_name && std::strstr(info->dlpi_name, "libsox_fmt_"))
@@ -29,8 +48,8 @@ void KeepFormatModulesLoaded() {
     std::vector<std::string> loaded;
     dl_iterate_phdr(CollectFormatModule, &loaded);
     for (const std::string& name : loaded) {
-        if (KeptFormatModules.count(name) == 0 && dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD))
-            KeptFormatModules.insert(name);
+        if (KeptFormatModules().count(name) == 0 && dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD))
+            KeptFormatModules().insert(name);
     }
 }
 
@@ -41,15 +60,24 @@ void DiscardSoxMessage(unsigned, const char*, const char*, va_list) {}
 SoxSession::SoxSession() {
     sox_ = LoadSox(loadProblem_);
     if (!sox_) return;
-    sox_globals_t& globals = *sox_->getGlobals();
-    previousHandler_ = globals.output_message_handler;
-    globals.output_message_handler = DiscardSoxMessage;
-    ready_ = sox_->init() == SOX_SUCCESS;
+    Shared& shared = Sessions();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.sessions++ == 0) {
+        sox_globals_t& globals = *sox_->getGlobals();
+        shared.previousHandler = globals.output_message_handler;
+        globals.output_message_handler = DiscardSoxMessage;
+        shared.ready = sox_->init() == SOX_SUCCESS;
+    }
+    ready_ = shared.ready;
 }
 
 SoxSession::~SoxSession() {
     if (!sox_) return;
+    Shared& shared = Sessions();
+    std::lock_guard<std::mutex> lock(shared.mutex);
     KeepFormatModulesLoaded();
-    sox_->quit();
-    sox_->getGlobals()->output_message_handler = previousHandler_;
+    if (--shared.sessions > 0) return;
+    if (shared.ready) sox_->quit();
+    shared.ready = false;
+    sox_->getGlobals()->output_message_handler = shared.previousHandler;
 }

@@ -1,7 +1,8 @@
 // The lifetime of libsox around one piece of work: sox_init when a session
 // starts, sox_quit when it ends, so no SoX state outlives the work. The first
 // session loads libsox (soxLibrary.h). SoX's own messages are discarded while
-// a session runs; results tell what happened. Sessions do not nest.
+// a session runs; results tell what happened. Sessions of several threads
+// share one initialisation: the last to end quits libsox.
 #pragma once
 
 #include <string>
@@ -27,6 +28,5 @@ class SoxSession {
   private:
     const SoxLibrary* sox_ = nullptr;
     std::string loadProblem_;
-    sox_output_message_handler_t previousHandler_ = nullptr;
     bool ready_ = false;
 };

@@ -9,3 +9,10 @@ std::wstring WithoutControlCharacters(std::wstring name) {
     }
     return name;
 }
+
+std::wstring NameFromFileName(const std::wstring& name) {
+    std::wstring clean = WithoutControlCharacters(name);
+    const size_t first = clean.find_first_not_of(L' ');
+    if (first == std::wstring::npos) return L"_";
+    return clean.substr(first, clean.find_last_not_of(L' ') - first + 1);
+}

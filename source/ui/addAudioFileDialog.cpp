@@ -88,7 +88,7 @@ void AddAudioFileDialog::OnBrowse(wxCommandEvent&) {
     wxString path = chooser.GetPath();
     m_pathText->ChangeValue(path);
     m_nameText->ChangeValue(
-        wxString(WithoutControlCharacters(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring())));
+        wxString(NameFromFileName(wxFileName(path).GetName().Left(FileNameLength).ToStdWstring())));
     if (kind_ != FileKind::Audio) {
         LoadFileData(path, true);
     } else if (!ConvertSelectedFile()) {
@@ -113,25 +113,29 @@ bool AddAudioFileDialog::ConvertSelectedFile() {
     const uint64_t capacity = zolt_.workingConfig.fileCapacity;
     const uint64_t room = capacity > used_ ? capacity - used_ : 0;
     const std::wstring source = m_pathText->GetValue().ToStdWstring();
-    std::wstring converted;
-    const bool done = RunConversion(
-        this, wxFileName(m_pathText->GetValue()).GetFullName(), control_, [&](ConversionControl& control) {
-            return ConvertAudioFile(source, presetIndex, converted, ConversionCaller::Dialog, nullptr, room,
-                                    nullptr, &control);
-        });
-    if (done) {
+    // Each conversion has state of its own: one the dialog gave up on may
+    // still be running.
+    control_ = std::make_shared<ConversionControl>();
+    outcome_ =
+        RunConversion(this, wxFileName(m_pathText->GetValue()).GetFullName(), control_,
+                      [source, presetIndex, room](ConversionControl& control, std::wstring& converted) {
+                          return ConvertAudioFile(source, presetIndex, converted, ConversionCaller::Dialog,
+                                                  nullptr, room, nullptr, &control);
+                      });
+    const std::wstring converted = outcome_.output;
+    if (outcome_.converted) {
         convertedPreset_ = presetIndex;
-        if (LoadFileData(wxString(converted), false) && control_.endedEarly)
-            ShowMessageBox(wxString(EndedEarlyText(control_.secondsConverted)), wxS("Message"),
+        if (LoadFileData(wxString(converted), false) && outcome_.endedEarly)
+            ShowMessageBox(wxString(EndedEarlyText(outcome_.secondsConverted)), wxS("Message"),
                            wxOK | wxCENTRE, this);
-    } else if (control_.problem == ConversionProblem::Cancelled) {
+    } else if (outcome_.problem == ConversionProblem::Cancelled) {
         record_.sampleRate = previousRate;
         record_.bits = previousBits;
         return false;
     } else {
         convertedPreset_ = presetIndex;
         // The first line says what failed, the second why.
-        ShowMessageBox(wxS("Could not process audio file.\n") + wxString(control_.reason), wxS("Message"),
+        ShowMessageBox(wxS("Could not process audio file.\n") + wxString(outcome_.reason), wxS("Message"),
                        wxOK | wxCENTRE, this);
         // What an earlier choice loaded must not go under this one's name.
         record_.releaseData();

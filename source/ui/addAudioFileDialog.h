@@ -5,9 +5,12 @@
 // only when it fits. The caller takes Record() after an OK.
 #pragma once
 
+#include <memory>
+
 #include "audio/audioConversion.h"
 #include "device/fileStore.h"
 #include "ui/addAudioFileTemplate.h"
+#include "ui/conversionProgress.h"
 
 class MemoryGauge;
 class Zolt;
@@ -35,9 +38,11 @@ class AddAudioFileDialog : public AddAudioFileTemplate {
     void OnOk(wxCommandEvent& event) override;
 
   public:
-    // The conversion's shared state: tests cancel through it as the
-    // progress display's Cancel does.
-    ConversionControl& Conversion() { return control_; }
+    // The shared state of the last conversion started: tests cancel through
+    // it as the progress display's Cancel does.
+    ConversionControl& Conversion() { return *control_; }
+    // What the waiting dialog learnt of the last conversion.
+    const ConversionOutcome& LastConversion() const { return outcome_; }
 
   private:
     // False when the user cancelled the conversion; nothing has changed then.
@@ -56,6 +61,8 @@ class AddAudioFileDialog : public AddAudioFileTemplate {
     FileRecord record_;
     uint32_t used_ = 0;
     MemoryGauge* gauge_ = nullptr;
-    ConversionControl control_;
+    // A conversion the dialog gave up on may outlive it: their state is shared.
+    std::shared_ptr<ConversionControl> control_ = std::make_shared<ConversionControl>();
+    ConversionOutcome outcome_;
     int convertedPreset_ = 0;  // the preset of the last conversion that was not cancelled
 };

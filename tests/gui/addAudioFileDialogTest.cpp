@@ -457,6 +457,30 @@ TEST_F(AddFileDialog, ControlCharactersInNamesBecomeUnderscores) {
     EXPECT_EQ(d.Record().nameText(), "tab_here__");
 }
 
+// Spaces around a name taken from a file's name go; a name of nothing but
+// spaces becomes "_", never a blank name on the Zolt.
+TEST_F(AddFileDialog, NamesTakenFromFilesLoseTheirOuterSpaces) {
+    const struct {
+        const char* file;
+        const char* name;
+    } table[] = {
+        {"   .txt", "_"},  {" .txt", "_"},         {"  two  words  .txt", "two  words"},
+        {" \t .txt", "_"}, {"plain.txt", "plain"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const std::string path = bytesFile(row.file, 10);
+        AddAudioFileDialog d(nullptr, zolt, FileKind::Script, EmptyFileId);
+        RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+            browse(dialog, path);
+            EXPECT_EQ(dialog.m_nameText->GetValue(), row.name);
+            Click(dialog.m_okButton);
+        });
+        EXPECT_EQ(d.Record().nameText(), row.name);
+        std::filesystem::remove(path);
+    }
+}
+
 // A long conversion runs on a thread of its own: the dialog's thread keeps
 // turning (the progress display appears and repaints) while it converts,
 // and Cancel stops it midway, leaving the dialog as before the choice.
@@ -503,7 +527,7 @@ TEST_F(AddFileDialog, LongConversionShowsProgressAndCancelRestoresTheDialog) {
         EXPECT_NO_DIALOG(browse(dialog, slow));
         EXPECT_TRUE(shown) << "no progress display";
         EXPECT_TRUE(cancelled);
-        EXPECT_EQ(dialog.Conversion().problem, ConversionProblem::Cancelled);
+        EXPECT_EQ(dialog.LastConversion().problem, ConversionProblem::Cancelled);
         EXPECT_GT(seenDone, 0);
         EXPECT_LT(dialog.Conversion().done.load(), 0.5) << "not stopped midway";
         // As before the choice.
@@ -517,6 +541,58 @@ TEST_F(AddFileDialog, LongConversionShowsProgressAndCancelRestoresTheDialog) {
     });
     SetSleeper(previous);
     EXPECT_GT(waits, 0);
+    EXPECT_TRUE(temp.entries().empty());
+}
+
+// Cancel takes effect at once even while the audio library is still opening
+// the source, which cannot be interrupted (it searches a large MP3 of zeros
+// for a frame): the dialog is back to the earlier choice without waiting for
+// the worker, which ends on its own with its result thrown away.
+TEST_F(AddFileDialog, CancelWhileTheSourceOpensRestoresTheDialogAtOnce) {
+    const std::string good = sources.file("good.wav");
+    ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
+    // 256 MB of zeros, sparse: seconds of searching, no byte on the disk.
+    const std::string blocking = sources.file("zeros.mp3");
+    test::WriteBytes(blocking, {0});
+    std::filesystem::resize_file(blocking, uint64_t{256} << 20);
+
+    AddAudioFileDialog d(nullptr, zolt, FileKind::Audio, EmptyFileId);
+    int waitsAfterCancel = -1;
+    auto previous = SetSleeper([&](unsigned) {
+        if (waitsAfterCancel >= 0) {
+            ++waitsAfterCancel;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* progress = dynamic_cast<wxGenericProgressDialog*>(w);
+            if (!progress || !progress->IsShown()) continue;
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(progress);
+            progress->GetEventHandler()->ProcessEvent(click);
+            waitsAfterCancel = 0;
+            break;
+        }
+    });
+    RunDialog<AddAudioFileDialog>(d, [&](AddAudioFileDialog& dialog) {
+        browse(dialog, good);
+        const std::vector<uint8_t> loaded = *dialog.Record().data;
+        const wxString needed = dialog.m_memoryRequiredLabel->GetLabel();
+
+        EXPECT_NO_DIALOG(browse(dialog, blocking));
+        ASSERT_GE(waitsAfterCancel, 0) << "no progress display to cancel";
+        EXPECT_LE(waitsAfterCancel, 1) << "the dialog kept waiting after Cancel";
+        EXPECT_EQ(dialog.LastConversion().problem, ConversionProblem::Cancelled);
+        EXPECT_EQ(dialog.m_pathText->GetValue(), wxString::FromUTF8(good));
+        EXPECT_EQ(dialog.m_nameText->GetValue(), "good");
+        EXPECT_TRUE(dialog.m_okButton->IsEnabled());
+        ASSERT_TRUE(dialog.Record().hasData());
+        EXPECT_EQ(*dialog.Record().data, loaded);
+        EXPECT_EQ(dialog.m_memoryRequiredLabel->GetLabel(), needed);
+        Click(dialog.m_okButton);
+    });
+    SetSleeper(previous);
+    EXPECT_EQ(d.Record().nameText(), "good");
     EXPECT_TRUE(temp.entries().empty());
 }
 

@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <wx/busyinfo.h>
 #include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/progdlg.h>
 #include <wx/spinctrl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "appTestSupport.h"
 #include "audioFiles.h"
 #include "base/sizeText.h"
+#include "base/sleep.h"
 #include "base/text.h"
 #include "dialogDriver.h"
 #include "expectFileDialog.h"
@@ -609,24 +614,67 @@ TEST_F(FilesPage, DroppedTruncatedRecordingIsConverted) {
     (void)f;
 }
 
-// A header no audio file has (one sample a second would grow 10 kB into
-// hundreds of megabytes) is not converted: the file is taken as it is, like
-// any file the converter does not take.
-TEST_F(FilesPage, DroppedFileWithAHeaderNoAudioHasIsTakenAsItIs) {
+// A dropped file that is audio (the audio library opens it, or its name or
+// first bytes say so) but cannot be converted is refused with the
+// converter's reason, as the Add File dialog refuses it: its bytes would
+// reach the Zolt as a sound it cannot play. Files that are no audio at all
+// still come byte for byte.
+TEST_F(FilesPage, DroppedAudioTheConverterCannotUseIsRefusedWithItsReason) {
     bus.addDevice();
     QELUIApp& f = OpenOnFiles();
-    const std::vector<uint8_t> slow = test::PcmWav(1, 1, 16, 10000);
-    test::WriteBytes(sources.file("Slow.wav"), slow);
+    const std::string whole =
+        writeSound("whole.flac", {.type = "flac", .rate = 22050, .channels = 1, .frames = 22050});
+    std::vector<uint8_t> cutFlac = test::ReadBytes(whole);
+    cutFlac.resize(cutFlac.size() / 2);
+    std::filesystem::remove(whole);
+    std::vector<uint8_t> fakeWave = test::PcmWav(22050, 0, 16, 100);  // no channels, named as data
 
-    EXPECT_NO_DIALOG(drop({sources.file("Slow.wav")}));
-    const FileRecord* r = working().findRecord(working().FindFileByName(L"Slow"));
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->sampleRate, 0);
-    EXPECT_EQ(r->bits, 0);
-    ASSERT_TRUE(r->hasData());
-    EXPECT_EQ(*r->data, slow);
+    const wxString notAudio = "The file is not an audio file this program can read.";
+    const wxString noRate =
+        "Its header gives a channel count or sample rate no audio file has (1 to 64 channels, 1000 to 768000 samples per second).";
+    const struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        wxString reason;  // "" when the file is added byte for byte
+    } table[] = {
+        {"onebyte.wav", {'R'}, notAudio},
+        {"nochannels.wav", test::PcmWav(22050, 0, 16, 100), notAudio},
+        {"nobits.wav", test::PcmWav(22050, 1, 0, 100), notAudio},
+        {"sevenbits.wav", test::PcmWav(22050, 1, 7, 100), notAudio},
+        {"manychannels.wav", test::PcmWav(22050, 65535, 16, 65535 * 2), noRate},
+        {"Slow.wav", test::PcmWav(1, 1, 16, 10000), noRate},
+        {"fast.wav", test::PcmWav(4000000000u, 1, 16, 100), noRate},
+        {"headeronly.wav", test::WavHeader(22050, 1, 16, 0), "It holds no sound to convert."},
+        {"cut.flac", cutFlac, "It could not be read and converted to its end."},
+        {"wave.bin", fakeWave, notAudio},
+        {"plain.bin", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'}, ""},
+    };
+    std::vector<std::string> paths;
+    std::string expected = "These files could not be read and were not added:";
+    for (const auto& row : table) {
+        paths.push_back(sources.file(row.file));
+        test::WriteBytes(paths.back(), row.bytes);
+        if (!row.reason.empty()) expected += "\n" + paths.back() + ": " + row.reason.utf8_string();
+    }
+    SeenMessage seen;
+    wxTEST_DIALOG(drop(paths), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.message.utf8_string(), expected);
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const FileRecord* r =
+            working().findRecord(working().FindFileByName(wxFileName(row.file).GetName().ToStdWstring()));
+        if (!row.reason.empty()) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->sampleRate, 0);
+        ASSERT_TRUE(r->hasData());
+        EXPECT_EQ(*r->data, row.bytes);
+    }
+    EXPECT_EQ(rows(), 1);
     expectNoTemporaryFiles();
-    (void)f;
+    EXPECT_TRUE(f.IsEnabled());
 }
 
 TEST_F(FilesPage, DropThatDoesNotFitAddsNothing) {
@@ -705,6 +753,132 @@ TEST_F(FilesPage, DroppedFileThatCannotBeReadKeepsTheFileItWouldReplace) {
     // The readable file of the same drop still arrives.
     EXPECT_GE(working().FindFileByName(L"Whistle"), 0);
     EXPECT_EQ(selected(), rowOf("Whistle"));
+    expectNoTemporaryFiles();
+    EXPECT_TRUE(f.IsEnabled());
+}
+
+// A dropped file's name loses the spaces around it; nothing but spaces
+// becomes "_".
+TEST_F(FilesPage, DroppedFileNamesLoseTheirOuterSpaces) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    const struct {
+        const char* file;
+        const wchar_t* name;
+    } table[] = {
+        {"   .txt", L"_"},
+        {"  two  words  .txt", L"two  words"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& row : table) {
+        paths.push_back(sources.file(row.file));
+        test::WriteBytes(paths.back(), {'x'});
+    }
+    EXPECT_NO_DIALOG(drop(paths));
+    EXPECT_EQ(rows(), 2);
+    for (const auto& row : table) EXPECT_GE(working().FindFileByName(row.name), 0) << row.file;
+    (void)f;
+}
+
+// The Zolt holds at most 60 files: dropped files beyond that are named in
+// the refusal with the reason, never dropped silently.
+TEST_F(FilesPage, DroppedFilesBeyondTheLastFreeRecordAreNamed) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    for (int i = 0; i < MaxFiles - 2; ++i) addRecord("held" + std::to_string(i), 16, 22050, 16);
+    f.RefreshFileList(-1);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        paths.push_back(sources.file(name));
+        test::WriteBytes(paths.back(), {'x'});
+    }
+    SeenMessage seen;
+    wxTEST_DIALOG(drop(paths), ExpectMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.message.utf8_string(), "These files could not be read and were not added:\n" + paths[2] +
+                                              ": the Zolt holds at most 60 files\n" + paths[3] +
+                                              ": the Zolt holds at most 60 files");
+    EXPECT_EQ(rows(), MaxFiles);
+    EXPECT_GE(working().FindFileByName(L"a"), 0);
+    EXPECT_GE(working().FindFileByName(L"b"), 0);
+    EXPECT_LT(working().FindFileByName(L"c"), 0);
+    EXPECT_LT(working().FindFileByName(L"d"), 0);
+}
+
+// A dropped file whose name is no valid UTF-8 is found under exactly its
+// bytes, as the toolkit hands them over.
+TEST_F(FilesPage, DroppedFilesWithNamesThatAreNoUtf8AreFound) {
+    bus.addDevice();
+    QELUIApp& f = OpenOnFiles();
+    const std::string sound =
+        writeSound("bad\xFF\xFEutf.wav", {.rate = 22050, .channels = 1, .frames = 2205});
+    const std::string script = sources.file("bad\xFFscript.txt");
+    test::WriteBytes(script, {'g', 'o'});
+
+    const std::vector<std::string> paths = {sound, script};
+    auto* files = new wxString[paths.size()];
+    for (size_t i = 0; i < paths.size(); ++i) files[i] = wxString(paths[i].c_str(), *wxConvFileName);
+    wxDropFilesEvent event(wxEVT_DROP_FILES, static_cast<int>(paths.size()), files);
+    event.SetEventObject(frame->m_fileList);
+    EXPECT_NO_DIALOG(frame->m_fileList->HandleWindowEvent(event));
+
+    ASSERT_EQ(rows(), 2);
+    const FileRecord* converted = nullptr;
+    const FileRecord* taken = nullptr;
+    for (const FileRecord& r : working().files) {
+        if (r.empty()) continue;
+        (r.sampleRate ? converted : taken) = &r;
+    }
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->sampleRate, 22050);
+    EXPECT_EQ(converted->size, 44u + 2205 * 2);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(*taken->data, (std::vector<uint8_t>{'g', 'o'}));
+    expectNoTemporaryFiles();
+    (void)f;
+}
+
+// Cancel stops a drop at once, even while the audio library is still
+// opening a source and cannot be interrupted (a large MP3 of zeros): the
+// files added before stay, nothing of the cancelled one or those after it
+// arrives, and the worker's late result is thrown away.
+TEST_F(FilesPage, CancelWhileADroppedSourceOpensStopsTheDropAtOnce) {
+    // Room enough for the source as it is, so that the drop tries it.
+    sim::SimConfig config;
+    config.fileCapacity = uint32_t{512} << 20;
+    bus.addDevice(config);
+    QELUIApp& f = OpenOnFiles();
+    test::WriteBytes(sources.file("first.txt"), {'o', 'n', 'e'});
+    test::WriteBytes(sources.file("last.txt"), {'t', 'w', 'o'});
+    // 256 MB of zeros, sparse: seconds of searching, no byte on the disk.
+    const std::string blocking = sources.file("zeros.mp3");
+    test::WriteBytes(blocking, {0});
+    std::filesystem::resize_file(blocking, uint64_t{256} << 20);
+
+    int waitsAfterCancel = -1;
+    auto previous = SetSleeper([&](unsigned) {
+        if (waitsAfterCancel >= 0) {
+            ++waitsAfterCancel;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* progress = dynamic_cast<wxGenericProgressDialog*>(w);
+            if (!progress || !progress->IsShown()) continue;
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(progress);
+            progress->GetEventHandler()->ProcessEvent(click);
+            waitsAfterCancel = 0;
+            break;
+        }
+    });
+    EXPECT_NO_DIALOG(drop({sources.file("first.txt"), blocking, sources.file("last.txt")}));
+    SetSleeper(previous);
+    ASSERT_GE(waitsAfterCancel, 0) << "no progress display to cancel";
+    EXPECT_LE(waitsAfterCancel, 1) << "the drop kept waiting after Cancel";
+    EXPECT_EQ(rows(), 1);
+    EXPECT_GE(working().FindFileByName(L"first"), 0);
+    EXPECT_LT(working().FindFileByName(L"zeros"), 0);
+    EXPECT_LT(working().FindFileByName(L"last"), 0);
     expectNoTemporaryFiles();
     EXPECT_TRUE(f.IsEnabled());
 }

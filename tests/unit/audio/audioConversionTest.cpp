@@ -473,6 +473,67 @@ TEST_F(AudioConversion, CancelStopsAConversionMidway) {
     EXPECT_TRUE(temp.entries().empty());
 }
 
+// The temporary file of a conversion with a control belongs to the control
+// until the caller takes it: abandoning the control (Cancel, the window
+// closing) removes it at once, even while the conversion still runs, and so
+// does destroying the control; a conversion abandoned before its file exists
+// makes none.
+TEST_F(AudioConversion, AnAbandonedOrDestroyedControlLeavesNoTemporaryFile) {
+    const std::string slow = sources.file("slow.au");
+    test::WriteBytes(slow, test::AuHeader(768000, 64, (uint64_t{1} << 30) - 24));
+    std::filesystem::resize_file(slow, uint64_t{1} << 30);  // sparse
+    {
+        ConversionControl control;
+        std::wstring output;
+        bool converted = true;
+        std::thread worker([&] {
+            converted = ConvertAudioFile(ToWide(slow), 0, output, ConversionCaller::Drop, nullptr,
+                                         LargestConvertedFile, nullptr, &control);
+        });
+        while (control.done.load() == 0) SleepMs(1);
+        EXPECT_EQ(temp.entries().size(), 1u);
+        control.Abandon();
+        EXPECT_TRUE(temp.entries().empty()) << "removed only when the conversion ends";
+        worker.join();
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(control.problem, ConversionProblem::Cancelled);
+    }
+    EXPECT_TRUE(temp.entries().empty());
+
+    const std::string good = sources.file("good.wav");
+    ASSERT_TRUE(test::WriteSound(good, {.rate = 22050, .channels = 1, .frames = 2205}));
+    {
+        ConversionControl control;
+        std::wstring output;
+        ASSERT_TRUE(ConvertAudioFile(ToWide(good), 0, output, ConversionCaller::Drop, nullptr,
+                                     LargestConvertedFile, nullptr, &control));
+        EXPECT_EQ(temp.entries().size(), 1u);
+    }
+    EXPECT_TRUE(temp.entries().empty()) << "a destroyed control leaves its file";
+
+    {
+        ConversionControl control;
+        control.Abandon();
+        std::wstring output;
+        EXPECT_FALSE(ConvertAudioFile(ToWide(good), 0, output, ConversionCaller::Drop, nullptr,
+                                      LargestConvertedFile, nullptr, &control));
+        EXPECT_EQ(control.problem, ConversionProblem::Cancelled);
+        EXPECT_TRUE(output.empty());
+        EXPECT_TRUE(temp.entries().empty());
+    }
+
+    // Taken by the caller, the file stays the caller's.
+    std::wstring output;
+    {
+        ConversionControl control;
+        ASSERT_TRUE(ConvertAudioFile(ToWide(good), 0, output, ConversionCaller::Drop, nullptr,
+                                     LargestConvertedFile, nullptr, &control));
+        control.TakeTemporary();
+    }
+    EXPECT_TRUE(std::filesystem::exists(ToNarrow(output)));
+    std::filesystem::remove(ToNarrow(output));
+}
+
 // Headers no audio file has would make a conversion hold or write far more
 // than any Zolt takes; they are refused before anything is written, and a
 // conversion that gives no sample is a failure, not an empty WAV.

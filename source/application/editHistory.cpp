@@ -12,12 +12,14 @@
 #include <ctime>
 #include <mutex>
 
+#include "application/fileListRows.h"
 #include "application/qelUIApp.h"
 #include "base/log.h"
 #include "device/deviceLock.h"
 #include "device/operations.h"
 #include "device/recoveryStore.h"
 #include "model/recoveryCopy.h"
+#include "ui/fileListCtrl.h"
 
 namespace {
 
@@ -223,8 +225,26 @@ void EditHistory::Redo() {
     if (const WorkingState* state = history_.redo()) Apply(*state);
 }
 
+namespace {
+
+// The ids of the files a configuration lists, in the list's order.
+std::vector<int> ListedFiles(const ZoltConfig& config) {
+    std::vector<int> ids;
+    for (const FileRecord& record : config.files)
+        if (!record.empty()) ids.push_back(record.id);
+    return ids;
+}
+
+}  // namespace
+
 void EditHistory::Apply(const WorkingState& state) {
     Zolt& zolt = window_.CurrentZolt();
+    // A file the step brings back is the one selected afterwards; otherwise
+    // the selection stays with its file.
+    const std::vector<int> before = ListedFiles(zolt.workingConfig);
+    const FileListCtrl* list = window_.m_fileList;
+    const long selectedRow = list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+    const int selected = selectedRow >= 0 ? static_cast<int>(list->GetItemData(selectedRow)) : -1;
     if (realigned_ && window_.CurrentViewState() == QELUIApp::ViewState::Connected) {
         // The device's records were read again after the state was recorded:
         // they are lined up with it, so the next save does exactly the
@@ -235,7 +255,7 @@ void EditHistory::Apply(const WorkingState& state) {
         zolt.workingConfig = state.config;
         zolt.filesChanged = state.filesChanged;
     }
-    window_.ShowConfiguration(-1);
+    window_.ShowConfiguration(FileRowAfterChange(before, ListedFiles(zolt.workingConfig), selected));
     Refresh();
 }
 

@@ -55,6 +55,13 @@ std::string DragOutFileName(const std::string& name, FileKind kind) {
     return safe;
 }
 
+int FileRowAfterChange(const std::vector<int>& before, const std::vector<int>& after, int selected) {
+    for (size_t row = 0; row < after.size(); ++row)
+        if (std::find(before.begin(), before.end(), after[row]) == before.end()) return static_cast<int>(row);
+    const auto kept = std::find(after.begin(), after.end(), selected);
+    return kept == after.end() ? -1 : static_cast<int>(kept - after.begin());
+}
+
 std::vector<int> FitColumnWidths(const std::vector<int>& preferred, const std::vector<int>& least, int room) {
     std::vector<int> widths = preferred;
     int excess = -room;

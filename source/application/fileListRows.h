@@ -22,6 +22,12 @@ FileListRow FileListRowTexts(const FileRecord& record);
 // least keep their least. Both lists have one entry per column.
 std::vector<int> FitColumnWidths(const std::vector<int>& preferred, const std::vector<int>& least, int room);
 
+// The row to select after the files listed changed from `before` to `after`
+// (their ids, in the list's order) by an undo or redo: the first file that
+// came back (or in), else the row of the file `selected` if it is still
+// listed, else -1.
+int FileRowAfterChange(const std::vector<int>& before, const std::vector<int>& after, int selected);
+
 // How long a sound of `size` bytes plays: "0 s" without a rate or sample
 // width, "%d msec" below a second, "<n> sec" below a minute, "mm:ss" above.
 std::wstring DurationText(uint32_t size, int sampleRate, int bits);

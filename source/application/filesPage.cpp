@@ -234,13 +234,22 @@ void FilesPage::FitColumns() {
     const int room = fileList_->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, fileList_);
     if (room <= 0) return;
     std::vector<int> preferred, least;
-    for (const FileColumn& column : FileColumns) {
-        preferred.push_back(column.width);
-        // A column needs its heading, or the widest text it usually holds.
+    for (int i = 0; i < static_cast<int>(std::size(FileColumns)); ++i) {
+        const FileColumn& column = FileColumns[i];
+        // A column keeps its heading whole (the heading's margins and font
+        // may want more than its usual width); otherwise it needs the widest
+        // text it usually holds.
+        const int heading = fileList_->HeadingWidth(i);
+        preferred.push_back(std::max(column.width, heading));
         const int text =
             std::max(fileList_->GetTextExtent(column.title).x, fileList_->GetTextExtent(column.sample).x);
-        least.push_back(std::min(column.width, text + ColumnPadding));
+        least.push_back(std::max(std::min(column.width, text + ColumnPadding), heading));
     }
+    // Where even that is too wide, the name gives up room down to its
+    // heading: a long name's end is cut rather than another heading.
+    int short_ = -room;
+    for (int width : least) short_ += width;
+    if (short_ > 0) least[0] = std::max(fileList_->HeadingWidth(0), least[0] - short_);
     const std::vector<int> widths = FitColumnWidths(preferred, least, room);
     for (int i = 0; i < static_cast<int>(widths.size()); ++i)
         if (fileList_->GetColumnWidth(i) != widths[static_cast<size_t>(i)])

@@ -160,6 +160,15 @@ wxString NameOfLabel(const wxString& label) {
     return name.Trim();
 }
 
+bool Focusable(wxWindow* window) {
+    bool focusable = false;
+    const Atk& atk = Functions();
+    if (!window || !atk.ready) return false;
+    for (GtkWidget* widget : {window->GetConnectWidget(), static_cast<GtkWidget*>(window->GetHandle())})
+        if (widget && atk.canFocus(widget)) focusable = true;
+    return focusable;
+}
+
 void SetName(wxWindow* window, const wxString& name) {
     Write(window, name, &Atk::getName, &Atk::setName);
 }

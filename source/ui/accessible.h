@@ -28,6 +28,10 @@ void SetDescription(wxWindow* window, const wxString& description);
 wxString Name(wxWindow* window);
 wxString Description(wxWindow* window);
 
+// Whether assistive technologies are told the window takes the focus (false
+// without an accessibility layer).
+bool Focusable(wxWindow* window);
+
 // Puts the keyboard cursor of a list box (the row the arrows move from and a
 // screen reader reads as focused) on `row`, which is selected already.
 void MoveCursor(wxListBox* list, int row);

@@ -221,6 +221,7 @@ void ActionDialogTemplate::CreateButtons(wxSizer* top) {
     m_okButton = new wxButton(this, wxID_OK, wxS("OK"));
     m_okButton->SetDefault();
     PressDefaultOnReturn(this);
+    KeepPageKeys(this);
     row->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, wxS("Cancel"));
     row->Add(m_cancelButton, 0, wxALL, 5);

@@ -1,4 +1,5 @@
 #include "ui/addAudioFileTemplate.h"
+#include "ui/accessible.h"
 #include "ui/dialogButtons.h"
 
 AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -13,6 +14,9 @@ AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, cons
     m_pathText =
         new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     m_pathText->SetMinSize(wxSize(300, -1));
+    // Named here, not only through the label the toolkit ties to the field a
+    // moment after the dialog shows.
+    Accessible::SetName(m_pathText, Accessible::NameOfLabel(m_fileLabel->GetLabel()));
     grid->Add(m_pathText, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_browseButton = new wxButton(this, wxID_ANY, wxS("&Browse..."));
     grid->Add(m_browseButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -20,6 +24,7 @@ AddAudioFileTemplate::AddAudioFileTemplate(wxWindow* parent, wxWindowID id, cons
     m_nameLabel = new wxStaticText(this, wxID_ANY, wxS("Name:"));
     grid->Add(m_nameLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_nameText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1));
+    Accessible::SetName(m_nameText, Accessible::NameOfLabel(m_nameLabel->GetLabel()));
     grid->Add(m_nameText, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->AddSpacer(0);
 

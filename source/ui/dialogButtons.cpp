@@ -1,5 +1,6 @@
 #include "ui/dialogButtons.h"
 
+#include <wx/bookctrl.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -12,7 +13,26 @@ bool IsField(wxWindow* window) {
     return !window->HasFlag(wxTE_PROCESS_ENTER) && !window->HasFlag(wxTE_MULTILINE);
 }
 
+bool HasPages(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren())
+        if (dynamic_cast<wxBookCtrlBase*>(child) || HasPages(child)) return true;
+    return false;
+}
+
 }  // namespace
+
+void KeepPageKeys(wxDialog* dialog) {
+    dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        const bool pageKey = key == WXK_PAGEDOWN || key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEDOWN ||
+                             key == WXK_NUMPAD_PAGEUP;
+        if (!pageKey || (event.GetModifiers() & ~wxMOD_SHIFT) != wxMOD_CONTROL || HasPages(dialog)) {
+            event.Skip();
+            return;
+        }
+        // Swallowed: there is no page to turn.
+    });
+}
 
 void PressDefaultOnReturn(wxDialog* dialog) {
     dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
@@ -40,5 +60,6 @@ void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, wxButton** ok, wxButton** 
     // Return in a field presses OK.
     (*ok)->SetDefault();
     PressDefaultOnReturn(dialog);
+    KeepPageKeys(dialog);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
 }

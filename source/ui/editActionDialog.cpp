@@ -182,6 +182,12 @@ void EditActionDialog::OnInitDialog(wxInitDialogEvent& event) {
     // Only a Zolt on the bus can try an action out; offline mode's are not.
     m_testButton->Enable(zolt_.deviceIndex >= 0);
     relayout();
+    // The action as the controls show it before any change: showing may
+    // settle what a record left open (a file id, an unknown effect).
+    const Action given = action_;
+    updateActionFromUI();
+    shown_ = action_;
+    action_ = given;
     event.Skip();
 }
 
@@ -547,5 +553,7 @@ void EditActionDialog::OnClearAction(wxCommandEvent&) {
 
 void EditActionDialog::OnOk(wxCommandEvent&) {
     updateActionFromUI();
+    // Nothing changed in the dialog: the action stays as it was given.
+    if (action_ == shown_) action_ = original_;
     EndDialog(wxID_OK);
 }

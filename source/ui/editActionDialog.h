@@ -94,6 +94,7 @@ class EditActionDialog : public ActionDialogTemplate {
     Zolt& zolt_;
     Action action_;
     const Action original_;  // as the dialog was given it
+    Action shown_;           // as the controls showed it before any change
     int effectList_ = NoEffects;
     std::array<ParameterPlace, 12> places_{};
 };

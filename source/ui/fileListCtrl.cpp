@@ -1,6 +1,7 @@
 #include "ui/fileListCtrl.h"
 
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 
 #include "base/sharedLibrary.h"
 #include "ui/accessible.h"
@@ -42,6 +43,26 @@ void NarrowHeadings(GtkWidget* tree) {
     }();
     if (ready && tree)
         if (void* context = styleContext(tree)) addClass(context, "qel-file-list");
+}
+
+// The width a column's heading button asks for: its text in the heading
+// font with the button's margins (and a sort arrow, where one shows). 0
+// where the toolkit's functions are not found.
+int HeadingButtonWidth(GtkWidget* column) {
+    static GtkWidget* (*button)(GtkWidget*) = nullptr;
+    static void (*preferredWidth)(GtkWidget*, int*, int*) = nullptr;
+    static const bool ready = [] {
+        std::string error;
+        void* gtk = SharedLibrary::Open("libgtk-3.so.0", error);
+        return gtk && SharedLibrary::Resolve(gtk, "gtk", "gtk_tree_view_column_get_button", button, error) &&
+               SharedLibrary::Resolve(gtk, "gtk", "gtk_widget_get_preferred_width", preferredWidth, error);
+    }();
+    if (!ready || !column) return 0;
+    GtkWidget* heading = button(column);
+    if (!heading) return 0;
+    int least = 0, natural = 0;
+    preferredWidth(heading, &least, &natural);
+    return std::max(least, natural);
 }
 
 }  // namespace
@@ -87,6 +108,16 @@ void FileListCtrl::SetColumnWidth(int column, int width) {
     if (column < 0 || column >= static_cast<int>(widths_.size())) return;
     widths_[static_cast<size_t>(column)] = width;
     wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column))->SetWidth(width);
+}
+
+int FileListCtrl::HeadingWidth(int column) const {
+    if (column < 0 || column >= static_cast<int>(GetColumnCount())) return 0;
+    const wxDataViewColumn* c = wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column));
+    if (const int measured = HeadingButtonWidth(c->GetGtkHandle())) return measured;
+    // Without the toolkit's measure: the text in bold, with a button's margins.
+    wxClientDC dc(const_cast<FileListCtrl*>(this));
+    dc.SetFont(GetFont().Bold());
+    return dc.GetTextExtent(c->GetTitle()).x + 2 * FromDIP(8);
 }
 
 void FileListCtrl::DeleteAllItems() {

@@ -26,6 +26,8 @@ class FileListCtrl : public wxDataViewListCtrl {
     // over whatever room the others leave.)
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
+    // The width the column's heading needs to show whole.
+    int HeadingWidth(int column) const;
 
     void DeleteAllItems();
     int GetItemCount() const { return static_cast<int>(wxDataViewListCtrl::GetItemCount()); }

@@ -40,6 +40,9 @@ MemoryGauge::MemoryGauge(wxWindow* parent, uint32_t total, uint32_t used)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MemoryGauge::OnPaint, this);
     Bind(wxEVT_SIZE, &MemoryGauge::OnSize, this);
+    // A display: no focus stop, and not told to assistive technologies as one
+    // (the toolkit lets every window take the focus).
+    SetCanFocus(false);
     Accessible::SetName(this, wxS("Memory use"));
     Accessible::SetDescription(this, GetAccessibleValue());
 }
@@ -102,6 +105,9 @@ MultiMemoryGauge::MultiMemoryGauge(wxWindow* parent)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MultiMemoryGauge::OnPaint, this);
     Bind(wxEVT_SIZE, &MultiMemoryGauge::OnSize, this);
+    // A display: no focus stop, and not told to assistive technologies as one
+    // (the toolkit lets every window take the focus).
+    SetCanFocus(false);
     Accessible::SetName(this, wxS("Memory use"));
     Accessible::SetDescription(this, GetAccessibleValue());
 }

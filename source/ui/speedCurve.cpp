@@ -70,6 +70,9 @@ SpeedCurve::SpeedCurve(wxWindow* parent, SpeedCurveOwner* owner)
     Bind(wxEVT_LEFT_UP, &SpeedCurve::OnLeftUp, this);
     Bind(wxEVT_MOTION, &SpeedCurve::OnMotion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &SpeedCurve::OnCaptureLost, this);
+    // A display: no focus stop, and not told to assistive technologies as one
+    // (the toolkit lets every window take the focus).
+    SetCanFocus(false);
     Accessible::SetName(this, wxS("Speed curve"));
     Accessible::SetDescription(this, GetAccessibleValue());
 }

@@ -205,13 +205,29 @@ def check_window(label, window):
     return len(missing)
 
 
-def open_dialog(app, frame, label, open_it, close_button="Cancel", check=None):
+SETTLE = 2.0  # seconds a new window's tree gets to name its controls
+
+
+def settle(window):
+    """Waits (bounded) until every focusable control of a new window has its
+    name or label; what is still missing then is reported by the check."""
+    try:
+        wait_for("the window's names", lambda: not unnamed_focusable(window), timeout=SETTLE)
+    except RuntimeError:
+        pass
+
+
+def open_dialog(app, frame, label, open_it, close_button="Cancel", check=None, expect=()):
     """Opens a dialog, checks it (and anything check does), closes it."""
     before = windows(app)
     open_it()
     dialog = new_window(app, before)
-    # Its controls come up with it.
-    wait_for(label + " controls", lambda: find(dialog, lambda o: o.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+    # Its controls come up with it; the names and labels the toolkit ties to
+    # them a moment later.
+    wait_for(label + " controls", lambda: find(dialog, by_name(pyatspi.ROLE_PUSH_BUTTON, close_button)))
+    for role, name in expect:
+        wait_for("%s: %s '%s'" % (label, role, name), lambda: find(dialog, by_name(role, name)))
+    settle(dialog)
     check_window(label, dialog)
     if check:
         check(dialog)
@@ -233,6 +249,7 @@ def message_box(app, label, open_it, title, answer):
         pass
     if box.name != title or box.name in GENERIC_NAMES:
         fail("%s: the message box is read as '%s', not by its title '%s'" % (label, box.name, title))
+    settle(box)
     check_window(label, box)
     press(box, pyatspi.ROLE_PUSH_BUTTON, answer)
     gone(app, box)
@@ -307,25 +324,26 @@ def main():
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     command = [sys.argv[1], "--simulate", "--debug", "--window-size=900x600"]
     program = None
+    log = None
     try:
         desktop = pyatspi.Registry.getDesktop(0)
-        # Now and then the program finds no display in the first moment of a
-        # new virtual X server and ends at once: it gets three tries.
-        for _ in range(3):
-            program = subprocess.Popen(command, env=env)
+        # The program's messages go to a file, so that a start that fails
+        # says why.
+        log = open(os.path.join(state, "qel.log"), "w+")
+        program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
 
-            def program_on_bus():
-                if program.poll() is not None:
-                    return "ended"
-                return next((a for a in children(desktop) if a.get_process_id() == program.pid), None)
+        def program_on_bus():
+            if program.poll() is not None:
+                return "ended"
+            return next((a for a in children(desktop) if a.get_process_id() == program.pid), None)
 
-            app = wait_for("the program on the accessibility bus", program_on_bus)
-            if not isinstance(app, str):
-                break
-            print("%s ended with %d before it showed" % (sys.argv[1], program.returncode), flush=True)
-            time.sleep(0.5)
-        else:
-            raise SystemExit("accessibleTree.py: the program did not start")
+        app = wait_for("the program on the accessibility bus", program_on_bus)
+        if isinstance(app, str):
+            log.seek(0)
+            raise SystemExit(
+                "accessibleTree.py: %s ended with %d before it showed (DISPLAY=%s):\n%s"
+                % (sys.argv[1], program.returncode, os.environ.get("DISPLAY"), log.read()[-4000:])
+            )
         frame = wait_for("the main window", lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_FRAME), None))
         tabs = wait_for("the notebook", lambda: find(frame, lambda o: o.getRole() == pyatspi.ROLE_PAGE_TAB_LIST))
 
@@ -341,7 +359,8 @@ def main():
                 open_dialog(app, frame, "Edit Action", push("Edit Left Wheel Increment"))
                 message_box(app, "Clear Actions", push("Clear Actions..."), "Clear Speed Remote Actions", "No")
             elif page == "Files":
-                open_dialog(app, frame, "Add Audio File", push("Add Audio..."))
+                open_dialog(app, frame, "Add Audio File", push("Add Audio..."),
+                            expect=[(pyatspi.ROLE_TEXT, "File"), (pyatspi.ROLE_TEXT, "Name")])
                 open_dialog(app, frame, "File Attributes", push("Attributes..."))
                 message_box(app, "Remove All Files", push("Remove All..."), "Remove All Files", "No")
                 check_files_page(app, frame)
@@ -364,6 +383,11 @@ def main():
                 program.wait(10)
             except subprocess.TimeoutExpired:
                 program.kill()
+        if log:
+            if failures:
+                log.seek(0)
+                print("--- the program's messages ---\n" + log.read()[-4000:])
+            log.close()
         shutil.rmtree(state, ignore_errors=True)
     print("walked in %.1f s" % (time.monotonic() - started))
     if failures:

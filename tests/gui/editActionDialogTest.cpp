@@ -431,6 +431,49 @@ TEST_F(EditActionDialogTest, UnknownLoadedEffectOpensOnTheFirstEffect) {
     EXPECT_EQ(d.GetAction().lightEffect, 0);
 }
 
+// OK without a change gives the action back as it was given, whatever the
+// controls settled in showing it (so the edit leaves no undo step).
+TEST_F(EditActionDialogTest, OkWithoutAChangeKeepsTheAction) {
+    ZoltFixture z;
+    z.addFile(0, "Horn", false);
+    z.addFile(1, "Intro", true);
+    Action sound;
+    sound.setSoundAction(1);
+    sound.soundFile = 0;
+    Action lights;
+    lights.lightAction = LightIndividual;
+    lights.setLightEffect(2);
+    lights.lights = {1, 0, 1, 0, 0, 0, 0, 1};
+    Action unknownEffect;
+    ActionRecord record{};
+    record[4] = 0x7F;  // individual, unknown code
+    record[5] = 0x01;
+    unknownEffect.decode(record);
+    const struct {
+        const char* name;
+        Action action;
+    } actions[] = {
+        {"empty", Action()},
+        {"sound", sound},
+        {"lights", lights},
+        {"unknown effect", unknownEffect},
+    };
+    for (const auto& entry : actions) {
+        SCOPED_TRACE(entry.name);
+        EditActionDialog& d = Open(entry.action, z.zolt);
+        test::Click(d.m_okButton);
+        EXPECT_TRUE(d.GetAction() == entry.action);
+        d.Destroy();
+        dialog = nullptr;
+        test::ProcessPendingEvents(1);
+    }
+    // A change still counts.
+    EditActionDialog& d = Open(Action(), z.zolt);
+    d.m_lightChecks[1]->SetValue(true);
+    test::Click(d.m_okButton);
+    EXPECT_EQ(d.GetAction().lights[1], 1);
+}
+
 // At its size every text of the dialog is whole, whatever the sections show.
 TEST_F(EditActionDialogTest, NothingIsCutOffForTheLargestActions) {
     ZoltFixture z;

@@ -4,6 +4,7 @@
 // folders onto the list and dragging files out of it.
 #include <sys/stat.h>
 #include <wx/busyinfo.h>
+#include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/progdlg.h>
@@ -186,15 +187,21 @@ TEST_F(FilesPage, CellsShowSizeDurationRateResolutionRoleAndPlace) {
     EXPECT_EQ(selected(), 2);
 }
 
-// At the minimum window size every column is visible with its heading whole;
-// the name gives up its width first. A wide window gives the columns their
-// full widths back.
-TEST_F(FilesPage, EveryColumnIsVisibleAtTheMinimumSize) {
+// At the minimum window size and at 900x600 every column is visible with its
+// heading whole: at least as wide as its heading's text in the heading font
+// (bold) with the heading's margins; the name gives up its width first. A
+// wide window gives the columns their full widths back (or the heading's,
+// where that is more).
+TEST_F(FilesPage, EveryColumnIsVisibleWithItsHeadingWhole) {
     QELUIApp& f = OpenWithSamples();
     FileListCtrl* list = f.m_fileList;
     const int full[] = {225, 75, 75, 100, 75, 100, 28, 28};
-    for (const wxSize size : {f.GetMinSize(), wxSize(1270, 700)}) {
-        SCOPED_TRACE(size.x);
+    // The heading's margins: at least 2 px each side of the text.
+    const int margins = 2 * 2;
+    wxClientDC dc(list);
+    dc.SetFont(list->GetFont().Bold());
+    for (const wxSize size : {f.GetMinSize(), wxSize(900, 600), wxSize(1270, 700)}) {
+        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).ToStdString());
         const int before = list->GetSize().x;
         f.SetSize(size);
         // GTK gives the page its new size at its next frame: the event loop
@@ -210,15 +217,20 @@ TEST_F(FilesPage, EveryColumnIsVisibleAtTheMinimumSize) {
         check.Stop();
         test::ProcessPendingEvents();
         int right = 0;
-        for (int column = 0; column < list->GetColumnCount(); ++column) {
+        for (int column = 0; column < static_cast<int>(list->GetColumnCount()); ++column) {
             wxListItem heading;
             heading.SetMask(wxLIST_MASK_TEXT);
             list->GetColumn(column, heading);
+            SCOPED_TRACE(heading.GetText().ToStdString());
             const int width = list->GetColumnWidth(column);
-            EXPECT_GE(width, std::min(full[column], list->GetTextExtent(heading.GetText()).x + 8))
-                << heading.GetText();
+            const int text = dc.GetTextExtent(heading.GetText()).x;
+            EXPECT_GE(list->HeadingWidth(column), text + margins) << "the heading's measure leaves out its text";
+            EXPECT_GE(width, list->HeadingWidth(column));
+            // What the toolkit drew: the column at least as wide as the list
+            // gave it (the last one takes what room is left).
+            EXPECT_GE(list->wxDataViewListCtrl::GetColumn(static_cast<unsigned>(column))->GetWidth(), width);
             if (size.x > 1000) {
-                EXPECT_EQ(width, full[column]) << heading.GetText();
+                EXPECT_EQ(width, std::max(full[column], list->HeadingWidth(column)));
             }
             right += width;
         }

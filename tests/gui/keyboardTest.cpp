@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "appTestSupport.h"
@@ -22,6 +23,7 @@
 #include "ui/brightnessSettingsDialog.h"
 #include "ui/editActionDialog.h"
 #include "ui/fileAttributesDialog.h"
+#include "ui/fileListCtrl.h"
 #include "ui/irSettingsDialog.h"
 #include "ui/memoryGauge.h"
 #include "ui/motorIndexSettingsDialog.h"
@@ -173,6 +175,84 @@ TEST_F(Keyboard, PageKeysTurnThePageFromAnyControl) {
     }
 }
 
+// In a dialog (no pages to turn) Ctrl+PageDown / Ctrl+PageUp change no
+// value of a slider or number field; Ctrl+Tab still moves the focus on.
+TEST(DialogKeyboard, PageKeysChangeNoValue) {
+    test::WxAssertsFail wxAsserts;
+    Zolt zolt;
+    zolt.status.productCode = 0xA216;
+    zolt.status.icdMajor = 3;
+    zolt.status.icdMinor = 0x37;
+    Action action;
+    const struct {
+        const char* name;
+        std::function<wxDialog*()> open;
+    } dialogs[] = {
+        {"start-up brightness", [&] { return new BrightnessSettingsDialog(nullptr, zolt); }},
+        {"motor index settings", [&] { return new MotorIndexSettingsDialog(nullptr, zolt); }},
+        {"IR settings", [&] { return new IRSettingsDialog(nullptr, zolt); }},
+        {"Bluetooth settings", [&] { return new BLESettingsDialog(nullptr, zolt); }},
+        {"edit action", [&] { return new EditActionDialog(nullptr, zolt, action, "Left Button"); }},
+    };
+    const struct {
+        const char* name;
+        int key, modifiers;
+    } keys[] = {
+        {"Ctrl+PageDown", WXK_PAGEDOWN, wxMOD_CONTROL},
+        {"Ctrl+PageUp", WXK_PAGEUP, wxMOD_CONTROL},
+        {"Ctrl+Shift+PageDown", WXK_PAGEDOWN, wxMOD_CONTROL | wxMOD_SHIFT},
+        {"Ctrl+Shift+PageUp", WXK_PAGEUP, wxMOD_CONTROL | wxMOD_SHIFT},
+    };
+    // A value between the ends, so that a jump to either shows.
+    struct Field {
+        std::function<int()> get;
+        std::function<void(int)> set;
+        int least, most;
+    };
+    const auto fieldOf = [](wxWindow* w) -> std::optional<Field> {
+        if (auto* slider = dynamic_cast<wxSlider*>(w))
+            return Field{[slider] { return slider->GetValue(); }, [slider](int v) { slider->SetValue(v); },
+                         slider->GetMin(), slider->GetMax()};
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(w))
+            return Field{[spin] { return spin->GetValue(); }, [spin](int v) { spin->SetValue(v); }, spin->GetMin(),
+                         spin->GetMax()};
+        return std::nullopt;
+    };
+    for (const auto& entry : dialogs) {
+        SCOPED_TRACE(entry.name);
+        wxDialog* dialog = entry.open();
+        dialog->InitDialog();
+        dialog->Show();
+        test::ProcessPendingEvents();
+        std::vector<wxWindow*> workable;
+        CollectWorkable(dialog, workable);
+        Keys keyboard(dialog);
+        int fields = 0;
+        for (wxWindow* control : workable) {
+            const std::optional<Field> field = fieldOf(control);
+            if (!field || field->most - field->least < 2) continue;
+            ++fields;
+            SCOPED_TRACE(Describe(control).ToStdString());
+            const int middle = field->least + (field->most - field->least) / 2;
+            for (const auto& key : keys) {
+                SCOPED_TRACE(key.name);
+                field->set(middle);
+                FocusOn(control);
+                keyboard.Press(key.key, key.modifiers);
+                EXPECT_EQ(field->get(), middle);
+                EXPECT_EQ(wxWindow::FindFocus(), control);
+            }
+            keyboard.Press(WXK_TAB, wxMOD_CONTROL);
+            EXPECT_NE(wxWindow::FindFocus(), control) << "Ctrl+Tab left the focus where it was";
+        }
+        if (std::string(entry.name) == "start-up brightness" || std::string(entry.name) == "motor index settings") {
+            EXPECT_GT(fields, 0) << "no slider or number field tried";
+        }
+        dialog->Destroy();
+        test::ProcessPendingEvents(1);
+    }
+}
+
 // File > Save Changes (Ctrl+S) saves while the button can and does nothing
 // while it cannot (offline mode disables it).
 TEST_F(Keyboard, CtrlSSavesExactlyWhenTheButtonCan) {
@@ -262,11 +342,22 @@ TEST_F(Keyboard, DeleteInTheFileListRemovesTheSelectedFile) {
     Keys keyboard(&f);
     FocusOn(f.m_fileList);
     keyboard.Press(WXK_DELETE);
-    EXPECT_EQ(f.m_fileList->GetItemCount(), rows - 1);
-    EXPECT_EQ(f.m_fileList->FindItem(-1, second), -1) << "the selected file is still listed";
+    FileListCtrl* list = f.m_fileList;
+    EXPECT_EQ(list->GetItemCount(), rows - 1);
+    EXPECT_EQ(list->FindItem(-1, second), -1) << "the selected file is still listed";
+    // The keyboard cursor (what a screen reader reads as focused) is on the
+    // row now selected.
+    const long selected = list->GetNextItem(-1);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(list->GetCurrentItem(), list->RowToItem(static_cast<int>(selected)));
+    EXPECT_EQ(wxWindow::FindFocus(), list);
+    // Undo brings the file back, selected and current.
     Menu(wxID_UNDO);
-    EXPECT_EQ(f.m_fileList->GetItemCount(), rows);
-    EXPECT_NE(f.m_fileList->FindItem(-1, second), -1);
+    EXPECT_EQ(list->GetItemCount(), rows);
+    const long restored = list->FindItem(-1, second);
+    ASSERT_NE(restored, -1);
+    EXPECT_EQ(list->GetNextItem(-1), restored);
+    EXPECT_EQ(list->GetCurrentItem(), list->RowToItem(static_cast<int>(restored)));
 }
 
 // Each dialog's OK is its default button: Return in one of its fields
@@ -334,6 +425,27 @@ TEST(DialogKeyboard, ReturnInAFieldPressesOk) {
     }
 }
 
+// Dialog fields are named from the start, not only once the toolkit ties
+// their labels to them (a moment after the dialog shows).
+TEST(DialogKeyboard, FieldsAreNamedWhenTheDialogShows) {
+    test::WxAssertsFail wxAsserts;
+    Zolt zolt;
+    zolt.status.productCode = 0xA216;
+    zolt.status.icdMajor = 3;
+    zolt.status.icdMinor = 0x37;
+    auto* audio = new AddAudioFileDialog(nullptr, zolt, FileKind::Audio, EmptyFileId);
+    const struct {
+        wxWindow* field;
+        const char* name;
+    } fields[] = {
+        {audio->m_pathText, "File"},
+        {audio->m_nameText, "Name"},
+    };
+    for (const auto& entry : fields) EXPECT_EQ(Accessible::Name(entry.field), entry.name);
+    audio->Destroy();
+    test::ProcessPendingEvents(1);
+}
+
 // Confirmations that destroy keep No as their default answer.
 TEST_F(Keyboard, DestroyingConfirmationsDefaultToNo) {
     bus.addDevice(test::NamedZolt("Careful"));
@@ -380,6 +492,41 @@ TEST_F(Keyboard, ControlsWithoutTellingLabelsHaveNames) {
     const wxString second = Accessible::Name(picture);
     EXPECT_NE(second, first);
     EXPECT_TRUE(second.StartsWith("Speed remote, channel 1: Right Wheel Increment, ")) << second;
+}
+
+wxWindow* FindGauge(wxWindow* window) {
+    if (dynamic_cast<MemoryGauge*>(window)) return window;
+    for (wxWindow* child : window->GetChildren())
+        if (wxWindow* gauge = FindGauge(child)) return gauge;
+    return nullptr;
+}
+
+// What the accessible tree says agrees with the keyboard: the displays Tab
+// passes by are not told to a screen reader as taking the focus; the
+// fields beside them are.
+TEST_F(Keyboard, DisplaysAreNotToldAsFocusable) {
+    bus.addDevice(test::NamedZolt("Displays"));
+    QELUIApp& f = Open();
+    VisitAllPages();
+    auto* addAudio = new AddAudioFileDialog(&f, f.CurrentZolt(), FileKind::Audio, EmptyFileId);
+    const struct {
+        const char* name;
+        wxWindow* window;
+        bool focusable;
+    } windows[] = {
+        {"speed curve", f.Motor().SpeedCurveWidget(), false},
+        {"Files page memory gauge", f.Files().MemoryGauge(), false},
+        {"Add Audio File memory gauge", FindGauge(addAudio), false},
+        {"maximum speed field", f.m_maxSpeedSpin, true},
+    };
+    for (const auto& entry : windows) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_NE(entry.window, nullptr);
+        EXPECT_EQ(Accessible::Focusable(entry.window), entry.focusable);
+        EXPECT_EQ(entry.window->CanAcceptFocusFromKeyboard(), entry.focusable);
+    }
+    addAudio->Destroy();
+    test::ProcessPendingEvents(1);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qel-test.XXXXXX") || exit 1
 chmod 700 "$scratch"
 server=""
+locked=""
 child=""
 cleanup() {
   [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
@@ -29,6 +30,7 @@ cleanup() {
     kill -TERM "$server" 2>/dev/null
     wait "$server" 2>/dev/null
   fi
+  [ -n "$locked" ] && rm -f "$locked"
   rm -rf "$scratch"
 }
 trap 'cleanup; exit 143' TERM INT HUP
@@ -47,6 +49,16 @@ if $display; then
     cat "$scratch/xvfb.log" >&2
     cleanup
     exit 1
+  fi
+  # A server started with -displayfd leaves no lock file, so a server asked
+  # for a fixed number elsewhere (xvfb-run, a developer's Xvfb :N) would take
+  # this number as free, clear its socket path and knock the test's clients
+  # off the display. The lock file an X server writes is claimed for ours.
+  lock="/tmp/.X$number-lock"
+  if (set -C; printf '%10d\n' "$server" >"$lock") 2>/dev/null; then
+    locked="$lock"
+  else
+    echo "runTest.sh: $lock is held by another process; display :$number is shared" >&2
   fi
   export DISPLAY=":$number"
   # GTK's accessibility bridge would look for a session bus that a test's X

@@ -113,4 +113,26 @@ TEST(FileListRows, ColumnsGiveUpWidthNameFirstThenInProportion) {
     }
 }
 
+// After an undo or redo: the file that came back is selected; otherwise the
+// selection stays with its file, wherever it is listed now.
+TEST(FileListRows, RowAfterChange) {
+    const struct {
+        const char* what;
+        std::vector<int> before, after;
+        int selected, row;
+    } table[] = {
+        {"a removal undone", {1, 3}, {1, 2, 3}, 3, 1},
+        {"the first file back", {2, 3}, {1, 2, 3}, 2, 0},
+        {"the last file back", {1, 2}, {1, 2, 3}, 1, 2},
+        {"an add redone, nothing selected", {}, {5}, -1, 0},
+        {"a change of attributes", {1, 2, 3}, {1, 2, 3}, 2, 1},
+        {"the selected file gone, another kept", {1, 2, 3}, {1, 3}, 3, 1},
+        {"the selected file gone", {1, 2, 3}, {1, 3}, 2, -1},
+        {"nothing selected, nothing new", {1, 2}, {1}, -1, -1},
+        {"all gone", {1, 2}, {}, 1, -1},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(FileRowAfterChange(row.before, row.after, row.selected), row.row) << row.what;
+}
+
 }  // namespace

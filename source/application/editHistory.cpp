@@ -281,6 +281,8 @@ void EditHistory::ScheduleRecovery() {
             copyOnDisk_ = false;
             lastCopied_.reset();
         }
+        refused_.reset();
+        LetGo(key_);
         return;
     }
     const WorkingState* last = pending_ && pending_->key == key_ ? &pending_->state
@@ -294,7 +296,10 @@ void EditHistory::ScheduleRecovery() {
         // Another window keeps its edits in this copy: these stay in memory
         // only, and the user hears so once.
         refused_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
-        if (busyTold_.insert(key_).second) {
+        // Tried again on the timer, so that the copy is written as soon as
+        // the other window lets it go.
+        if (!recoveryTimer_.IsRunning()) recoveryTimer_.StartOnce(RecoveryDelayMs);
+        if (busy_.count(key_) && busyTold_.insert(key_).second) {
             const std::string why = OfflineMode ? "another Qel window keeps unsaved changes for this model"
                                                 : "another Qel window keeps unsaved changes for this Qel Zolt";
             Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
@@ -312,6 +317,7 @@ void EditHistory::ScheduleRecovery() {
 }
 
 void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
+    RetryRefused();
     if (!pending_) return;
     // Never beside a device operation: the copy waits for its end.
     if (window_.DeviceOperationRunning()) {
@@ -319,6 +325,15 @@ void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
         return;
     }
     StartWriter();
+}
+
+void EditHistory::RetryRefused() {
+    if (!refused_ || offerDue_ || !Usable() || KeyOf(window_.CurrentZolt()) != key_) return;
+    // Edits that could not be kept: the lock is tried again (the window
+    // that held it may have ended), and once taken the copy is written at
+    // once; refused again, the timer tries once more.
+    refused_.reset();
+    ScheduleRecovery();
 }
 
 void EditHistory::StartWriter() {
@@ -437,14 +452,31 @@ void EditHistory::LeaveWaiting() {
     if (OfflineMode) offlineOffered_.erase(key_);
 }
 
+void EditHistory::LetGo(const std::string& key) {
+    const auto lock = locks_.find(key);
+    if (lock == locks_.end() || !lock->second.Held()) return;
+    if (waiting_.count(key) || (pending_ && pending_->key == key)) return;
+    if (key == key_ && (copyOnDisk_ || refused_ || offerDue_ || Unsaved())) return;
+    JoinWriter();
+    lock->second.Release();
+}
+
 bool EditHistory::Mine(const std::string& key) {
     RecoveryStore::CopyLock& lock = locks_[key];
     if (lock.Held()) return true;
-    switch (lock.Take(key)) {
+    std::string why, aside;
+    const auto outcome = lock.Take(key, &why, &aside);
+    if (!aside.empty()) Log::LogMessage("A damaged lock of unsaved changes was moved to " + aside + ".");
+    switch (outcome) {
         case RecoveryStore::CopyLock::Outcome::Held:
-            // The window that kept it has ended since: what it left waits
-            // for an answer, and is moved aside rather than written over.
-            if (busy_.erase(key) && RecoveryStore::Exists(key)) waiting_.insert(key);
+            lockFailed_.erase(key);
+            busy_.erase(key);
+            // This window lets its lock go only when it keeps no copy: one
+            // found now was left by another (ended since), waits for an
+            // answer, and is moved aside rather than written over.
+            if (RecoveryStore::Exists(key)) waiting_.insert(key);
+            if (busyTold_.erase(key) && problemBar_ && problemBar_->IsShown() && barText_ == copyProblemShown_)
+                problemBar_->Dismiss();
             return true;
         case RecoveryStore::CopyLock::Outcome::Busy:
             busy_.insert(key);
@@ -452,11 +484,21 @@ bool EditHistory::Mine(const std::string& key) {
         case RecoveryStore::CopyLock::Outcome::Failed:
             break;
     }
-    return true;
+    // Without its lock a copy could be another window's: it is neither
+    // offered, removed nor written, and the user hears why once.
+    busy_.erase(key);
+    if (lockFailed_.insert(key).second) {
+        Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
+        ShowCopyProblem(why);
+    }
+    return false;
 }
 
 void EditHistory::FlushRecovery() {
     recoveryTimer_.Stop();
+    // Refused again, the timer goes on trying.
+    RetryRefused();
+    if (pending_) recoveryTimer_.Stop();
     StartWriter();
     JoinWriter();
 }
@@ -480,6 +522,7 @@ void EditHistory::DiscardRecovery() {
     copyOnDisk_ = false;
     lastCopied_.reset();
     offerDue_ = false;
+    if (!key.empty()) LetGo(key);
 }
 
 void EditHistory::DiscardOfflineRecovery(int productCode) {
@@ -493,7 +536,11 @@ void EditHistory::DiscardOfflineRecovery(int productCode) {
     if (key == key_) {
         copyOnDisk_ = false;
         lastCopied_.reset();
+        refused_.reset();
     }
+    // The work is given up: another window may keep its own.
+    const auto lock = locks_.find(key);
+    if (lock != locks_.end() && !waiting_.count(key) && !(pending_ && pending_->key == key)) lock->second.Release();
 }
 
 void EditHistory::OfferRecovery() {

@@ -909,3 +909,133 @@ TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenQuestionKeepingTheCopy) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The lock of a copy: a broken one never lets two windows keep the same
+// copy, it is let go once the window keeps nothing under it, and a window
+// refused it takes over as soon as the one that held it ends.
+
+TEST_F(RecoveryFaultsTest, ABrokenLockIsReplacedAndStillKeepsAnotherWindowOut) {
+    constexpr uint32_t Serial = 0x35B6;
+    bus.addDevice(test::NamedZolt("Broken lock", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    struct Row {
+        const char* what;
+        bool (*plant)(const std::string& lock);
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; }},
+        {"a link", [](const std::string& lock) { return ::symlink("/dev/null", lock.c_str()) == 0; }},
+        {"a pipe", [](const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -7;
+        ASSERT_TRUE(RecoveryStore::Write(
+            Serial, EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base)));
+        ASSERT_TRUE(row.plant(RecoveryStore::PathOf(key) + ".lock"));
+        // No window holds it: the copy is offered ...
+        wxTEST_DIALOG(
+            {
+                Open();
+                test::ProcessPendingEvents();
+            },
+            ExpectMessage(wxID_YES));
+        EXPECT_EQ(Working().bassLevel, -7);
+        frame->History().FlushRecovery();
+        // ... and is this window's alone: another is refused it.
+        RecoveryStore::CopyLock other;
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Busy);
+        EXPECT_EQ(FilesWith(".lock.unusable-").size(), 1u) << "the broken lock is kept aside";
+        wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+        DestroyClosed();
+    }
+}
+
+TEST_F(RecoveryFaultsTest, TheLockIsLetGoOnceTheWindowKeepsNothing) {
+    constexpr uint32_t Serial = 0x35B7;
+    bus.addDevice(test::NamedZolt("Let go", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    struct Row {
+        const char* what;
+        void (*giveUp)(QELUIApp& f);
+    };
+    const Row rows[] = {
+        {"every change undone", [](QELUIApp& f) {
+             while (f.History().History().canUndo()) f.History().Undo();
+         }},
+        {"saved", [](QELUIApp& f) { EXPECT_NO_DIALOG(EXPECT_TRUE(f.SaveChanges())); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QELUIApp& f = Open();
+        {
+            EditHistory::Step step(f, L"Edit Action");
+            Working().actions.at(1, 1).setSoundAction(1);
+        }
+        f.History().FlushRecovery();
+        ASSERT_TRUE(RecoveryStore::Exists(key));
+        RecoveryStore::CopyLock other;
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Busy) << "held while the edits are kept";
+        row.giveUp(f);
+        f.History().Update();
+        test::ProcessPendingEvents();
+        EXPECT_FALSE(RecoveryStore::Exists(key));
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Held) << "let go";
+        other.Release();
+        CloseWindow();
+    }
+}
+
+TEST_F(RecoveryFaultsTest, ARefusedWindowTakesOverWhenTheHolderEnds) {
+    constexpr uint32_t Serial = 0x35B8;
+    bus.addDevice(test::NamedZolt("Taken over", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    Loaded loaded = LoadOnce();
+    loaded.config.bassLevel = -4;
+    const std::vector<uint8_t> theirs =
+        EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+    auto other = std::make_unique<RecoveryStore::CopyLock>();
+    ASSERT_EQ(other->Take(key), RecoveryStore::CopyLock::Outcome::Held);
+    ASSERT_TRUE(RecoveryStore::Write(Serial, theirs));
+    EXPECT_NO_DIALOG({
+        Open();
+        test::ProcessPendingEvents();
+    });
+    {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(3, 1).setSoundAction(1);
+    }
+    frame->History().Update();
+    frame->History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_EQ(Bytes(RecoveryStore::PathFor(Serial)), theirs) << "not written while the other holds it";
+    EXPECT_NE(frame->History().BarText().Find("another Qel window"), wxNOT_FOUND) << frame->History().BarText();
+    // The other window ends; without another change here, the copy is
+    // written within the copy's delay, and what the other left is moved
+    // aside, the bar saying where.
+    other.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * EditHistory::RecoveryDelayMs);
+    while (FilesWith(".earlier-").empty() && std::chrono::steady_clock::now() < until) {
+        test::ProcessPendingEvents(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the timer runs on the real clock
+    }
+    frame->History().FlushRecovery();
+    const std::vector<std::string> earlier = FilesWith(".earlier-");
+    ASSERT_EQ(earlier.size(), 1u) << "taken over";
+    EXPECT_EQ(Bytes(earlier[0]), theirs);
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    RecoveryCopy copy;
+    bool found = false;
+    ASSERT_EQ(RecoveryStore::Load(key, Serial, loaded.product, loaded.config.fileCapacity, copy, found),
+              RecoveryProblem::None);
+    EXPECT_NE(copy.config.actions.at(3, 1).soundAction, 0) << "the edits here are kept";
+    RecoveryStore::CopyLock again;
+    EXPECT_EQ(again.Take(key), RecoveryStore::CopyLock::Outcome::Busy);
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+}

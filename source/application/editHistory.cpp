@@ -1,5 +1,6 @@
 #include "application/editHistory.h"
 
+#include <sys/stat.h>
 #include <wx/accel.h>
 #include <wx/datetime.h>
 #include <wx/filedlg.h>
@@ -342,22 +343,25 @@ void EditHistory::StartWriter() {
     if (waiting_.count(pending_->key)) {
         // The copy there still waits for an answer: it is moved aside, never
         // written over.
-        const std::string aside = RecoveryStore::SetAsideEarlier(pending_->key);
+        std::string reason;
+        const std::string aside = RecoveryStore::SetAsideEarlier(pending_->key, &reason);
         if (aside.empty() && RecoveryStore::Exists(pending_->key)) {
             std::lock_guard<std::mutex> lock(writerMutex_);
             writerDone_ = true;
             writerFailed_ = true;
             writerWhy_ = RecoveryStore::PathOf(pending_->key) +
-                         ": the unsaved changes kept there earlier cannot be moved aside";
+                         ": the unsaved changes kept there earlier cannot be moved aside: " + reason;
             return;  // tried again with the next change, or when the window closes
         }
-        waiting_.erase(pending_->key);
+        // Still waiting where it could not be reached (the folder gone for
+        // now): moved aside at the next copy.
+        if (!aside.empty()) waiting_.erase(pending_->key);
         if (OfflineMode) offlineOffered_.insert(pending_->key);
         if (!aside.empty()) {
             Log::LogMessage("Unsaved changes kept earlier were moved to " + aside + ".");
-            ShowBar("The unsaved changes Qel kept earlier were moved to " + wxString::FromUTF8(aside) +
-                        ", so that the new changes can be kept.",
-                    wxICON_INFORMATION);
+            notice_ = "The unsaved changes Qel kept earlier were moved to " + wxString::FromUTF8(aside) +
+                      ", so that the new changes can be kept.";
+            ShowBar(notice_, wxICON_INFORMATION);
         }
     }
     PendingCopy copy = std::move(*pending_);
@@ -396,8 +400,14 @@ void EditHistory::TakeWriterResult() {
         why = writerWhy_;
     }
     if (!failed) {
-        // Working again: a new failure is shown again.
-        if (copyFailing_ && problemBar_) problemBar_->Dismiss();
+        // Working again: a new failure is shown again. Only the failure
+        // goes from the bar; a notice of where earlier changes went stays.
+        if (copyFailing_ && problemBar_ && problemBar_->IsShown()) {
+            if (barText_ == copyProblemShown_)
+                problemBar_->Dismiss();
+            else if (!notice_.empty() && barText_ == notice_ + "\n" + copyProblemShown_)
+                ShowBar(notice_, wxICON_INFORMATION);
+        }
         copyFailing_ = false;
         return;
     }
@@ -415,8 +425,12 @@ void EditHistory::TakeWriterResult() {
 void EditHistory::ShowCopyProblem(const std::string& why) {
     copyProblemShown_ = "Unsaved changes cannot be kept: " + wxString::FromUTF8(why);
     // A bar across the window rather than a question: the user goes on
-    // editing, and sees that the work is not safe.
-    ShowBar(copyProblemShown_, wxICON_WARNING);
+    // editing, and sees that the work is not safe. A notice of where earlier
+    // changes went, still on show, stays above it.
+    if (problemBar_ && problemBar_->IsShown() && !notice_.empty() && barText_.StartsWith(notice_))
+        ShowBar(notice_ + "\n" + copyProblemShown_, wxICON_WARNING);
+    else
+        ShowBar(copyProblemShown_, wxICON_WARNING);
 }
 
 void EditHistory::ShowBar(const wxString& text, int icon) {
@@ -474,7 +488,8 @@ bool EditHistory::Mine(const std::string& key) {
             // This window lets its lock go only when it keeps no copy: one
             // found now was left by another (ended since), waits for an
             // answer, and is moved aside rather than written over.
-            if (RecoveryStore::Exists(key)) waiting_.insert(key);
+            if (struct stat st {}; ::lstat(RecoveryStore::PathOf(key).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                waiting_.insert(key);
             if (busyTold_.erase(key) && problemBar_ && problemBar_->IsShown() && barText_ == copyProblemShown_)
                 problemBar_->Dismiss();
             return true;

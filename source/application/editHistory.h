@@ -189,4 +189,5 @@ class EditHistory : public wxEvtHandler {
     wxString copyProblemShown_;
     wxInfoBar* problemBar_ = nullptr;
     wxString barText_;  // what the bar shows last
+    wxString notice_;   // where earlier changes were moved, when the bar said so
 };

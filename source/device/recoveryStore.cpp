@@ -192,13 +192,23 @@ bool Remove(int32_t serial) {
 
 namespace {
 
-std::string MoveAside(const std::string& key, const char* why) {
+std::string MoveAside(const std::string& key, const char* kind, std::string* why = nullptr) {
     const std::string folder = Folder();
-    if (folder.empty()) return "";
+    if (folder.empty()) {
+        if (why) *why = "there is no home folder";
+        return "";
+    }
     Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (dir.fd < 0) return "";
-    const std::string aside = AsideName(dir.fd, key, why);
-    return ::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) == 0 ? folder + "/" + aside : "";
+    if (dir.fd < 0) {
+        if (why) *why = SystemError(errno);
+        return "";
+    }
+    const std::string aside = AsideName(dir.fd, key, kind);
+    if (::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) != 0) {
+        if (why) *why = SystemError(errno);
+        return "";
+    }
+    return folder + "/" + aside;
 }
 
 }  // namespace
@@ -207,8 +217,8 @@ std::string SetAside(const std::string& key) {
     return MoveAside(key, ".unusable-");
 }
 
-std::string SetAsideEarlier(const std::string& key) {
-    return MoveAside(key, ".earlier-");
+std::string SetAsideEarlier(const std::string& key, std::string* why) {
+    return MoveAside(key, ".earlier-", why);
 }
 
 std::string SetAside(int32_t serial) {

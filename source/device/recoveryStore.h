@@ -46,8 +46,8 @@ std::string SetAside(const std::string& key);
 std::string SetAside(int32_t serial);
 // Renames a copy still waiting for an answer aside (".earlier-<time>"
 // added), so that new edits can be kept without replacing it; returns the
-// new path, or "" when it could not be moved.
-std::string SetAsideEarlier(const std::string& key);
+// new path, or "" with `why` set when it could not be moved.
+std::string SetAsideEarlier(const std::string& key, std::string* why = nullptr);
 
 // The process whose edits a copy keeps holds its lock: an advisory lock on
 // "<copy>.lock" beside it, which the system lets go when the process ends,

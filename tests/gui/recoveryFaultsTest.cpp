@@ -1039,3 +1039,58 @@ TEST_F(RecoveryFaultsTest, ARefusedWindowTakesOverWhenTheHolderEnds) {
     wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
     DestroyClosed();
 }
+
+// The notice of where earlier changes were moved stays when it follows a
+// failure to keep the copy, and a later failure is shown beside it.
+TEST_F(RecoveryFaultsTest, TheNoticeOfMovedChangesOutlastsAFailure) {
+    constexpr uint32_t Serial = 0x35B9;
+    bus.addDevice(test::NamedZolt("Noticed", Serial));
+    Loaded loaded = LoadOnce();
+    loaded.config.bassLevel = -6;
+    const std::vector<uint8_t> kept =
+        EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+    ASSERT_TRUE(RecoveryStore::Write(Serial, kept));
+    // The question is closed: the copy waits.
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_CANCEL));
+    test::ScratchDirectory dir;
+    const std::string notAFolder = dir.file("state-file");
+    { std::ofstream(notAFolder) << "x"; }
+    int change = 0;
+    const auto edit = [&] {
+        {
+            EditHistory::Step step(*frame, L"Edit Action");
+            Working().actions.at(1, 2).setSoundAction(++change % 2 + 1);
+        }
+        frame->History().FlushRecovery();
+        frame->History().Update();
+        test::ProcessPendingEvents();
+    };
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        edit();
+    }
+    EXPECT_TRUE(frame->History().BarText().StartsWith("Unsaved changes cannot be kept: ")) << frame->History().BarText();
+    edit();
+    const std::vector<std::string> earlier = FilesWith(".earlier-");
+    ASSERT_EQ(earlier.size(), 1u) << "the waiting copy is moved aside, not written over";
+    EXPECT_EQ(Bytes(earlier[0]), kept);
+    ASSERT_NE(frame->History().ProblemBar(), nullptr);
+    EXPECT_TRUE(frame->History().ProblemBar()->IsShown()) << "the notice stays";
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        edit();
+    }
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    EXPECT_NE(frame->History().BarText().Find("Unsaved changes cannot be kept: "), wxNOT_FOUND)
+        << frame->History().BarText();
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+}

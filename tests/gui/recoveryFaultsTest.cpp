@@ -1094,3 +1094,57 @@ TEST_F(RecoveryFaultsTest, TheNoticeOfMovedChangesOutlastsAFailure) {
     wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
     DestroyClosed();
 }
+
+// A signal while a file chooser is open ends it as Cancel, and the close
+// goes on with the unsaved changes kept.
+TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenFileChooserKeepingTheCopy) {
+    constexpr uint32_t Serial = 0x35BA;
+    bus.addDevice(test::NamedZolt("Choosing", Serial));
+    ASSERT_TRUE(InstallShutdownHandlers());
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
+    Open();
+    {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(1, 3).setSoundAction(1);
+    }
+    frame->History().Update();
+    // Once the chooser is up (the toolkit shows it), the session ends.
+    wxTimer signal;
+    bool sent = false;
+    signal.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!sent && ModalDialogShown()) {
+            sent = true;
+            HandleShutdownRequest(SIGTERM);
+        }
+    });
+    signal.Start(50);
+    int answer = wxID_NONE;
+    {
+        wxFileDialog chooser(frame, "Export Configuration", "", "", "*.qelconfig", wxFD_SAVE);
+        answer = chooser.ShowModal();
+    }
+    signal.Stop();
+    EXPECT_TRUE(sent) << "the chooser was shown";
+    EXPECT_EQ(answer, wxID_CANCEL);
+    wxGUIEventLoop loop;
+    wxTimer check;
+    int ticks = 0;
+    const auto windowOpen = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<QELUIApp*>(w) && !w->IsBeingDeleted()) return true;
+        return false;
+    };
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!windowOpen() || ++ticks > 250) loop.Exit();
+    });
+    check.Start(20);
+    loop.Run();
+    check.Stop();
+    EXPECT_FALSE(windowOpen()) << "the close went on";
+    DestroyClosed();
+    RecoveryCopy copy;
+    bool found = false;
+    EXPECT_EQ(RecoveryStore::Load(RecoveryStore::KeyFor(Serial), Serial, 0xA216, 16773120, copy, found),
+              RecoveryProblem::None);
+    EXPECT_TRUE(found) << "the unsaved changes are kept";
+}

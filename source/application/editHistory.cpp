@@ -247,8 +247,22 @@ bool EditHistory::Unsaved() const {
     return (zolt.filesChanged && !OfflineMode) || !ConfigsEqual(zolt.workingConfig, zolt.deviceConfig);
 }
 
+void EditHistory::FitMinimumToBar() {
+    // While the bar shows, the window's smallest height grows by it, so that
+    // the pages below it still fit whole.
+    const int raise = problemBar_ && problemBar_->IsShown() ? problemBar_->GetBestSize().y : 0;
+    if (raise == barRaise_) return;
+    wxSize minimum = window_.GetMinSize();
+    if (minimum.y > 0) minimum.y += raise - barRaise_;
+    barRaise_ = raise;
+    window_.SetMinSize(minimum);
+    if (raise > 0 && !window_.IsMaximized() && !window_.IsFullScreen() && window_.GetSize().y < minimum.y)
+        window_.SetSize(window_.GetSize().x, minimum.y);
+}
+
 void EditHistory::Refresh() {
     TakeWriterResult();
+    FitMinimumToBar();
     const bool usable = Usable() && openSteps_ == 0;
     // Called at every idle time: the menu is touched only when it changes.
     const auto show = [](wxMenuItem* item, const wxString& label, bool enabled) {
@@ -455,6 +469,7 @@ void EditHistory::ShowBar(const wxString& text, int icon) {
         const wxSize have = window_.GetClientSize();
         if (have.y < need.y) window_.SetClientSize(have.x, need.y);
     }
+    FitMinimumToBar();
     window_.Layout();
 }
 

@@ -136,6 +136,7 @@ class EditHistory : public wxEvtHandler {
     // unsaved edits under it, so that another window's edits can be kept.
     void LetGo(const std::string& key);
     void ShowBar(const wxString& text, int icon);
+    void FitMinimumToBar();
 
     struct PendingCopy {
         std::string key;
@@ -189,5 +190,6 @@ class EditHistory : public wxEvtHandler {
     wxString copyProblemShown_;
     wxInfoBar* problemBar_ = nullptr;
     wxString barText_;  // what the bar shows last
+    int barRaise_ = 0;  // what the bar adds to the window's smallest height now
     wxString notice_;   // where earlier changes were moved, when the bar said so
 };

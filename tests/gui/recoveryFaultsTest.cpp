@@ -1148,3 +1148,36 @@ TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenFileChooserKeepingTheCopy) {
               RecoveryProblem::None);
     EXPECT_TRUE(found) << "the unsaved changes are kept";
 }
+
+// While the bar shows, the window's smallest height grows by it, and goes
+// back when the bar goes.
+TEST_F(RecoveryFaultsTest, TheBarRaisesTheSmallestHeightWhileItShows) {
+    bus.addDevice(test::NamedZolt("Smallest", 0x35BB));
+    QELUIApp& f = Open();
+    const wxSize smallest = f.GetMinSize();
+    ASSERT_GT(smallest.y, 0);
+    test::ScratchDirectory dir;
+    const std::string notAFolder = dir.file("state-file");
+    { std::ofstream(notAFolder) << "x"; }
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        {
+            EditHistory::Step step(f, L"Edit Action");
+            Working().actions.at(1, 1).setSoundAction(1);
+        }
+        f.History().FlushRecovery();
+        f.History().Update();
+        test::ProcessPendingEvents();
+    }
+    ASSERT_NE(f.History().ProblemBar(), nullptr);
+    ASSERT_TRUE(f.History().ProblemBar()->IsShown());
+    const int bar = f.History().ProblemBar()->GetBestSize().y;
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(f.GetMinSize().y, smallest.y + bar);
+    EXPECT_EQ(f.GetMinSize().x, smallest.x);
+    EXPECT_GE(f.GetSize().y, smallest.y + bar);
+    f.History().ProblemBar()->Dismiss();
+    f.History().Update();
+    test::ProcessPendingEvents();
+    EXPECT_EQ(f.GetMinSize(), smallest);
+}

@@ -655,7 +655,8 @@ bool EditHistory::AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy) {
                                "to a configuration file instead, or discard them.",
                                wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime())
             : wxString::Format("Qel kept unsaved changes for %s from %s, %s, in the format of an earlier version "
-                               "of Qel, which does not tell what the Qel Zolt held when they were made.\n\n"
+                               "of Qel, which does not tell what the Qel Zolt held when they were made, nor which model of "
+                               "Qel Zolt they were made for, so neither can be checked.\n\n"
                                "Restoring the kept changes may also take back what was changed on the Qel Zolt "
                                "since. You can restore them anyway, export them to a configuration file instead, "
                                "or discard them.",

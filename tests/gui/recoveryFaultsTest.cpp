@@ -757,6 +757,7 @@ TEST_F(RecoveryFaultsTest, ACopyOfAnEarlierVersionIsOfferedWithTheCarefulQuestio
             },
             ExpectMessage(row.answer, &seen));
         EXPECT_NE(seen.message.Find("in the format of an earlier version of Qel"), wxNOT_FOUND) << seen.message;
+        EXPECT_NE(seen.message.Find("nor which model of Qel Zolt they were made for"), wxNOT_FOUND) << seen.message;
         EXPECT_NE(seen.message.Find("export them to a configuration file instead, or discard them"), wxNOT_FOUND);
         EXPECT_EQ(SetAsideCount(), 0) << "not set aside as unreadable";
         EXPECT_EQ(Working().bassLevel == -9, row.restored);

@@ -1,5 +1,6 @@
 #include "application/editHistory.h"
 
+#include <sys/stat.h>
 #include <wx/accel.h>
 #include <wx/datetime.h>
 #include <wx/filedlg.h>
@@ -266,8 +267,22 @@ bool EditHistory::Unsaved() const {
     return (zolt.filesChanged && !OfflineMode) || !ConfigsEqual(zolt.workingConfig, zolt.deviceConfig);
 }
 
+void EditHistory::FitMinimumToBar() {
+    // While the bar shows, the window's smallest height grows by it, so that
+    // the pages below it still fit whole.
+    const int raise = problemBar_ && problemBar_->IsShown() ? problemBar_->GetBestSize().y : 0;
+    if (raise == barRaise_) return;
+    wxSize minimum = window_.GetMinSize();
+    if (minimum.y > 0) minimum.y += raise - barRaise_;
+    barRaise_ = raise;
+    window_.SetMinSize(minimum);
+    if (raise > 0 && !window_.IsMaximized() && !window_.IsFullScreen() && window_.GetSize().y < minimum.y)
+        window_.SetSize(window_.GetSize().x, minimum.y);
+}
+
 void EditHistory::Refresh() {
     TakeWriterResult();
+    FitMinimumToBar();
     const bool usable = Usable() && openSteps_ == 0;
     // Called at every idle time: the menu is touched only when it changes.
     const auto show = [](wxMenuItem* item, const wxString& label, bool enabled) {
@@ -301,6 +316,8 @@ void EditHistory::ScheduleRecovery() {
             copyOnDisk_ = false;
             lastCopied_.reset();
         }
+        refused_.reset();
+        LetGo(key_);
         return;
     }
     const WorkingState* last = pending_ && pending_->key == key_ ? &pending_->state
@@ -314,7 +331,10 @@ void EditHistory::ScheduleRecovery() {
         // Another window keeps its edits in this copy: these stay in memory
         // only, and the user hears so once.
         refused_ = WorkingState{zolt.workingConfig, zolt.filesChanged};
-        if (busyTold_.insert(key_).second) {
+        // Tried again on the timer, so that the copy is written as soon as
+        // the other window lets it go.
+        if (!recoveryTimer_.IsRunning()) recoveryTimer_.StartOnce(RecoveryDelayMs);
+        if (busy_.count(key_) && busyTold_.insert(key_).second) {
             const std::string why = OfflineMode ? "another Qel window keeps unsaved changes for this model"
                                                 : "another Qel window keeps unsaved changes for this Qel Zolt";
             Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
@@ -332,6 +352,7 @@ void EditHistory::ScheduleRecovery() {
 }
 
 void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
+    RetryRefused();
     if (!pending_) return;
     // Never beside a device operation: the copy waits for its end.
     if (window_.DeviceOperationRunning()) {
@@ -341,28 +362,40 @@ void EditHistory::OnRecoveryTimer(wxTimerEvent&) {
     StartWriter();
 }
 
+void EditHistory::RetryRefused() {
+    if (!refused_ || offerDue_ || !Usable() || KeyOf(window_.CurrentZolt()) != key_) return;
+    // Edits that could not be kept: the lock is tried again (the window
+    // that held it may have ended), and once taken the copy is written at
+    // once; refused again, the timer tries once more.
+    refused_.reset();
+    ScheduleRecovery();
+}
+
 void EditHistory::StartWriter() {
     JoinWriter();
     if (!pending_) return;
     if (waiting_.count(pending_->key)) {
         // The copy there still waits for an answer: it is moved aside, never
         // written over.
-        const std::string aside = RecoveryStore::SetAsideEarlier(pending_->key);
+        std::string reason;
+        const std::string aside = RecoveryStore::SetAsideEarlier(pending_->key, &reason);
         if (aside.empty() && RecoveryStore::Exists(pending_->key)) {
             std::lock_guard<std::mutex> lock(writerMutex_);
             writerDone_ = true;
             writerFailed_ = true;
             writerWhy_ = RecoveryStore::PathOf(pending_->key) +
-                         ": the unsaved changes kept there earlier cannot be moved aside";
+                         ": the unsaved changes kept there earlier cannot be moved aside: " + reason;
             return;  // tried again with the next change, or when the window closes
         }
-        waiting_.erase(pending_->key);
+        // Still waiting where it could not be reached (the folder gone for
+        // now): moved aside at the next copy.
+        if (!aside.empty()) waiting_.erase(pending_->key);
         if (OfflineMode) offlineOffered_.insert(pending_->key);
         if (!aside.empty()) {
             Log::LogMessage("Unsaved changes kept earlier were moved to " + aside + ".");
-            ShowBar("The unsaved changes Qel kept earlier were moved to " + wxString::FromUTF8(aside) +
-                        ", so that the new changes can be kept.",
-                    wxICON_INFORMATION);
+            notice_ = "The unsaved changes Qel kept earlier were moved to " + wxString::FromUTF8(aside) +
+                      ", so that the new changes can be kept.";
+            ShowBar(notice_, wxICON_INFORMATION);
         }
     }
     PendingCopy copy = std::move(*pending_);
@@ -401,8 +434,14 @@ void EditHistory::TakeWriterResult() {
         why = writerWhy_;
     }
     if (!failed) {
-        // Working again: a new failure is shown again.
-        if (copyFailing_ && problemBar_) problemBar_->Dismiss();
+        // Working again: a new failure is shown again. Only the failure
+        // goes from the bar; a notice of where earlier changes went stays.
+        if (copyFailing_ && problemBar_ && problemBar_->IsShown()) {
+            if (barText_ == copyProblemShown_)
+                problemBar_->Dismiss();
+            else if (!notice_.empty() && barText_ == notice_ + "\n" + copyProblemShown_)
+                ShowBar(notice_, wxICON_INFORMATION);
+        }
         copyFailing_ = false;
         return;
     }
@@ -420,8 +459,12 @@ void EditHistory::TakeWriterResult() {
 void EditHistory::ShowCopyProblem(const std::string& why) {
     copyProblemShown_ = "Unsaved changes cannot be kept: " + wxString::FromUTF8(why);
     // A bar across the window rather than a question: the user goes on
-    // editing, and sees that the work is not safe.
-    ShowBar(copyProblemShown_, wxICON_WARNING);
+    // editing, and sees that the work is not safe. A notice of where earlier
+    // changes went, still on show, stays above it.
+    if (problemBar_ && problemBar_->IsShown() && !notice_.empty() && barText_.StartsWith(notice_))
+        ShowBar(notice_ + "\n" + copyProblemShown_, wxICON_WARNING);
+    else
+        ShowBar(copyProblemShown_, wxICON_WARNING);
 }
 
 void EditHistory::ShowBar(const wxString& text, int icon) {
@@ -446,6 +489,7 @@ void EditHistory::ShowBar(const wxString& text, int icon) {
         const wxSize have = window_.GetClientSize();
         if (have.y < need.y) window_.SetClientSize(have.x, need.y);
     }
+    FitMinimumToBar();
     window_.Layout();
 }
 
@@ -457,14 +501,32 @@ void EditHistory::LeaveWaiting() {
     if (OfflineMode) offlineOffered_.erase(key_);
 }
 
+void EditHistory::LetGo(const std::string& key) {
+    const auto lock = locks_.find(key);
+    if (lock == locks_.end() || !lock->second.Held()) return;
+    if (waiting_.count(key) || (pending_ && pending_->key == key)) return;
+    if (key == key_ && (copyOnDisk_ || refused_ || offerDue_ || Unsaved())) return;
+    JoinWriter();
+    lock->second.Release();
+}
+
 bool EditHistory::Mine(const std::string& key) {
     RecoveryStore::CopyLock& lock = locks_[key];
     if (lock.Held()) return true;
-    switch (lock.Take(key)) {
+    std::string why, aside;
+    const auto outcome = lock.Take(key, &why, &aside);
+    if (!aside.empty()) Log::LogMessage("A damaged lock of unsaved changes was moved to " + aside + ".");
+    switch (outcome) {
         case RecoveryStore::CopyLock::Outcome::Held:
-            // The window that kept it has ended since: what it left waits
-            // for an answer, and is moved aside rather than written over.
-            if (busy_.erase(key) && RecoveryStore::Exists(key)) waiting_.insert(key);
+            lockFailed_.erase(key);
+            busy_.erase(key);
+            // This window lets its lock go only when it keeps no copy: one
+            // found now was left by another (ended since), waits for an
+            // answer, and is moved aside rather than written over.
+            if (struct stat st {}; ::lstat(RecoveryStore::PathOf(key).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                waiting_.insert(key);
+            if (busyTold_.erase(key) && problemBar_ && problemBar_->IsShown() && barText_ == copyProblemShown_)
+                problemBar_->Dismiss();
             return true;
         case RecoveryStore::CopyLock::Outcome::Busy:
             busy_.insert(key);
@@ -472,11 +534,21 @@ bool EditHistory::Mine(const std::string& key) {
         case RecoveryStore::CopyLock::Outcome::Failed:
             break;
     }
-    return true;
+    // Without its lock a copy could be another window's: it is neither
+    // offered, removed nor written, and the user hears why once.
+    busy_.erase(key);
+    if (lockFailed_.insert(key).second) {
+        Log::LogMessage("Unsaved changes cannot be kept: " + why + ".");
+        ShowCopyProblem(why);
+    }
+    return false;
 }
 
 void EditHistory::FlushRecovery() {
     recoveryTimer_.Stop();
+    // Refused again, the timer goes on trying.
+    RetryRefused();
+    if (pending_) recoveryTimer_.Stop();
     StartWriter();
     JoinWriter();
 }
@@ -500,6 +572,7 @@ void EditHistory::DiscardRecovery() {
     copyOnDisk_ = false;
     lastCopied_.reset();
     offerDue_ = false;
+    if (!key.empty()) LetGo(key);
 }
 
 void EditHistory::DiscardOfflineRecovery(int productCode) {
@@ -513,7 +586,11 @@ void EditHistory::DiscardOfflineRecovery(int productCode) {
     if (key == key_) {
         copyOnDisk_ = false;
         lastCopied_.reset();
+        refused_.reset();
     }
+    // The work is given up: another window may keep its own.
+    const auto lock = locks_.find(key);
+    if (lock != locks_.end() && !waiting_.count(key) && !(pending_ && pending_->key == key)) lock->second.Release();
 }
 
 void EditHistory::OfferRecovery() {
@@ -598,7 +675,8 @@ bool EditHistory::AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy) {
                                "to a configuration file instead, or discard them.",
                                wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime())
             : wxString::Format("Qel kept unsaved changes for %s from %s, %s, in the format of an earlier version "
-                               "of Qel, which does not tell what the Qel Zolt held when they were made.\n\n"
+                               "of Qel, which does not tell what the Qel Zolt held when they were made, nor which model of "
+                               "Qel Zolt they were made for, so neither can be checked.\n\n"
                                "Restoring the kept changes may also take back what was changed on the Qel Zolt "
                                "since. You can restore them anyway, export them to a configuration file instead, "
                                "or discard them.",

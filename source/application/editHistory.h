@@ -115,6 +115,7 @@ class EditHistory : public wxEvtHandler {
     void ScheduleRecovery();
     void OnRecoveryTimer(wxTimerEvent& event);
     void StartWriter();
+    void RetryRefused();
     void JoinWriter();
     // The writer's outcome, on the window's thread: a failure is shown once
     // until a copy is written again.
@@ -128,10 +129,14 @@ class EditHistory : public wxEvtHandler {
     // written over, and it is offered again when the Zolt is shown next.
     void LeaveWaiting();
     // True when this process may offer, write and remove the copy under
-    // `key`: it holds the copy's lock, or the lock cannot be made at all
-    // (then writing the copy fails and says why).
+    // `key`: it holds the copy's lock. A lock that cannot be taken at all is
+    // shown in the bar, and the copy is left alone.
     bool Mine(const std::string& key);
+    // Lets the lock of `key` go once this window keeps neither a copy nor
+    // unsaved edits under it, so that another window's edits can be kept.
+    void LetGo(const std::string& key);
     void ShowBar(const wxString& text, int icon);
+    void FitMinimumToBar();
 
     struct PendingCopy {
         std::string key;
@@ -168,6 +173,8 @@ class EditHistory : public wxEvtHandler {
     // process holds, and those of them the user was told about.
     std::map<std::string, RecoveryStore::CopyLock> locks_;
     std::set<std::string> busy_, busyTold_;
+    // Keys whose lock cannot be taken at all (the user was told).
+    std::set<std::string> lockFailed_;
     std::optional<WorkingState> refused_;  // not kept: another process holds the copy
 
     // A control's run of changes (see ControlRunMs).
@@ -183,4 +190,6 @@ class EditHistory : public wxEvtHandler {
     wxString copyProblemShown_;
     wxInfoBar* problemBar_ = nullptr;
     wxString barText_;  // what the bar shows last
+    int barRaise_ = 0;  // what the bar adds to the window's smallest height now
+    wxString notice_;   // where earlier changes were moved, when the bar said so
 };

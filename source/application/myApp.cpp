@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 #include <wx/cmdline.h>
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
+#include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -70,18 +72,27 @@ class OpenDialogs : public wxModalDialogHook {
   public:
     bool any() const { return !open_.empty(); }
     // Ends each open message box as if it was closed without an answer
-    // (Escape): every question of the program takes that as Cancel, which
-    // gives nothing up. The toolkit runs these boxes in a loop of its own
+    // (Escape), and each file chooser as Cancel: every question of the
+    // program takes that as Cancel, which gives nothing up. The toolkit runs these boxes in a loop of its own
     // that EndModal does not reach; the toolkit's own call ends it, looked
     // up where the toolkit loaded it.
     void closeMessageBoxes() const {
         using Respond = void (*)(void*, int);
         static const auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
         constexpr int ClosedWithoutAnswer = -4;  // the answer of a box closed by its window's close button
-        if (!respond) return;
-        for (wxDialog* dialog : open_)
-            if (dynamic_cast<wxMessageDialog*>(dialog) && dialog->GetHandle())
+        constexpr int Cancelled = -6;            // a file chooser's Cancel
+        for (wxDialog* dialog : open_) {
+            // A file chooser ends as Cancel: nothing is exported nor opened.
+            if (dynamic_cast<wxFileDialog*>(dialog) || dynamic_cast<wxDirDialog*>(dialog)) {
+                if (respond && dialog->GetHandle())
+                    respond(dialog->GetHandle(), Cancelled);
+                else if (dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
+                continue;
+            }
+            if (respond && dynamic_cast<wxMessageDialog*>(dialog) && dialog->GetHandle())
                 respond(dialog->GetHandle(), ClosedWithoutAnswer);
+        }
     }
 
   protected:

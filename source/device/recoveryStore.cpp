@@ -192,13 +192,23 @@ bool Remove(int32_t serial) {
 
 namespace {
 
-std::string MoveAside(const std::string& key, const char* why) {
+std::string MoveAside(const std::string& key, const char* kind, std::string* why = nullptr) {
     const std::string folder = Folder();
-    if (folder.empty()) return "";
+    if (folder.empty()) {
+        if (why) *why = "there is no home folder";
+        return "";
+    }
     Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (dir.fd < 0) return "";
-    const std::string aside = AsideName(dir.fd, key, why);
-    return ::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) == 0 ? folder + "/" + aside : "";
+    if (dir.fd < 0) {
+        if (why) *why = SystemError(errno);
+        return "";
+    }
+    const std::string aside = AsideName(dir.fd, key, kind);
+    if (::renameat(dir.fd, key.c_str(), dir.fd, aside.c_str()) != 0) {
+        if (why) *why = SystemError(errno);
+        return "";
+    }
+    return folder + "/" + aside;
 }
 
 }  // namespace
@@ -207,8 +217,8 @@ std::string SetAside(const std::string& key) {
     return MoveAside(key, ".unusable-");
 }
 
-std::string SetAsideEarlier(const std::string& key) {
-    return MoveAside(key, ".earlier-");
+std::string SetAsideEarlier(const std::string& key, std::string* why) {
+    return MoveAside(key, ".earlier-", why);
 }
 
 std::string SetAside(int32_t serial) {
@@ -232,7 +242,7 @@ CopyLock& CopyLock::operator=(CopyLock&& other) noexcept {
     return *this;
 }
 
-CopyLock::Outcome CopyLock::Take(const std::string& key, std::string* why) {
+CopyLock::Outcome CopyLock::Take(const std::string& key, std::string* why, std::string* setAside) {
     if (fd_ >= 0) return Outcome::Held;
     const std::string folder = Folder();
     if (folder.empty()) {
@@ -244,26 +254,55 @@ CopyLock::Outcome CopyLock::Take(const std::string& key, std::string* why) {
     // The lock file stays: removing it would let two processes lock two
     // different files of the same name.
     const std::string name = key + ".lock";
-    const int fd = ::openat(dir.fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        if (why) *why = folder + "/" + name + ": " + SystemError(errno);
-        return Outcome::Failed;
+    const std::string path = folder + "/" + name;
+    for (int attempt = 0;; ++attempt) {
+        // Something else where the lock goes (a link, a folder, a pipe, a
+        // file that cannot be opened) is set aside, never followed nor
+        // changed, and a fresh lock file takes its place; no process can
+        // hold a lock on it, so none is taken from anyone.
+        std::string problem;
+        struct stat st {};
+        int fd = -1;
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            problem = "not a regular file";
+        } else {
+            fd = ::openat(dir.fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+            if (fd < 0) {
+                const int error = errno;
+                if (error != EACCES && error != EPERM && error != ELOOP && error != EISDIR && error != ENXIO) {
+                    if (why) *why = path + ": " + SystemError(error);
+                    return Outcome::Failed;
+                }
+                problem = SystemError(error);
+            } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                fd = -1;
+                problem = "not a regular file";
+            }
+        }
+        if (fd < 0) {
+            if (attempt > 0) {
+                if (why) *why = path + ": " + problem;
+                return Outcome::Failed;
+            }
+            const std::string aside = AsideName(dir.fd, name);
+            if (::renameat(dir.fd, name.c_str(), dir.fd, aside.c_str()) != 0) {
+                if (why) *why = path + ": " + problem + "; it cannot be moved aside: " + SystemError(errno);
+                return Outcome::Failed;
+            }
+            if (setAside) *setAside = folder + "/" + aside;
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return Outcome::Busy;
+            if (why) *why = path + ": " + SystemError(error);
+            return Outcome::Failed;
+        }
+        fd_ = fd;
+        return Outcome::Held;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (why) *why = folder + "/" + name + ": not a regular file";
-        return Outcome::Failed;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return Outcome::Busy;
-        if (why) *why = folder + "/" + name + ": " + SystemError(error);
-        return Outcome::Failed;
-    }
-    fd_ = fd;
-    return Outcome::Held;
 }
 
 void CopyLock::Release() {

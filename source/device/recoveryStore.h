@@ -46,8 +46,8 @@ std::string SetAside(const std::string& key);
 std::string SetAside(int32_t serial);
 // Renames a copy still waiting for an answer aside (".earlier-<time>"
 // added), so that new edits can be kept without replacing it; returns the
-// new path, or "" when it could not be moved.
-std::string SetAsideEarlier(const std::string& key);
+// new path, or "" with `why` set when it could not be moved.
+std::string SetAsideEarlier(const std::string& key, std::string* why = nullptr);
 
 // The process whose edits a copy keeps holds its lock: an advisory lock on
 // "<copy>.lock" beside it, which the system lets go when the process ends,
@@ -65,8 +65,11 @@ class CopyLock {
 
     // Takes the lock of the copy under `key` without waiting: Busy when
     // another process (or another holder in this one) has it, Failed with
-    // `why` set when the lock file cannot be made.
-    Outcome Take(const std::string& key, std::string* why = nullptr);
+    // `why` set when the lock file cannot be made. Whatever stands where the
+    // lock file goes and is not one (a link, a folder, a pipe, a file that
+    // cannot be opened) is set aside unfollowed, `setAside` naming where,
+    // and a fresh one is made.
+    Outcome Take(const std::string& key, std::string* why = nullptr, std::string* setAside = nullptr);
     bool Held() const { return fd_ >= 0; }
     void Release();
 

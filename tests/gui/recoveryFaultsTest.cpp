@@ -757,6 +757,7 @@ TEST_F(RecoveryFaultsTest, ACopyOfAnEarlierVersionIsOfferedWithTheCarefulQuestio
             },
             ExpectMessage(row.answer, &seen));
         EXPECT_NE(seen.message.Find("in the format of an earlier version of Qel"), wxNOT_FOUND) << seen.message;
+        EXPECT_NE(seen.message.Find("nor which model of Qel Zolt they were made for"), wxNOT_FOUND) << seen.message;
         EXPECT_NE(seen.message.Find("export them to a configuration file instead, or discard them"), wxNOT_FOUND);
         EXPECT_EQ(SetAsideCount(), 0) << "not set aside as unreadable";
         EXPECT_EQ(Working().bassLevel == -9, row.restored);
@@ -909,3 +910,275 @@ TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenQuestionKeepingTheCopy) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The lock of a copy: a broken one never lets two windows keep the same
+// copy, it is let go once the window keeps nothing under it, and a window
+// refused it takes over as soon as the one that held it ends.
+
+TEST_F(RecoveryFaultsTest, ABrokenLockIsReplacedAndStillKeepsAnotherWindowOut) {
+    constexpr uint32_t Serial = 0x35B6;
+    bus.addDevice(test::NamedZolt("Broken lock", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    struct Row {
+        const char* what;
+        bool (*plant)(const std::string& lock);
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; }},
+        {"a link", [](const std::string& lock) { return ::symlink("/dev/null", lock.c_str()) == 0; }},
+        {"a pipe", [](const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -7;
+        ASSERT_TRUE(RecoveryStore::Write(
+            Serial, EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base)));
+        ASSERT_TRUE(row.plant(RecoveryStore::PathOf(key) + ".lock"));
+        // No window holds it: the copy is offered ...
+        wxTEST_DIALOG(
+            {
+                Open();
+                test::ProcessPendingEvents();
+            },
+            ExpectMessage(wxID_YES));
+        EXPECT_EQ(Working().bassLevel, -7);
+        frame->History().FlushRecovery();
+        // ... and is this window's alone: another is refused it.
+        RecoveryStore::CopyLock other;
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Busy);
+        EXPECT_EQ(FilesWith(".lock.unusable-").size(), 1u) << "the broken lock is kept aside";
+        wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+        DestroyClosed();
+    }
+}
+
+TEST_F(RecoveryFaultsTest, TheLockIsLetGoOnceTheWindowKeepsNothing) {
+    constexpr uint32_t Serial = 0x35B7;
+    bus.addDevice(test::NamedZolt("Let go", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    struct Row {
+        const char* what;
+        void (*giveUp)(QELUIApp& f);
+    };
+    const Row rows[] = {
+        {"every change undone", [](QELUIApp& f) {
+             while (f.History().History().canUndo()) f.History().Undo();
+         }},
+        {"saved", [](QELUIApp& f) { EXPECT_NO_DIALOG(EXPECT_TRUE(f.SaveChanges())); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QELUIApp& f = Open();
+        {
+            EditHistory::Step step(f, L"Edit Action");
+            Working().actions.at(1, 1).setSoundAction(1);
+        }
+        f.History().FlushRecovery();
+        ASSERT_TRUE(RecoveryStore::Exists(key));
+        RecoveryStore::CopyLock other;
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Busy) << "held while the edits are kept";
+        row.giveUp(f);
+        f.History().Update();
+        test::ProcessPendingEvents();
+        EXPECT_FALSE(RecoveryStore::Exists(key));
+        EXPECT_EQ(other.Take(key), RecoveryStore::CopyLock::Outcome::Held) << "let go";
+        other.Release();
+        CloseWindow();
+    }
+}
+
+TEST_F(RecoveryFaultsTest, ARefusedWindowTakesOverWhenTheHolderEnds) {
+    constexpr uint32_t Serial = 0x35B8;
+    bus.addDevice(test::NamedZolt("Taken over", Serial));
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    Loaded loaded = LoadOnce();
+    loaded.config.bassLevel = -4;
+    const std::vector<uint8_t> theirs =
+        EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+    auto other = std::make_unique<RecoveryStore::CopyLock>();
+    ASSERT_EQ(other->Take(key), RecoveryStore::CopyLock::Outcome::Held);
+    ASSERT_TRUE(RecoveryStore::Write(Serial, theirs));
+    EXPECT_NO_DIALOG({
+        Open();
+        test::ProcessPendingEvents();
+    });
+    {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(3, 1).setSoundAction(1);
+    }
+    frame->History().Update();
+    frame->History().FlushRecovery();
+    test::ProcessPendingEvents();
+    EXPECT_EQ(Bytes(RecoveryStore::PathFor(Serial)), theirs) << "not written while the other holds it";
+    EXPECT_NE(frame->History().BarText().Find("another Qel window"), wxNOT_FOUND) << frame->History().BarText();
+    // The other window ends; without another change here, the copy is
+    // written within the copy's delay, and what the other left is moved
+    // aside, the bar saying where.
+    other.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * EditHistory::RecoveryDelayMs);
+    while (FilesWith(".earlier-").empty() && std::chrono::steady_clock::now() < until) {
+        test::ProcessPendingEvents(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the timer runs on the real clock
+    }
+    frame->History().FlushRecovery();
+    const std::vector<std::string> earlier = FilesWith(".earlier-");
+    ASSERT_EQ(earlier.size(), 1u) << "taken over";
+    EXPECT_EQ(Bytes(earlier[0]), theirs);
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    RecoveryCopy copy;
+    bool found = false;
+    ASSERT_EQ(RecoveryStore::Load(key, Serial, loaded.product, loaded.config.fileCapacity, copy, found),
+              RecoveryProblem::None);
+    EXPECT_NE(copy.config.actions.at(3, 1).soundAction, 0) << "the edits here are kept";
+    RecoveryStore::CopyLock again;
+    EXPECT_EQ(again.Take(key), RecoveryStore::CopyLock::Outcome::Busy);
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+}
+
+// The notice of where earlier changes were moved stays when it follows a
+// failure to keep the copy, and a later failure is shown beside it.
+TEST_F(RecoveryFaultsTest, TheNoticeOfMovedChangesOutlastsAFailure) {
+    constexpr uint32_t Serial = 0x35B9;
+    bus.addDevice(test::NamedZolt("Noticed", Serial));
+    Loaded loaded = LoadOnce();
+    loaded.config.bassLevel = -6;
+    const std::vector<uint8_t> kept =
+        EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+    ASSERT_TRUE(RecoveryStore::Write(Serial, kept));
+    // The question is closed: the copy waits.
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_CANCEL));
+    test::ScratchDirectory dir;
+    const std::string notAFolder = dir.file("state-file");
+    { std::ofstream(notAFolder) << "x"; }
+    int change = 0;
+    const auto edit = [&] {
+        {
+            EditHistory::Step step(*frame, L"Edit Action");
+            Working().actions.at(1, 2).setSoundAction(++change % 2 + 1);
+        }
+        frame->History().FlushRecovery();
+        frame->History().Update();
+        test::ProcessPendingEvents();
+    };
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        edit();
+    }
+    EXPECT_TRUE(frame->History().BarText().StartsWith("Unsaved changes cannot be kept: ")) << frame->History().BarText();
+    edit();
+    const std::vector<std::string> earlier = FilesWith(".earlier-");
+    ASSERT_EQ(earlier.size(), 1u) << "the waiting copy is moved aside, not written over";
+    EXPECT_EQ(Bytes(earlier[0]), kept);
+    ASSERT_NE(frame->History().ProblemBar(), nullptr);
+    EXPECT_TRUE(frame->History().ProblemBar()->IsShown()) << "the notice stays";
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        edit();
+    }
+    EXPECT_NE(frame->History().BarText().Find(wxString::FromUTF8(earlier[0])), wxNOT_FOUND)
+        << frame->History().BarText();
+    EXPECT_NE(frame->History().BarText().Find("Unsaved changes cannot be kept: "), wxNOT_FOUND)
+        << frame->History().BarText();
+    wxTEST_DIALOG(frame->Close(), ExpectMessage(wxID_NO));
+    DestroyClosed();
+}
+
+// A signal while a file chooser is open ends it as Cancel, and the close
+// goes on with the unsaved changes kept.
+TEST_F(RecoveryFaultsTest, ASignalEndsAnOpenFileChooserKeepingTheCopy) {
+    constexpr uint32_t Serial = 0x35BA;
+    bus.addDevice(test::NamedZolt("Choosing", Serial));
+    ASSERT_TRUE(InstallShutdownHandlers());
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
+    Open();
+    {
+        EditHistory::Step step(*frame, L"Edit Action");
+        Working().actions.at(1, 3).setSoundAction(1);
+    }
+    frame->History().Update();
+    // Once the chooser is up (the toolkit shows it), the session ends.
+    wxTimer signal;
+    bool sent = false;
+    signal.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!sent && ModalDialogShown()) {
+            sent = true;
+            HandleShutdownRequest(SIGTERM);
+        }
+    });
+    signal.Start(50);
+    int answer = wxID_NONE;
+    {
+        wxFileDialog chooser(frame, "Export Configuration", "", "", "*.qelconfig", wxFD_SAVE);
+        answer = chooser.ShowModal();
+    }
+    signal.Stop();
+    EXPECT_TRUE(sent) << "the chooser was shown";
+    EXPECT_EQ(answer, wxID_CANCEL);
+    wxGUIEventLoop loop;
+    wxTimer check;
+    int ticks = 0;
+    const auto windowOpen = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<QELUIApp*>(w) && !w->IsBeingDeleted()) return true;
+        return false;
+    };
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!windowOpen() || ++ticks > 250) loop.Exit();
+    });
+    check.Start(20);
+    loop.Run();
+    check.Stop();
+    EXPECT_FALSE(windowOpen()) << "the close went on";
+    DestroyClosed();
+    RecoveryCopy copy;
+    bool found = false;
+    EXPECT_EQ(RecoveryStore::Load(RecoveryStore::KeyFor(Serial), Serial, 0xA216, 16773120, copy, found),
+              RecoveryProblem::None);
+    EXPECT_TRUE(found) << "the unsaved changes are kept";
+}
+
+// While the bar shows, the window's smallest height grows by it, and goes
+// back when the bar goes.
+TEST_F(RecoveryFaultsTest, TheBarRaisesTheSmallestHeightWhileItShows) {
+    bus.addDevice(test::NamedZolt("Smallest", 0x35BB));
+    QELUIApp& f = Open();
+    const wxSize smallest = f.GetMinSize();
+    ASSERT_GT(smallest.y, 0);
+    test::ScratchDirectory dir;
+    const std::string notAFolder = dir.file("state-file");
+    { std::ofstream(notAFolder) << "x"; }
+    {
+        test::ScopedEnvironment broken("XDG_STATE_HOME", notAFolder);
+        {
+            EditHistory::Step step(f, L"Edit Action");
+            Working().actions.at(1, 1).setSoundAction(1);
+        }
+        f.History().FlushRecovery();
+        f.History().Update();
+        test::ProcessPendingEvents();
+    }
+    ASSERT_NE(f.History().ProblemBar(), nullptr);
+    ASSERT_TRUE(f.History().ProblemBar()->IsShown());
+    const int bar = f.History().ProblemBar()->GetBestSize().y;
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(f.GetMinSize().y, smallest.y + bar);
+    EXPECT_EQ(f.GetMinSize().x, smallest.x);
+    EXPECT_GE(f.GetSize().y, smallest.y + bar);
+    f.History().ProblemBar()->Dismiss();
+    f.History().Update();
+    test::ProcessPendingEvents();
+    EXPECT_EQ(f.GetMinSize(), smallest);
+}

@@ -111,6 +111,68 @@ TEST(RecoveryStoreTest, ACopysLockIsHeldByOneProcessAtATime) {
     EXPECT_FALSE(why.empty());
 }
 
+// Something that is not a lock file where the lock goes (a link, a folder,
+// a pipe, a file that cannot be opened) never leaves the copy unlocked: it
+// is set aside unfollowed and unchanged, and a fresh lock is taken that
+// another holder is refused.
+TEST(RecoveryStoreTest, ABrokenLockIsSetAsideAndAFreshOneTaken) {
+    using Outcome = RecoveryStore::CopyLock::Outcome;
+    const std::string key = RecoveryStore::KeyFor(Serial);
+    struct Broken {
+        const char* what;
+        bool (*plant)(const std::string& lock, const std::string& target);
+        bool setAside;  // false where the system still opens it (mode 000 for root)
+    };
+    const Broken table[] = {
+        {"a link", [](const std::string& lock, const std::string& target) {
+             return ::symlink(target.c_str(), lock.c_str()) == 0;
+         }, true},
+        {"a dangling link", [](const std::string& lock, const std::string& target) {
+             return ::symlink((target + ".none").c_str(), lock.c_str()) == 0;
+         }, true},
+        {"a folder", [](const std::string& lock, const std::string&) { return ::mkdir(lock.c_str(), 0700) == 0; },
+         true},
+        {"a pipe", [](const std::string& lock, const std::string&) { return ::mkfifo(lock.c_str(), 0600) == 0; },
+         true},
+        {"a file of mode 000", [](const std::string& lock, const std::string&) {
+             { std::ofstream(lock) << ""; }
+             return ::chmod(lock.c_str(), 0) == 0;
+         }, ::geteuid() != 0},
+    };
+    for (const Broken& broken : table) {
+        SCOPED_TRACE(broken.what);
+        test::ScratchDirectory dir, elsewhere;
+        StoreFolder use(dir.path());
+        ASSERT_TRUE(RecoveryStore::Write(key, ACopy()));
+        const std::string lockPath = RecoveryStore::PathOf(key) + ".lock";
+        const std::string target = elsewhere.file("victim");
+        { std::ofstream(target) << "victim"; }
+        ::chmod(target.c_str(), 0644);
+        ASSERT_TRUE(broken.plant(lockPath, target));
+        RecoveryStore::CopyLock lock;
+        std::string why, aside;
+        ASSERT_EQ(lock.Take(key, &why, &aside), Outcome::Held) << why;
+        EXPECT_EQ(!aside.empty(), broken.setAside) << aside;
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        if (broken.setAside) {
+            EXPECT_EQ(aside.rfind(RecoveryStore::PathOf(key) + ".lock.unusable-", 0), 0u) << aside;
+            EXPECT_EQ(::lstat(aside.c_str(), &st), 0) << "kept aside, not deleted";
+        }
+        // The fresh lock works: another holder is refused.
+        RecoveryStore::CopyLock second;
+        EXPECT_EQ(second.Take(key), Outcome::Busy);
+        // The link's target is neither written nor changed.
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 6);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        std::error_code ignored;
+        std::filesystem::permissions(lockPath, std::filesystem::perms::owner_all, ignored);
+        if (!aside.empty()) std::filesystem::permissions(aside, std::filesystem::perms::owner_all, ignored);
+    }
+}
+
 // A link where the copy goes is set aside, its target untouched.
 TEST(RecoveryStoreTest, ALinkWhereTheCopyGoesIsSetAside) {
     test::ScratchDirectory dir, elsewhere;

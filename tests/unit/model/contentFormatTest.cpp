@@ -10,22 +10,22 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using WavBytes = std::vector<uint8_t>;
 
-void Put(Bytes& b, uint32_t value, int count) {
+void Put(WavBytes& b, uint32_t value, int count) {
     for (int i = 0; i < count; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-Bytes Chunk(const char* id, const Bytes& body, int64_t length = -1) {
-    Bytes b(id, id + 4);
+WavBytes Chunk(const char* id, const WavBytes& body, int64_t length = -1) {
+    WavBytes b(id, id + 4);
     Put(b, length < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(length), 4);
     b.insert(b.end(), body.begin(), body.end());
     if (body.size() & 1) b.push_back(0);
     return b;
 }
 
-Bytes Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
-    Bytes body;
+WavBytes Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
+    WavBytes body;
     Put(body, format, 2);
     Put(body, channels, 2);
     Put(body, rate, 4);
@@ -35,20 +35,20 @@ Bytes Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
     return Chunk("fmt ", body);
 }
 
-Bytes Riff(const std::vector<Bytes>& chunks) {
-    Bytes body{'W', 'A', 'V', 'E'};
-    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
-    Bytes b{'R', 'I', 'F', 'F'};
+WavBytes Riff(const std::vector<WavBytes>& chunks) {
+    WavBytes body{'W', 'A', 'V', 'E'};
+    for (const WavBytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    WavBytes b{'R', 'I', 'F', 'F'};
     Put(b, static_cast<uint32_t>(body.size()), 4);
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }
 
-const Bytes Samples(400, 0x11);
+const WavBytes Samples(400, 0x11);
 
 struct Case {
     const char* name;
-    Bytes bytes;
+    WavBytes bytes;
     bool audio, recordable;
     uint32_t rate, frames, dataOffset;
     const char* text;
@@ -87,7 +87,7 @@ TEST(ContentFormat, TheZoltPlaysOnlyPcmWithItsFormatBeforeItsData) {
          false, 0, 0, 0, "a WAV without a format chunk"},
         {"data longer than the file", Riff({Fmt(1, 1, 22050, 16), Chunk("data", Samples, 100000)}), true,
          true, 22050, 200, 44, "a 22050 Hz 16 bits mono WAV"},
-        {"no WAV", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, false, false, 0, 0,
+        {"no WAV", WavBytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, false, false, 0, 0,
          0, "no RIFF WAVE file"},
     };
     for (const Case& c : cases) {

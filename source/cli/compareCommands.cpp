@@ -68,6 +68,18 @@ struct Side {
 
 // Reads the Zolt at `index` whole, its files' contents too, into `live`,
 // and decodes the configuration file it would export into `side`.
+// The configuration file compose writes from the document at path, checked
+// as compose checks it; the parsed document is gone once the bytes are there.
+int ComposeDocumentFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    Json document;
+    std::string problem;
+    if (int status = ReadDocument(path, document, problem)) return status;
+    if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
+        return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    return 0;
+}
+
 int ReadZolt(Session& session, int index, Zolt& live, Side& side) {
     if (int status = session.Open(index, live, true)) return status;
     ProgressBar progress;
@@ -96,13 +108,8 @@ int LoadSide(Session& session, const Options& options, const std::string& path, 
     InputKind kind;
     if (int status = Identify(path, kind)) return status;
     if (kind == InputKind::ConfigFile) return ReadFile(path, *side.zolt, side.image);
-    Json document;
-    std::string problem;
-    if (int status = ReadDocument(path, document, problem)) return status;
-    if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
-        return Fail(Result::InvalidConfigFile, path + ": " + problem);
+    if (int status = ComposeDocumentFile(path, bytes)) return status;
     return DecodeFile(bytes, bytes.size(), path, *side.zolt, side.image);
 }
 
@@ -272,14 +279,8 @@ int LoadPushable(const std::string& path, ConfigFileBytes& file) {
     if (kind == InputKind::ConfigFile) return LoadFile(path, file);
     // A document is pushed as the file compose writes from it, checked as
     // compose checks it.
-    Json document;
-    std::string problem;
-    if (int status = ReadDocument(path, document, problem)) return status;
-    if (!problem.empty()) return Fail(Result::InvalidConfigFile, path + ": " + problem);
     std::vector<uint8_t> bytes;
-    if (!ComposeConfiguration(document, DocumentFolder(path), bytes, problem))
-        return Fail(Result::InvalidConfigFile, path + ": " + problem);
-    document = Json();
+    if (int status = ComposeDocumentFile(path, bytes)) return status;
     file.storage = ByteStorage(bytes.size());
     std::copy(bytes.begin(), bytes.end(), file.storage.data());
     file.fileSize = bytes.size();

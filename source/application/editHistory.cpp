@@ -112,6 +112,9 @@ void EditHistory::ZoltShown(bool usable, bool keptWork) {
     key_ = key;
     realigned_ = false;
     StartOver();
+    // Whether the copies of this Zolt are to be offered now.
+    const bool offerEarlier = (window_.CurrentViewState() == QELUIApp::ViewState::Connected && !OfflineMode) ||
+                              (OfflineMode && !offlineOffered_.count(key_));
     bool offer = false;
     if (window_.CurrentViewState() == QELUIApp::ViewState::Connected && !OfflineMode)
         offer = RecoveryStore::Exists(key_);
@@ -120,6 +123,12 @@ void EditHistory::ZoltShown(bool usable, bool keptWork) {
     // The copy of another running window (offline mode in two windows) is
     // that window's: not offered here.
     if (offer && !Mine(key_)) offer = false;
+    // Copies moved aside earlier are offered whenever the current one would
+    // be, whether there is one or not.
+    if (!offer && offerEarlier && !RecoveryStore::EarlierKeys(key_).empty()) {
+        offerDue_ = true;
+        CallAfter([this] { OfferRecovery(); });
+    }
     if (offer) {
         // Asked once the window has finished showing the Zolt.
         offerDue_ = true;
@@ -599,8 +608,15 @@ void EditHistory::OfferRecovery() {
     if (!Usable()) return;
     const bool offline = window_.CurrentViewState() == QELUIApp::ViewState::Offline;
     if (offline != OfflineMode) return;
+    if (KeyOf(window_.CurrentZolt()) != key_) return;
+    // Only a copy this window holds the lock of is asked about.
+    if (const auto lock = locks_.find(key_); lock != locks_.end() && lock->second.Held()) OfferCurrentCopy(offline);
+    // The copies moved aside when newer edits came while they waited.
+    if (Usable() && KeyOf(window_.CurrentZolt()) == key_) OfferEarlierCopies();
+}
+
+void EditHistory::OfferCurrentCopy(bool offline) {
     Zolt& zolt = window_.CurrentZolt();
-    if (KeyOf(zolt) != key_) return;
     // Asked now: answered, or left waiting again.
     waiting_.erase(key_);
     RecoveryCopy copy;
@@ -663,6 +679,49 @@ void EditHistory::OfferRecovery() {
     }
     window_.ShowConfiguration();
     Refresh();
+}
+
+void EditHistory::OfferEarlierCopies() {
+    const std::string current = key_;
+    for (const std::string& key : RecoveryStore::EarlierKeys(current)) {
+        if (!Usable() || KeyOf(window_.CurrentZolt()) != current) return;
+        // One another window is asking about now is that window's.
+        RecoveryStore::CopyLock lock;
+        if (lock.Take(key) != RecoveryStore::CopyLock::Outcome::Held) continue;
+        Zolt& zolt = window_.CurrentZolt();
+        RecoveryCopy copy;
+        bool found = false;
+        std::string why;
+        const RecoveryProblem problem = RecoveryStore::Load(key, zolt.usbSerial, zolt.status.productCode,
+                                                            zolt.deviceConfig.fileCapacity, copy, found, &why);
+        if (!found) continue;
+        if (problem != RecoveryProblem::None) {
+            const std::string aside = RecoveryStore::SetAside(key);
+            if (!aside.empty()) RecoveryStore::Remove(key + ".lock");
+            wxString reason(RecoveryProblemText(problem));
+            if (!why.empty()) reason += " (" + wxString::FromUTF8(why) + ")";
+            window_.ShowMessage(wxString::Format(
+                "Qel kept earlier unsaved changes for %s, set aside when newer changes were kept, but cannot use "
+                "them: %s.%s",
+                wxString(zolt.workingConfig.displayName()), reason,
+                aside.empty() ? wxString() : "\n\nThey were moved to " + wxString::FromUTF8(aside) + "."));
+            continue;
+        }
+        const wxDateTime when(static_cast<time_t>(copy.savedAt));
+        const wxString question = wxString::Format(
+            "Qel kept unsaved changes for %s from %s, %s. These are earlier changes, set aside when newer changes "
+            "were kept.\n\nYou can export them to a configuration file, or discard them.",
+            wxString(copy.config.displayName()), when.FormatDate(), when.FormatTime());
+        // Closing the question (Escape) leaves the copy for the next time.
+        wxMessageDialog dialog(&window_, question, "Unsaved Changes", wxYES_NO | wxYES_DEFAULT);
+        dialog.SetYesNoLabels("Export...", "Discard");
+        const int answer = dialog.ShowModal();
+        if (answer == wxID_NO || (answer == wxID_YES && ExportKeptCopy(zolt, copy))) {
+            // Its lock goes with it, while still held, so that no other
+            // window can be asking about it.
+            if (RecoveryStore::Remove(key)) RecoveryStore::Remove(key + ".lock");
+        }
+    }
 }
 
 bool EditHistory::AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy) {

@@ -75,6 +75,7 @@ class EditHistory : public wxEvtHandler {
     // has one; an unusable copy is set aside with a message. A question
     // closed without an answer (Escape) leaves the copy as it is, offered
     // again when the Zolt is shown next; only Discard or No removes it.
+    // Then the copies moved aside earlier are offered, to export or discard.
     void OfferRecovery();
     // Deletes the recovery copy of the Zolt on show (the user gave up its
     // changes, or its defaults were restored).
@@ -123,6 +124,12 @@ class EditHistory : public wxEvtHandler {
     void ShowCopyProblem(const std::string& why);
     // The question for a copy made from a configuration the Zolt no longer
     // holds; false when the copy is not to be restored.
+    // The question about the copy under the key of the Zolt on show.
+    void OfferCurrentCopy(bool offline);
+    // Offers the copies moved aside from the key of the Zolt on show, newest
+    // first, to export or discard; closing a question leaves its copy for
+    // the next time.
+    void OfferEarlierCopies();
     bool AskAboutChangedZolt(Zolt& zolt, const RecoveryCopy& copy);
     bool ExportKeptCopy(Zolt& zolt, const RecoveryCopy& copy);
     // The copy under the key of the Zolt on show stays unanswered: it is not

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +222,48 @@ std::string SetAside(const std::string& key) {
 
 std::string SetAsideEarlier(const std::string& key, std::string* why) {
     return MoveAside(key, ".earlier-", why);
+}
+
+std::vector<std::string> EarlierKeys(const std::string& key) {
+    // "<key>.earlier-<time>" or "<key>.earlier-<time>-<n>", as AsideName
+    // makes them; their locks and whatever was set aside from them are not.
+    struct Earlier {
+        std::string name;
+        unsigned long long time = 0;
+        unsigned long long n = 1;
+    };
+    std::vector<Earlier> found;
+    const std::string folder = Folder();
+    if (folder.empty()) return {};
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    const std::string prefix = key + ".earlier-";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        const std::string time = rest.substr(0, dash);
+        const std::string n = dash == std::string::npos ? "1" : rest.substr(dash + 1);
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() < 19 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!digits(time) || !digits(n)) continue;
+        found.push_back({name, std::stoull(time), std::stoull(n)});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const Earlier& a, const Earlier& b) {
+        return a.time != b.time ? a.time > b.time : a.n > b.n;
+    });
+    std::vector<std::string> keys;
+    for (const Earlier& earlier : found) keys.push_back(earlier.name);
+    return keys;
 }
 
 std::string SetAside(int32_t serial) {

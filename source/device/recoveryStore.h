@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/recoveryCopy.h"
 
@@ -48,6 +49,9 @@ std::string SetAside(int32_t serial);
 // added), so that new edits can be kept without replacing it; returns the
 // new path, or "" with `why` set when it could not be moved.
 std::string SetAsideEarlier(const std::string& key, std::string* why = nullptr);
+// The keys of the copies set aside that way from `key`, newest first; each
+// is read, removed and set aside like any copy.
+std::vector<std::string> EarlierKeys(const std::string& key);
 
 // The process whose edits a copy keeps holds its lock: an advisory lock on
 // "<copy>.lock" beside it, which the system lets go when the process ends,

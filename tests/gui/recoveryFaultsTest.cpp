@@ -1182,3 +1182,140 @@ TEST_F(RecoveryFaultsTest, TheBarRaisesTheSmallestHeightWhileItShows) {
     test::ProcessPendingEvents();
     EXPECT_EQ(f.GetMinSize(), smallest);
 }
+
+// ---------------------------------------------------------------------------
+// Copies moved aside when newer edits came are offered again, after the
+// current copy's question, to export or discard; closing the question leaves
+// them for the next start, and a damaged one is set aside.
+
+TEST_F(RecoveryFaultsTest, AnEarlierCopyIsOfferedToExportOrDiscard) {
+    constexpr uint32_t Serial = 0x35B6;
+    enum class Kept { Removed, Stays, SetAside };
+    struct Row {
+        const char* what;
+        bool damaged;
+        int answer;
+        bool exported;
+        Kept kept;
+    };
+    for (const Row& row : {Row{"Export...", false, wxID_YES, true, Kept::Removed},
+                           Row{"Discard", false, wxID_NO, false, Kept::Removed},
+                           Row{"closed", false, wxID_CANCEL, false, Kept::Stays},
+                           Row{"damaged", true, wxID_OK, false, Kept::SetAside}}) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+        sim::SimBus local;
+        sim::ScopedBackend use(local);
+        sim::SimulatedZolt& device = local.addDevice(test::NamedZolt("Earlier", Serial));
+        Loaded loaded = LoadOnce();
+        loaded.config.bassLevel = -9;
+        loaded.config.actions.at(0, 3).setSoundAction(1);
+        std::vector<uint8_t> bytes =
+            EncodeRecoveryCopy(loaded.config, false, Serial, 1790000000, loaded.product, loaded.base);
+        if (row.damaged) bytes.resize(bytes.size() / 2);
+        const std::string key = RecoveryStore::KeyFor(Serial) + ".earlier-1790000100";
+        ASSERT_TRUE(RecoveryStore::Write(key, bytes));
+        test::ScratchDirectory dir;
+        const std::string path = dir.file("earlier.qelconfig");
+        const int aside = SetAsideCount();
+        const auto open = [&](SeenMessage* seen) {
+            const auto start = [&] {
+                Open();
+                test::ProcessPendingEvents();
+            };
+            if (row.exported) {
+                wxTEST_DIALOG(start(), ExpectMessage(row.answer, seen), ExpectFile(path));
+            } else {
+                wxTEST_DIALOG(start(), ExpectMessage(row.answer, seen));
+            }
+        };
+        SeenMessage seen;
+        open(&seen);
+        EXPECT_EQ(seen.shown, 1);
+        if (row.damaged) {
+            EXPECT_TRUE(seen.message.StartsWith("Qel kept earlier unsaved changes for Earlier, set aside when newer "
+                                                "changes were kept, but cannot use them: "))
+                << seen.message;
+        } else {
+            EXPECT_NE(seen.message.Find("These are earlier changes"), wxNOT_FOUND) << seen.message;
+            EXPECT_FALSE(seen.style & wxNO_DEFAULT) << "Enter never discards them";
+        }
+        EXPECT_TRUE(Saved()) << "nothing of the earlier copy reaches the window";
+        EXPECT_EQ(static_cast<int8_t>(device.settings.bass), 0) << "nor the Zolt";
+        EXPECT_EQ(RecoveryStore::Exists(key), row.kept == Kept::Stays);
+        EXPECT_EQ(SetAsideCount(), aside + (row.kept == Kept::SetAside ? 1 : 0));
+        EXPECT_EQ(std::filesystem::exists(path), row.exported);
+        if (row.exported) {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ZoltConfig read;
+            bool filesChanged = false;
+            ASSERT_EQ(DecodeConfiguration(written, read, filesChanged), Result::Success);
+            EXPECT_EQ(read.bassLevel, -9);
+            EXPECT_NE(read.actions.at(0, 3).soundAction, 0);
+        }
+        CloseWindow();
+        // What was answered is not asked again; what was left is.
+        SeenMessage again;
+        if (row.kept == Kept::Stays) {
+            open(&again);
+            EXPECT_EQ(again.shown, 1);
+            EXPECT_EQ(Bytes(RecoveryStore::PathOf(key)), bytes);
+        } else {
+            EXPECT_NO_DIALOG({
+                Open();
+                test::ProcessPendingEvents();
+            });
+        }
+        CloseWindow();
+    }
+}
+
+// The current copy is asked about first, then the earlier ones, newest
+// first; one another window holds is not offered.
+TEST_F(RecoveryFaultsTest, EarlierCopiesComeAfterTheCurrentOneNewestFirst) {
+    constexpr uint32_t Serial = 0x35B7;
+    std::error_code ignored;
+    std::filesystem::remove_all(RecoveryStore::Folder(), ignored);
+    sim::SimBus local;
+    sim::ScopedBackend use(local);
+    local.addDevice(test::NamedZolt("Order", Serial));
+    Loaded loaded = LoadOnce();
+    const auto keep = [&](const std::string& key, time_t when) {
+        ASSERT_TRUE(RecoveryStore::Write(
+            key, EncodeRecoveryCopy(loaded.config, false, Serial, when, loaded.product, loaded.base)));
+    };
+    const std::string current = RecoveryStore::KeyFor(Serial);
+    keep(current, 1790000300);
+    keep(current + ".earlier-1790000100", 1790000100);
+    keep(current + ".earlier-1790000200", 1790000200);
+    keep(current + ".earlier-1790000200-2", 1790000250);
+    keep(current + ".earlier-1790000050", 1790000050);
+    // Another window is asking about this one.
+    RecoveryStore::CopyLock theirs;
+    ASSERT_EQ(theirs.Take(current + ".earlier-1790000050"), RecoveryStore::CopyLock::Outcome::Held);
+    const auto stamp = [](time_t when) {
+        const wxDateTime at(when);
+        return at.FormatDate() + ", " + at.FormatTime();
+    };
+    SeenMessage first, second, third, fourth;
+    wxTEST_DIALOG(
+        {
+            Open();
+            test::ProcessPendingEvents();
+        },
+        ExpectMessage(wxID_CANCEL, &first), ExpectMessage(wxID_NO, &second), ExpectMessage(wxID_CANCEL, &third),
+        ExpectMessage(wxID_NO, &fourth));
+    EXPECT_NE(first.message.Find(stamp(1790000300)), wxNOT_FOUND) << first.message;
+    EXPECT_EQ(first.message.Find("These are earlier changes"), wxNOT_FOUND) << first.message;
+    EXPECT_NE(second.message.Find(stamp(1790000250)), wxNOT_FOUND) << second.message;
+    EXPECT_NE(third.message.Find(stamp(1790000200)), wxNOT_FOUND) << third.message;
+    EXPECT_NE(fourth.message.Find(stamp(1790000100)), wxNOT_FOUND) << fourth.message;
+    EXPECT_TRUE(RecoveryStore::Exists(current));
+    EXPECT_FALSE(RecoveryStore::Exists(current + ".earlier-1790000200-2"));
+    EXPECT_TRUE(RecoveryStore::Exists(current + ".earlier-1790000200"));
+    EXPECT_FALSE(RecoveryStore::Exists(current + ".earlier-1790000100"));
+    EXPECT_TRUE(RecoveryStore::Exists(current + ".earlier-1790000050")) << "another window's";
+    CloseWindow();
+}

@@ -150,7 +150,12 @@ bool InstallShutdownHandlers() {
     if (installed) return true;
     if (::pipe2(ShutdownPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     static ShutdownPipeReader reader;
-    if (!wxEventLoopBase::AddSourceForFD(ShutdownPipe[0], &reader, wxEVENT_SOURCE_INPUT)) return false;
+    // The source watches the pipe for the rest of the program's life; it is
+    // ours to keep. Kept in memory the optimiser may not drop (nothing reads
+    // it), so that the leak checker still finds it reachable.
+    static wxEventLoopSource* volatile source = nullptr;
+    source = wxEventLoopBase::AddSourceForFD(ShutdownPipe[0], &reader, wxEVENT_SOURCE_INPUT);
+    if (!source) return false;
     struct sigaction action {};
     action.sa_handler = OnShutdownSignal;
     sigemptyset(&action.sa_mask);

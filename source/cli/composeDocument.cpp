@@ -1,7 +1,10 @@
 #include "cli/composeDocument.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -473,21 +476,26 @@ std::string ShapeText(const ContentFormat& wav) {
 // reason when it cannot be.
 bool ConvertContent(const std::vector<uint8_t>& bytes, const std::string& source, int quality,
                     std::vector<uint8_t>& converted, std::string& why) {
-    // Bytes of the document are handed to the converter as a file of their own.
+    // The bytes already read (and checked to come from the document's folder)
+    // are handed to the converter as a file of their own; the content file is
+    // never opened a second time by its name. Its extension is kept, which
+    // tells the converter the format.
+    std::string extension = ".wav";
+    if (const std::string given = std::filesystem::path(source).extension().string();
+        given.size() > 1 && given.size() <= 8 &&
+        std::all_of(given.begin() + 1, given.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
+        extension = given;
     PrivateFolder scratch("qelctl-");
-    std::string input = source;
-    if (input.empty()) {
-        const std::string& folder = scratch.Create();
-        if (folder.empty()) {
-            why = "no folder for the conversion: " + std::string(std::strerror(errno));
-            return false;
-        }
-        input = folder + "/content.wav";
-        std::string error;
-        if (WriteOutput(input, bytes, &error) != OutputStatus::Written) {
-            why = "cannot keep the content for the conversion: " + error;
-            return false;
-        }
+    const std::string& folder = scratch.Create();
+    if (folder.empty()) {
+        why = "no folder for the conversion: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string input = folder + "/content" + extension;
+    std::string error;
+    if (WriteOutput(input, bytes, &error) != OutputStatus::Written) {
+        why = "cannot keep the content for the conversion: " + error;
+        return false;
     }
     std::wstring output;
     ConversionProblem problem = ConversionProblem::None;
